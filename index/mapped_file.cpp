@@ -1,0 +1,161 @@
+#include "index/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/host_path.h"
+#include "platform/last_error.h"
+
+namespace wexo {
+namespace {
+
+int64_t Ticks(const struct timespec& ts) {
+  // 100-nanosecond units since 1601, as the platform's file times count.
+  constexpr int64_t kEpochDiff = 11644473600LL;
+  return (int64_t(ts.tv_sec) + kEpochDiff) * 10000000LL + ts.tv_nsec / 100;
+}
+
+}  // namespace
+
+MappedFile* OpenMappedFile(const char* path) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* file = static_cast<MappedFile*>(AllocZeroed(sizeof(MappedFile)));
+  if (!file) return nullptr;
+  file->fileHandle = -1;
+  file->mappingHandle = -1;
+  std::strncpy(file->path, path, kMaxPath);
+
+  bool folderMissing = false;
+  const std::string host = HostPath(path, &folderMissing);
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    SetLastError(err == ENOENT && folderMissing ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(err));
+    FreeBlock(file);
+    return nullptr;
+  }
+  file->fileHandle = fd;
+
+  struct stat st;
+  const bool statOk = ::fstat(fd, &st) == 0;
+  if (!statOk || !S_ISREG(st.st_mode)) {
+    // A folder opens on this platform but not on the simulator's.
+    SetLastError(statOk ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
+    ::close(fd);
+    FreeBlock(file);
+    return nullptr;
+  }
+  const uint64_t size = uint64_t(st.st_size);
+  file->info.attributes = 0x80;  // FILE_ATTRIBUTE_NORMAL
+  file->info.creationTime = Ticks(st.st_ctim);
+  file->info.lastAccessTime = Ticks(st.st_atim);
+  file->info.lastWriteTime = Ticks(st.st_mtim);
+  file->info.volumeSerialNumber = uint32_t(st.st_dev);
+  file->info.fileSizeHigh = uint32_t(size >> 32);
+  file->info.fileSizeLow = uint32_t(size);
+  file->info.numberOfLinks = uint32_t(st.st_nlink);
+  file->info.fileIndexHigh = uint32_t(uint64_t(st.st_ino) >> 32);
+  file->info.fileIndexLow = uint32_t(st.st_ino);
+
+  if (size == 0) {
+    // The platform refuses to map a file of length 0.
+    SetLastError(ERROR_FILE_INVALID);
+    ::close(fd);
+    FreeBlock(file);
+    return nullptr;
+  }
+  void* view = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (view == MAP_FAILED) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    ::close(fd);
+    FreeBlock(file);
+    return nullptr;
+  }
+  file->mappingHandle = 0;
+  file->view = static_cast<const uint8_t*>(view);
+  return file;
+}
+
+int CloseMappedFile(MappedFile* file) {
+  if (!file) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (file->view) {
+    ::munmap(const_cast<uint8_t*>(file->view), size_t(MappedFileSize(file)));
+    file->view = nullptr;
+  }
+  file->mappingHandle = -1;
+  if (file->fileHandle != -1) {
+    ::close(file->fileHandle);
+    file->fileHandle = -1;
+  }
+  return 1;
+}
+
+const uint8_t* MappedFileAt(const MappedFile* file, uint32_t offset) {
+  if (!file) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!file->view) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  return file->view + offset;
+}
+
+uint64_t MappedFileSize(const MappedFile* file) {
+  if (!file || !file->view) return 0;
+  return uint64_t(file->info.fileSizeHigh) << 32 | file->info.fileSizeLow;
+}
+
+void* AllocZeroed(size_t size) {
+  void* block = std::calloc(1, size ? size : 1);
+  if (!block) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return block;
+}
+
+int FreeBlock(void* block) {
+  if (!block) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::free(block);
+  return 1;
+}
+
+size_t CheckedLength(const char* text) {
+  if (!text) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return std::strlen(text);
+}
+
+char* DuplicateString(const char* text) {
+  if (!text) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const size_t n = std::strlen(text);
+  auto* copy = static_cast<char*>(AllocZeroed(n + 1));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+
+void MappedFileDeleter::operator()(MappedFile* file) const {
+  if (!file) return;
+  CloseMappedFile(file);
+  FreeBlock(file);
+}
+
+}  // namespace wexo

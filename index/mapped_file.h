@@ -1,0 +1,75 @@
+#pragma once
+// A whole file opened and mapped read-only. Readers address its bytes in
+// place by offset; nothing is copied out and nothing is ever written.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace wexo {
+
+// What the platform tells about an open file, recorded for the file's owner.
+struct FileInformation {
+  uint32_t attributes;
+  int64_t creationTime;
+  int64_t lastAccessTime;
+  int64_t lastWriteTime;
+  uint32_t volumeSerialNumber;
+  uint32_t fileSizeHigh;
+  uint32_t fileSizeLow;
+  uint32_t numberOfLinks;
+  uint32_t fileIndexHigh;
+  uint32_t fileIndexLow;
+};
+
+inline constexpr size_t kMaxPath = 260;
+
+struct MappedFile {
+  int fileHandle;         // -1 once closed
+  int mappingHandle;      // the mapping is held by the view on this platform; -1 once closed
+  const uint8_t* view;    // first byte of the file; null once closed
+  char path[kMaxPath];    // the path the file was opened by, cut to 260 characters
+  FileInformation info;   // as read right after the open
+};
+
+// Opens and maps a whole file. The path is a Windows or host path (see
+// HostPath). Null with the last error set on failure; an empty file is
+// refused with ERROR_FILE_INVALID as the platform refuses to map it.
+MappedFile* OpenMappedFile(const char* path);
+
+// Releases view and file; the record stays, closed. 1, or 0 without a record.
+int CloseMappedFile(MappedFile* file);
+
+// Address of the byte at `offset`; the offset itself is the caller's to bound
+// against MappedFileSize.
+const uint8_t* MappedFileAt(const MappedFile* file, uint32_t offset);
+
+// The size of the mapped file in bytes; 0 for a missing or closed record.
+uint64_t MappedFileSize(const MappedFile* file);
+
+// The data layer's own blocks.
+void* AllocZeroed(size_t size);
+int FreeBlock(void* block);
+size_t CheckedLength(const char* text);
+char* DuplicateString(const char* text);
+
+// Closes and releases a record: the owner's side of OpenMappedFile.
+struct MappedFileDeleter {
+  void operator()(MappedFile* file) const;
+};
+using MappedFilePtr = std::unique_ptr<MappedFile, MappedFileDeleter>;
+
+// True when [offset, offset + length) lies inside a buffer of `size` bytes;
+// written so that no sum can wrap.
+inline bool RangeInside(uint64_t size, uint64_t offset, uint64_t length) {
+  return length <= size && offset <= size - length;
+}
+
+// Little-endian reads at any alignment.
+inline uint32_t ReadU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline int32_t ReadI32(const uint8_t* p) { return int32_t(ReadU32(p)); }
+inline uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+}  // namespace wexo

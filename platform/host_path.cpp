@@ -1,0 +1,102 @@
+#include "platform/host_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace wexo {
+namespace {
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The name of the entry of `dir` that matches `name` without regard to case;
+// the first in name order when several do, so the choice is repeatable.
+bool FindNoCase(const std::string& dir, std::string_view name, std::string* found) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  bool any = false;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view n(e->d_name);
+    if (EqualNoCase(n, name) && (!any || n < *found)) {
+      *found = std::string(n);
+      any = true;
+    }
+  }
+  ::closedir(d);
+  return any;
+}
+
+}  // namespace
+
+std::string WinePrefix() {
+  if (const char* p = std::getenv("WINEPREFIX"); p && *p) return p;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.wine";
+}
+
+std::string HostPath(std::string_view path, bool* folderMissing) {
+  if (folderMissing) *folderMissing = false;
+  std::string cur;
+  std::string_view rest = path;
+  const bool hasDrive = path.size() >= 2 && path[1] == ':' &&
+                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (hasDrive) {
+    char letter = path[0];
+    if (letter >= 'A' && letter <= 'Z') letter += 32;
+    cur = WinePrefix() + "/dosdevices/" + letter + ":";
+    rest = path.substr(2);
+  } else if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
+    cur = "";  // components are appended with a leading '/'
+  } else {
+    cur = ".";
+  }
+
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= rest.size(); ++i) {
+    if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
+      if (i > start) parts.push_back(rest.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (parts.empty()) return cur.empty() ? std::string("/") : cur;
+
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string_view part = parts[i];
+    if (part == ".") continue;
+    std::string exact = cur + "/" + std::string(part);
+    if (part == ".." || Exists(exact)) {
+      cur = std::move(exact);
+      continue;
+    }
+    std::string found;
+    if (FindNoCase(cur.empty() ? "/" : cur, part, &found)) {
+      cur += "/" + found;
+      continue;
+    }
+    // Not there in any spelling: keep the rest as given so the open fails.
+    if (folderMissing) *folderMissing = i + 1 < parts.size();
+    cur = std::move(exact);
+    for (size_t j = i + 1; j < parts.size(); ++j) cur += "/" + std::string(parts[j]);
+    break;
+  }
+  return cur;
+}
+
+}  // namespace wexo
