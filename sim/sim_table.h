@@ -1,0 +1,57 @@
+#pragma once
+// The seven simulator versions the program knows, and which of them are
+// installed. The row index (0 to 6) is a simulator's identity everywhere: it
+// is stored in "DefaultSim", chooses the catalogue kind and the picture.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace wexo {
+
+class WineRegistry;
+
+struct SimInstall {
+  int32_t enabled = 0;
+  // The installation folder as stored in the registry (its bytes up to the
+  // first zero); empty optional when the row was not found.
+  std::optional<std::string> path;
+  const char* displayName = "";
+  const char* shortName = "";
+  const char* regKey = "";
+  const char* regValue = "";
+};
+
+inline constexpr int kSimCount = 7;
+using SimTable = SimInstall[kSimCount];
+
+inline constexpr int kSimCfs2 = 4;
+inline constexpr int kSimFs2002 = 5;
+inline constexpr int kSimFs2004 = 6;
+
+// The rows the running program looks for: CFS2, FS2002 and FS2004.
+inline constexpr uint32_t kSupportedSimMask = 112;
+
+// Stores the process-wide enable mask (bit i enables row i); returns the
+// previous one. The mask is 127 at program start.
+uint32_t SetSimEnableMask(uint32_t mask);
+
+// Every row to its constants, enabled, without a path. 1, or 0 without a table.
+int InitSimTable(SimInstall* table);
+void SetSimEnabled(SimInstall* table, int row, int32_t value);
+void ApplySimEnableMask(SimInstall* table);
+
+// Reads the folder of every enabled row from HKEY_LOCAL_MACHINE. 1 when at
+// least one row was found, else 0 with ERROR_FILE_NOT_FOUND. Without a
+// registry the prefix's own system.reg is read.
+int ReadSimPaths(SimInstall* table, const WineRegistry* hklm = nullptr);
+
+// InitSimTable, ApplySimEnableMask, ReadSimPaths.
+int DetectSimInstalls(SimInstall* table, const WineRegistry* hklm = nullptr);
+
+// Rows that have a path, 0 to 7.
+int CountFoundSims(const SimInstall* table);
+
+// The folder of a row, or null when the row is out of range or not found.
+const std::string* SimPath(const SimInstall* table, int row);
+
+}  // namespace wexo
