@@ -1,0 +1,120 @@
+#pragma once
+// The airport search behind the results list, the four filter lists with
+// their cascade, and the ordering of result rows: plain functions over an
+// open index pair. The window reads its widgets, calls these and writes the
+// results back.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "index/facility_index.h"
+
+namespace wexo {
+
+// The data of a filter list's summary item: "any".
+inline constexpr uint32_t kAnyEntry = 0xFFFFFFFFu;
+
+// The entries chosen in the four filter lists (kAnyEntry for the summary item
+// or no selection).
+struct FilterSelection {
+  uint32_t region = kAnyEntry;
+  uint32_t country = kAnyEntry;
+  uint32_t state = kAnyEntry;
+  uint32_t city = kAnyEntry;
+};
+
+// Each accepts when its list is on "any" or on exactly the value given.
+bool RegionFilterAccepts(const FilterSelection& s, uint32_t regionOffset);
+bool CountryFilterAccepts(const FilterSelection& s, uint32_t countryOffset);
+bool StateFilterAccepts(const FilterSelection& s, uint32_t stateOffset);
+bool CityFilterAccepts(const FilterSelection& s, uint32_t cityOffset);
+
+struct AirportQuery {
+  std::string name;  // prefix of the airport name, Windows-1252; empty: any
+  std::string id;    // prefix of the identifier; empty: any
+  FilterSelection filters;
+};
+
+struct AirportSearchResult {
+  // INDEX_FILE offsets of the kept airports, ascending by name without regard
+  // to case; airports of equal name keep their table order.
+  std::vector<uint32_t> rows;
+  int32_t tableCount = -1;  // airports in the table; -1 when no table is open
+  std::string countText;    // "(12 of 5000 airports found)" and its sisters
+};
+
+// Called with "(%d of %d)" for every kept airport at a table position that is
+// a multiple of 50.
+using SearchProgress = std::function<void(const std::string&)>;
+
+AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query,
+                                   const SearchProgress& progress = {});
+
+// The count label's text after a search: "(No airports found)" for a count
+// of -1, "(%d %s found)" when every airport was kept, else "(%d of %d
+// airports found)".
+std::string AirportCountText(int32_t kept, int32_t tableCount);
+
+// The six cells of a results row.
+struct AirportRowCells {
+  const char* name;
+  const char* ident;
+  const char* city;
+  const char* state;
+  const char* country;
+  const char* region;
+};
+AirportRowCells ReadAirportRow(const FacilityIndex& index, uint32_t airportOffset);
+const char* AirportRowCell(const FacilityIndex& index, uint32_t airportOffset, int column);
+
+// The four filter lists, top to bottom.
+enum class FilterLevel : int { Region = 0, Country = 1, State = 2, City = 3 };
+
+struct FilterListContents {
+  std::vector<uint32_t> items;  // entry offsets in table order (positions 1 on)
+  std::string summary;          // position 0, data -1: "There are %d regions"...
+};
+
+// The items of a list given the choices in the lists above it (the choices of
+// this list and those below are ignored). Empty optional with
+// ERROR_INVALID_PARAMETER when STR_INDEX is not open.
+std::optional<FilterListContents> FillFilterList(const FacilityIndex& index, FilterLevel level,
+                                                 const FilterSelection& above);
+
+// "Loading regions", "Loading countries", "Loading states", "Loading cities".
+const char* FilterProgressText(FilterLevel level);
+
+// The entries the lists above move to when `entry` is chosen in `level`:
+// its state, country and region as they apply (the fields of `level` and
+// below keep kAnyEntry).
+FilterSelection FilterAncestors(const FacilityIndex& index, FilterLevel level, uint32_t entry);
+
+// Row order by column: 0 by airport name, 1 by identifier (airports without
+// one compare equal to all), 2 to 5 all equal; the sign reversed when
+// descending.
+int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int column, bool ascending);
+// Orders rows with CompareResultRows, keeping rows that compare equal in
+// their present order.
+void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending);
+
+// The list's ordering state: the column last ordered by and the direction.
+class ResultOrdering {
+ public:
+  int sortColumn() const { return sortColumn_; }
+  bool sortAscending() const { return sortAscending_; }
+  // A click on heading `column` of a list of `rowCount` rows. False when the
+  // list is empty: nothing changes and the caller beeps. Otherwise the
+  // direction flips on the same column or restarts ascending on another, and
+  // the caller orders the rows by (sortColumn(), sortAscending()).
+  bool ColumnClick(int column, size_t rowCount);
+  // After a search from the name or ID field: the new column, same direction.
+  void SortResults(int column) { sortColumn_ = column; }
+
+ private:
+  int sortColumn_ = 0;
+  bool sortAscending_ = true;
+};
+
+}  // namespace wexo

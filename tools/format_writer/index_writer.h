@@ -1,0 +1,44 @@
+#pragma once
+// Writes a facility index pair (INDEX_FILE and STR_INDEX) from plain
+// descriptions. Names are bytes as the simulator stores them (Windows-1252).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format_writer/byte_buffer.h"
+
+namespace wexo::formats {
+
+struct FileRefSpec {
+  uint32_t guid[4] = {0, 0, 0, 0};
+  uint32_t airportOffset = 0;
+};
+
+class IndexWriter {
+ public:
+  IndexWriter();
+  // Each returns the new entry's INDEX_FILE offset and lists it in its table.
+  uint32_t AddRegion(std::string_view name);
+  uint32_t AddCountry(std::string_view name, uint32_t region);
+  uint32_t AddState(std::string_view name, uint32_t country);
+  uint32_t AddCity(std::string_view name, uint32_t state);
+  // An empty identifier gives the airport none (identOffset 0).
+  uint32_t AddAirport(std::string_view name, std::string_view ident, uint32_t city, const FileRefSpec& ref = {});
+  // An entry no table lists (for links tests point anywhere they like).
+  uint32_t AddLooseEntry(std::string_view name, uint32_t parent = 0);
+
+  std::vector<uint8_t> IndexFileBytes() const { return index_.bytes(); }
+  std::vector<uint8_t> StrIndexBytes() const;
+  // Writes <folder>/INDEX_FILE and <folder>/STR_INDEX (host paths).
+  void WriteTo(const std::string& hostFolder) const;
+
+  size_t AirportCount() const { return tables_[4].size(); }
+
+ private:
+  uint32_t AddEntry(std::string_view name, uint32_t parent, uint32_t ident, const FileRefSpec* ref);
+  ByteBuffer index_;
+  std::vector<uint32_t> tables_[5];
+};
+
+}  // namespace wexo::formats
