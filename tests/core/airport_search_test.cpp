@@ -1,0 +1,320 @@
+// The search, the filter lists with their cascade, and the ordering of rows,
+// over index pairs built with the writer.
+#include <gtest/gtest.h>
+
+#include "core/test_support.h"
+#include "format_writer/index_writer.h"
+#include "index/airport_search.h"
+
+namespace wexo {
+namespace {
+
+using formats::IndexWriter;
+using testing::TempDir;
+
+FacilityIndex OpenWritten(const TempDir& dir, const IndexWriter& w) {
+  w.WriteTo(dir.path());
+  FacilityIndex index;
+  std::string message;
+  EXPECT_EQ(OpenIndexPair(dir.path(), index, &message), 1) << message;
+  return index;
+}
+
+std::vector<std::string> Names(const FacilityIndex& index, const std::vector<uint32_t>& rows, int column = 0) {
+  std::vector<std::string> out;
+  for (uint32_t r : rows) out.push_back(AirportRowCell(index, r, column));
+  return out;
+}
+
+// Two regions, three countries, a handful of airports.
+class World : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    na = w.AddRegion("North America");
+    eu = w.AddRegion("Europe");
+    us = w.AddCountry("United States", na);
+    ca = w.AddCountry("Canada", na);
+    fr = w.AddCountry("France", eu);
+    cal = w.AddState("California", us);
+    wa = w.AddState("Washington", us);
+    on = w.AddState("Ontario", ca);
+    idf = w.AddState("Ile-de-France", fr);
+    sanDiego = w.AddCity("San Diego", cal);
+    santaMaria = w.AddCity("Santa Maria", cal);
+    marcos = w.AddCity("San Marcos", cal);
+    seattle = w.AddCity("Seattle", wa);
+    toronto = w.AddCity("Toronto", on);
+    paris = w.AddCity("Paris", idf);
+    w.AddAirport("SAN DIEGO INTL", "KSAN", sanDiego);
+    w.AddAirport("Santa Maria Pub", "ksmx", santaMaria);
+    w.AddAirport("Lake San Marcos", "CA83", marcos);
+    w.AddAirport("Seattle-Tacoma Intl", "KSEA", seattle);
+    w.AddAirport("Boeing Field", "KBFI", seattle);
+    w.AddAirport("Toronto Pearson", "CYYZ", toronto);
+    w.AddAirport("Charles de Gaulle", "LFPG", paris);
+    w.AddAirport("Orly", "LFPO", paris);
+    w.AddAirport("Paris Heliport", "", paris);
+    index = OpenWritten(dir, w);
+  }
+  TempDir dir;
+  IndexWriter w;
+  FacilityIndex index;
+  uint32_t na, eu, us, ca, fr, cal, wa, on, idf, sanDiego, santaMaria, marcos, seattle, toronto, paris;
+};
+
+TEST_F(World, NameAndIdPrefixesMatchWithoutCase) {
+  struct Case {
+    const char* name;
+    const char* id;
+    std::vector<std::string> expected;
+    const char* count;
+  };
+  const Case cases[] = {
+      {"", "", {"Boeing Field", "Charles de Gaulle", "Lake San Marcos", "Orly", "Paris Heliport", "SAN DIEGO INTL",
+                "Santa Maria Pub", "Seattle-Tacoma Intl", "Toronto Pearson"}, "(9 airports found)"},
+      {"san", "", {"SAN DIEGO INTL", "Santa Maria Pub"}, "(2 of 9 airports found)"},
+      {"", "k", {"Boeing Field", "SAN DIEGO INTL", "Santa Maria Pub", "Seattle-Tacoma Intl"}, "(4 of 9 airports found)"},
+      {"s", "KS", {"SAN DIEGO INTL", "Santa Maria Pub", "Seattle-Tacoma Intl"}, "(3 of 9 airports found)"},
+      {"Orly Airport", "", {}, "(0 of 9 airports found)"},  // longer than the name: no match
+      {"", "LFPGX", {}, "(0 of 9 airports found)"},
+      {"san ", "", {"SAN DIEGO INTL"}, "(1 of 9 airports found)"},  // the text is not trimmed
+  };
+  for (const auto& c : cases) {
+    AirportQuery q;
+    q.name = c.name;
+    q.id = c.id;
+    const auto result = SearchAirports(index, q);
+    EXPECT_EQ(Names(index, result.rows), c.expected) << c.name << "/" << c.id;
+    EXPECT_EQ(result.countText, c.count) << c.name << "/" << c.id;
+  }
+}
+
+TEST_F(World, AnAirportWithoutIdentifierHasAnEmptyIdCellAndFailsAnyIdPrefix) {
+  AirportQuery q;
+  q.name = "Paris H";
+  auto result = SearchAirports(index, q);
+  ASSERT_EQ(result.rows.size(), 1u);
+  EXPECT_STREQ(AirportRowCell(index, result.rows[0], 1), "");
+  q.id = "L";
+  EXPECT_TRUE(SearchAirports(index, q).rows.empty());
+}
+
+TEST_F(World, RowCellsFollowTheParentChain) {
+  AirportQuery q;
+  q.id = "CYYZ";
+  const auto result = SearchAirports(index, q);
+  ASSERT_EQ(result.rows.size(), 1u);
+  const AirportRowCells cells = ReadAirportRow(index, result.rows[0]);
+  EXPECT_STREQ(cells.name, "Toronto Pearson");
+  EXPECT_STREQ(cells.ident, "CYYZ");
+  EXPECT_STREQ(cells.city, "Toronto");
+  EXPECT_STREQ(cells.state, "Ontario");
+  EXPECT_STREQ(cells.country, "Canada");
+  EXPECT_STREQ(cells.region, "North America");
+}
+
+TEST_F(World, FiltersNarrowByEveryLevel) {
+  struct Case {
+    const char* what;
+    FilterSelection s;
+    size_t expected;
+  };
+  const Case cases[] = {
+      {"any", {}, 9},
+      {"Europe", {eu, kAnyEntry, kAnyEntry, kAnyEntry}, 3},
+      {"United States", {kAnyEntry, us, kAnyEntry, kAnyEntry}, 5},
+      {"Washington", {kAnyEntry, kAnyEntry, wa, kAnyEntry}, 2},
+      {"Seattle", {kAnyEntry, kAnyEntry, kAnyEntry, seattle}, 2},
+      {"Europe and Seattle", {eu, kAnyEntry, kAnyEntry, seattle}, 0},
+      {"North America, Canada", {na, ca, kAnyEntry, kAnyEntry}, 1},
+  };
+  for (const auto& c : cases) {
+    AirportQuery q;
+    q.filters = c.s;
+    EXPECT_EQ(SearchAirports(index, q).rows.size(), c.expected) << c.what;
+  }
+}
+
+TEST_F(World, FilterListsHoldOnlyEntriesInsideTheChoicesAbove) {
+  auto regions = FillFilterList(index, FilterLevel::Region, {});
+  ASSERT_TRUE(regions);
+  EXPECT_EQ(regions->summary, "There are 2 regions");
+  EXPECT_EQ(regions->items, (std::vector<uint32_t>{na, eu}));
+
+  FilterSelection s;
+  s.region = na;
+  auto countries = FillFilterList(index, FilterLevel::Country, s);
+  EXPECT_EQ(countries->summary, "There are 2 countries/regions");
+  EXPECT_EQ(countries->items, (std::vector<uint32_t>{us, ca}));
+  auto states = FillFilterList(index, FilterLevel::State, s);
+  EXPECT_EQ(states->summary, "There are 3 states/provinces");
+  auto cities = FillFilterList(index, FilterLevel::City, s);
+  EXPECT_EQ(cities->summary, "There are 5 cities");
+
+  s.country = us;
+  s.state = wa;
+  cities = FillFilterList(index, FilterLevel::City, s);
+  EXPECT_EQ(cities->items, (std::vector<uint32_t>{seattle}));
+  EXPECT_EQ(cities->summary, "There are 1 cities");
+
+  // The choices of the list itself and those below do not narrow it.
+  FilterSelection below;
+  below.city = paris;
+  EXPECT_EQ(FillFilterList(index, FilterLevel::State, below)->items.size(), 4u);
+}
+
+TEST_F(World, AChoiceMovesTheListsAboveToItsAncestors) {
+  const FilterSelection city = FilterAncestors(index, FilterLevel::City, toronto);
+  EXPECT_EQ(city.state, on);
+  EXPECT_EQ(city.country, ca);
+  EXPECT_EQ(city.region, na);
+  EXPECT_EQ(city.city, kAnyEntry);
+  const FilterSelection state = FilterAncestors(index, FilterLevel::State, idf);
+  EXPECT_EQ(state.country, fr);
+  EXPECT_EQ(state.region, eu);
+  EXPECT_EQ(state.state, kAnyEntry);
+  const FilterSelection country = FilterAncestors(index, FilterLevel::Country, us);
+  EXPECT_EQ(country.region, na);
+  EXPECT_EQ(country.country, kAnyEntry);
+  // The summary item moves nothing.
+  const FilterSelection none = FilterAncestors(index, FilterLevel::City, kAnyEntry);
+  EXPECT_EQ(none.region, kAnyEntry);
+}
+
+TEST_F(World, RowsOrderByNameOrIdentifierEitherWay) {
+  AirportQuery q;
+  auto rows = SearchAirports(index, q).rows;
+  // An airport without an identifier compares equal to every row, which
+  // leaves no total order by identifier; order the identified ones.
+  std::erase_if(rows, [&](uint32_t r) { return *AirportRowCell(index, r, 1) == 0; });
+  SortResultRows(index.indexFile.get(), rows, 1, true);
+  EXPECT_EQ(Names(index, rows, 1),
+            (std::vector<std::string>{"CA83", "CYYZ", "KBFI", "KSAN", "KSEA", "ksmx", "LFPG", "LFPO"}));
+  SortResultRows(index.indexFile.get(), rows, 0, false);
+  EXPECT_EQ(Names(index, rows).front(), "Toronto Pearson");
+  EXPECT_EQ(Names(index, rows).back(), "Boeing Field");
+  // Columns 2 to 5 compare every pair equal: the order stays.
+  const auto before = rows;
+  SortResultRows(index.indexFile.get(), rows, 3, true);
+  EXPECT_EQ(rows, before);
+}
+
+TEST(AirportSearch, SortedInsertKeepsTableOrderForEqualNames) {
+  TempDir dir;
+  IndexWriter w;
+  const uint32_t c = w.AddCity("C", w.AddState("S", w.AddCountry("K", w.AddRegion("R"))));
+  w.AddAirport("Zeta", "Z1", c);
+  w.AddAirport("Alpha", "A1", c);
+  w.AddAirport("beta", "B1", c);
+  w.AddAirport("ALPHA", "A2", c);
+  w.AddAirport("Beta", "B2", c);
+  const FacilityIndex index = OpenWritten(dir, w);
+  const auto rows = SearchAirports(index, {}).rows;
+  EXPECT_EQ(Names(index, rows, 1), (std::vector<std::string>{"A1", "A2", "B1", "B2", "Z1"}));
+}
+
+// A table of `n` airports named "A0000"...; the ones in `kept` are named so
+// that the name prefix "K" finds them.
+FacilityIndex NumberedAirports(const TempDir& dir, int n, const std::vector<int>& kept) {
+  IndexWriter w;
+  const uint32_t c = w.AddCity("C", w.AddState("S", w.AddCountry("K", w.AddRegion("R"))));
+  for (int i = 0; i < n; ++i) {
+    const bool k = std::find(kept.begin(), kept.end(), i) != kept.end();
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%04d", k ? "K" : "A", i);
+    w.AddAirport(name, name, c);
+  }
+  return OpenWritten(dir, w);
+}
+
+TEST(AirportSearch, CountAndProgressTexts) {
+  struct Case {
+    int airports;
+    std::vector<int> kept;  // empty with all = true: no name filter
+    bool all;
+    std::vector<std::string> progress;
+    const char* count;
+  };
+  std::vector<int> twelve;
+  for (int i = 0; i < 12; ++i) twelve.push_back(i * 400 + 7);
+  const Case cases[] = {
+      {1, {}, true, {"(0 of 1)"}, "(1 airport found)"},
+      {300, {}, true, {"(0 of 300)", "(50 of 300)", "(100 of 300)", "(150 of 300)", "(200 of 300)", "(250 of 300)"},
+       "(300 airports found)"},
+      {120, {}, true, {"(0 of 120)", "(50 of 120)", "(100 of 120)"}, "(120 airports found)"},
+      {200, {3, 50}, false, {"(50 of 200)"}, "(2 of 200 airports found)"},
+      {5000, twelve, false, {}, "(12 of 5000 airports found)"},
+      {5000, {}, false, {}, "(0 of 5000 airports found)"},
+      {0, {}, true, {}, "(0 airports found)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const FacilityIndex index = NumberedAirports(dir, c.airports, c.kept);
+    AirportQuery q;
+    if (!c.all) q.name = "K";
+    std::vector<std::string> progress;
+    const auto result = SearchAirports(index, q, [&](const std::string& t) { progress.push_back(t); });
+    EXPECT_EQ(progress, c.progress) << c.count;
+    EXPECT_EQ(result.countText, c.count);
+    EXPECT_EQ(result.tableCount, c.airports);
+  }
+}
+
+TEST(AirportSearch, WithoutAnOpenTableNothingIsFound) {
+  FacilityIndex closed;
+  const auto result = SearchAirports(closed, {});
+  EXPECT_TRUE(result.rows.empty());
+  EXPECT_EQ(result.tableCount, -1);
+  EXPECT_EQ(result.countText, "(No airports found)");
+  EXPECT_FALSE(FillFilterList(closed, FilterLevel::Region, {}));
+}
+
+TEST(AirportSearch, SevenRegionsMakeASummaryOfSeven) {
+  TempDir dir;
+  IndexWriter w;
+  for (const char* r : {"Africa", "Antarctica", "Asia", "Europe", "North America", "Oceania", "South America"})
+    w.AddRegion(r);
+  const FacilityIndex index = OpenWritten(dir, w);
+  const auto list = FillFilterList(index, FilterLevel::Region, {});
+  EXPECT_EQ(list->items.size(), 7u);
+  EXPECT_EQ(list->summary, "There are 7 regions");
+}
+
+TEST(ResultOrdering, HeadingClicksRememberTheDirection) {
+  struct Step {
+    const char* what;
+    int column;  // -1: a search from the name field (SortResults(0)); -2: from the ID field
+    size_t rows;
+    bool acted;
+    int sortColumn;
+    bool ascending;
+  };
+  const Step steps[] = {
+      {"first click on ID", 1, 9, true, 1, true},
+      {"second click on ID", 1, 9, true, 1, false},
+      {"click on name", 0, 9, true, 0, true},
+      {"click on name again", 0, 9, true, 0, false},
+      {"typing keeps the direction", -1, 9, true, 0, false},
+      {"typing an ID keeps it too", -2, 9, true, 1, false},
+      {"click on City", 2, 9, true, 2, true},
+      {"click on an empty list", 0, 0, false, 2, true},
+  };
+  ResultOrdering o;
+  EXPECT_EQ(o.sortColumn(), 0);
+  EXPECT_TRUE(o.sortAscending());
+  for (const auto& s : steps) {
+    bool acted = true;
+    if (s.column == -1)
+      o.SortResults(0);
+    else if (s.column == -2)
+      o.SortResults(1);
+    else
+      acted = o.ColumnClick(s.column, s.rows);
+    EXPECT_EQ(acted, s.acted) << s.what;
+    EXPECT_EQ(o.sortColumn(), s.sortColumn) << s.what;
+    EXPECT_EQ(o.sortAscending(), s.ascending) << s.what;
+  }
+}
+
+}  // namespace
+}  // namespace wexo
