@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/host_path.h"
@@ -20,6 +21,12 @@ int64_t Ticks(const struct timespec& ts) {
   return (int64_t(ts.tv_sec) + kEpochDiff) * 10000000LL + ts.tv_nsec / 100;
 }
 
+// The record keeps at most 260 characters of the path, zero-padded; the open
+// itself uses the whole path.
+void KeepPath(MappedFile* file, const char* path) {
+  std::memcpy(file->path, path, std::min(std::strlen(path), kMaxPath));
+}
+
 }  // namespace
 
 MappedFile* OpenMappedFile(const char* path) {
@@ -31,7 +38,7 @@ MappedFile* OpenMappedFile(const char* path) {
   if (!file) return nullptr;
   file->fileHandle = -1;
   file->mappingHandle = -1;
-  std::strncpy(file->path, path, kMaxPath);
+  KeepPath(file, path);
 
   bool folderMissing = false;
   const std::string host = HostPath(path, &folderMissing);
@@ -84,12 +91,28 @@ MappedFile* OpenMappedFile(const char* path) {
   return file;
 }
 
+MappedFile* MapMemory(const uint8_t* bytes, uint64_t size, const char* name) {
+  if (!bytes || size == 0) {
+    SetLastError(ERROR_FILE_INVALID);
+    return nullptr;
+  }
+  auto* file = static_cast<MappedFile*>(AllocZeroed(sizeof(MappedFile)));
+  if (!file) return nullptr;
+  file->fileHandle = -1;
+  file->mappingHandle = kBorrowedView;
+  file->view = bytes;
+  if (name) KeepPath(file, name);
+  file->info.fileSizeHigh = uint32_t(size >> 32);
+  file->info.fileSizeLow = uint32_t(size);
+  return file;
+}
+
 int CloseMappedFile(MappedFile* file) {
   if (!file) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (file->view) {
+  if (file->view && file->mappingHandle != kBorrowedView) {
     ::munmap(const_cast<uint8_t*>(file->view), size_t(MappedFileSize(file)));
     file->view = nullptr;
   }

@@ -23,10 +23,11 @@ struct FileInformation {
 };
 
 inline constexpr size_t kMaxPath = 260;
+inline constexpr int kBorrowedView = 1;
 
 struct MappedFile {
   int fileHandle;         // -1 once closed
-  int mappingHandle;      // the mapping is held by the view on this platform; -1 once closed
+  int mappingHandle;      // 0 for a mapping, kBorrowedView for MapMemory; -1 once closed
   const uint8_t* view;    // first byte of the file; null once closed
   char path[kMaxPath];    // the path the file was opened by, cut to 260 characters
   FileInformation info;   // as read right after the open
@@ -36,6 +37,11 @@ struct MappedFile {
 // HostPath). Null with the last error set on failure; an empty file is
 // refused with ERROR_FILE_INVALID as the platform refuses to map it.
 MappedFile* OpenMappedFile(const char* path);
+
+// A record over bytes already in memory, which the caller keeps alive and
+// unchanged until the record is closed; for readers fed from memory (tests,
+// fuzzing). Null with ERROR_FILE_INVALID for no bytes.
+MappedFile* MapMemory(const uint8_t* bytes, uint64_t size, const char* name);
 
 // Releases view and file; the record stays, closed. 1, or 0 without a record.
 int CloseMappedFile(MappedFile* file);
