@@ -1,0 +1,3 @@
+#include "controls/XFlatComboBox.h"
+
+XFlatComboBox::XFlatComboBox(QWidget* parent) : QComboBox(parent) {}

@@ -1,0 +1,3 @@
+#include "controls/XFlatEdit.h"
+
+XFlatEdit::XFlatEdit(QWidget* parent) : QLineEdit(parent) {}
