@@ -1,0 +1,156 @@
+#include "platform/private_profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host_path.h"
+#include "platform/last_error.h"
+
+namespace wexo {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Names compare with 'A' to 'Z' folded onto 'a' to 'z' only, whatever the
+// user's language, like every other name comparison of the program.
+std::string Fold(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+  return out;
+}
+
+std::string_view Unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
+  return v;
+}
+
+std::string Cut(std::string_view v, bool* cut) {
+  const bool tooLong = v.size() > kMaxProfileValue;
+  if (cut) *cut = tooLong;
+  return std::string(tooLong ? v.substr(0, kMaxProfileValue) : v);
+}
+
+// The first kMaxProfileFileBytes of a file; false with the last error set
+// when it cannot be read.
+bool ReadCapped(const std::string& path, std::string* text) {
+  bool folderMissing = false;
+  const std::string host = HostPath(path, &folderMissing);
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    SetLastError(err == ENOENT && folderMissing ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(err));
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    ::close(fd);
+    return false;
+  }
+  // One byte beyond the cap tells a file that was cut from one that fits.
+  const size_t want = size_t(kMaxProfileFileBytes) + 1;
+  text->resize(st.st_size > 0 && uint64_t(st.st_size) < want ? size_t(st.st_size) + 1 : want);
+  size_t got = 0;
+  while (got < text->size()) {
+    const ssize_t n = ::read(fd, text->data() + got, text->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastError(Win32ErrorFromErrno(errno));
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  text->resize(got);
+  return true;
+}
+
+}  // namespace
+
+PrivateProfile PrivateProfile::Load(const std::string& path) {
+  std::string text;
+  if (!ReadCapped(path, &text)) return PrivateProfile();
+  return Parse(text);
+}
+
+PrivateProfile PrivateProfile::Parse(std::string_view text) {
+  PrivateProfile profile;
+  profile.loaded_ = true;
+  if (text.size() > kMaxProfileFileBytes) {
+    // The line the limit falls into is incomplete: leave it out too.
+    text = text.substr(0, kMaxProfileFileBytes + 1);
+    const size_t lastEnd = text.rfind('\n');
+    text = lastEnd == std::string_view::npos ? std::string_view() : text.substr(0, lastEnd);
+  }
+
+  Section* current = nullptr;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+
+    // The system's reader works on zero-terminated text.
+    if (const size_t zero = line.find('\0'); zero != std::string_view::npos)
+      line = line.substr(0, zero);
+    line = Trim(line);
+    if (line.empty() || line.front() == ';') continue;
+
+    if (line.front() == '[') {
+      const size_t close = line.rfind(']');
+      if (close == std::string_view::npos) continue;
+      std::string name = Fold(Trim(line.substr(1, close - 1)));
+      if (auto it = profile.index_.find(name); it != profile.index_.end()) {
+        // A later section of the same name is never consulted.
+        current = nullptr;
+        continue;
+      }
+      profile.sections_.emplace_back();
+      profile.index_.emplace(std::move(name), profile.sections_.size() - 1);
+      current = &profile.sections_.back();
+      continue;
+    }
+    if (!current) continue;
+
+    const size_t eq = line.find('=');
+    const std::string_view key = Trim(line.substr(0, eq));
+    const std::string_view value =
+        eq == std::string_view::npos ? std::string_view() : Unquote(Trim(line.substr(eq + 1)));
+    // Values are cut on the way out, so one line of junk cannot make the
+    // profile grow beyond its text.
+    current->keys.emplace(Fold(key), std::string(value));
+  }
+  return profile;
+}
+
+std::string PrivateProfile::GetString(std::string_view section, std::string_view key,
+                                      std::string_view defaultValue, bool* cut) const {
+  if (auto s = index_.find(Fold(section)); s != index_.end()) {
+    const Section& sec = sections_[s->second];
+    if (auto k = sec.keys.find(Fold(key)); k != sec.keys.end()) return Cut(k->second, cut);
+  }
+  // The system's reader drops trailing blanks of the default.
+  while (!defaultValue.empty() && IsBlank(defaultValue.back())) defaultValue.remove_suffix(1);
+  return Cut(defaultValue, cut);
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, const std::string& fileName) {
+  return PrivateProfile::Load(fileName).GetString(section, key, defaultValue);
+}
+
+}  // namespace wexo

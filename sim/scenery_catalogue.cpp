@@ -1,0 +1,200 @@
+#include "sim/scenery_catalogue.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "index/mapped_file.h"
+#include "platform/last_error.h"
+
+namespace wexo {
+namespace {
+
+constexpr CatalogueLayout kLayout9 = {"Scenery\\FILELIST.DAT", 68, 48, 72};
+constexpr CatalogueLayout kLayout22 = {"SCENERY.DAT", 72, 52, 76};
+constexpr CatalogueLayout kLayout27 = {"SCENERY.DAT", 88, 72, 96};
+
+constexpr size_t kMaxPathChars = 259;
+
+// Filled by whichever thread loads the scenery library while the window keeps
+// every other reader away, so it needs no lock.
+SceneryCatalogue g_catalogue;
+
+// True when `bytes` (of `size` bytes) is long enough for the GUID of
+// `layout` and holds a terminated name at its name offset.
+bool HoldsGuidAndName(const uint8_t* bytes, uint64_t size, const CatalogueLayout& layout) {
+  // The name follows the GUID, so a name of at least its terminator covers both.
+  if (!RangeInside(size, layout.nameOffset, 1)) return false;
+  return std::memchr(bytes + layout.nameOffset, 0, size_t(size - layout.nameOffset)) != nullptr;
+}
+
+}  // namespace
+
+const CatalogueLayout* CatalogueLayoutOf(int kind) {
+  switch (kind) {
+    case kCatalogueKind9: return &kLayout9;
+    case kCatalogueKind22: return &kLayout22;
+    case kCatalogueKind27: return &kLayout27;
+    default: return nullptr;
+  }
+}
+
+const SceneryCatalogue& CurrentCatalogue() { return g_catalogue; }
+
+int ResetCatalogue() {
+  // Callers free first; anything still held is released rather than leaked.
+  g_catalogue.slots.reset();
+  g_catalogue.capacity = kCatalogueCapacity;
+  g_catalogue.count = 0;
+  g_catalogue.kind = kCatalogueKind22;
+  return 1;
+}
+
+int FreeCatalogue() {
+  g_catalogue.slots.reset();
+  g_catalogue.count = 0;
+  return 1;
+}
+
+int SetCatalogueKind(int kind) {
+  g_catalogue.kind = kind;
+  return 1;
+}
+
+int AllocateCatalogueSlots() {
+  FreeCatalogue();
+  g_catalogue.slots.reset(new (std::nothrow) CatalogueRecord[g_catalogue.capacity]);
+  if (!g_catalogue.slots) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  return 1;
+}
+
+uint32_t CatalogueCount() { return g_catalogue.count; }
+
+int ReadAreaCatalogue(const char* simFolder, const char* areaFolder) {
+  const CatalogueLayout* layout = CatalogueLayoutOf(g_catalogue.kind);
+  if (!simFolder || !areaFolder || !layout) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const size_t simLength = std::strlen(simFolder);
+  std::string path(simFolder);
+  if (simLength == 0 || simFolder[simLength - 1] != '\\') path += '\\';
+  path += areaFolder;
+  path += layout->fileName;
+  if (path.size() > kMaxPathChars) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+  return ReadCatalogueFile(path.c_str());
+}
+
+int ReadCatalogueFile(const char* path) {
+  // The mapping is released on every way out by the pointer's deleter.
+  MappedFilePtr file(OpenMappedFile(path));
+  if (!file) return 0;
+  return ParseCatalogue(MappedFileAt(file.get(), 0), MappedFileSize(file.get())) ? 1 : 0;
+}
+
+int ParseCatalogue(const uint8_t* bytes, uint64_t size) {
+  if (!bytes || !RangeInside(size, kCatalogueKindAt, 4)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const int fileKind = int(ReadU32(bytes + kCatalogueKindAt));
+  const CatalogueLayout* layout = CatalogueLayoutOf(fileKind);
+  if (!layout) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!RangeInside(size, kCatalogueCountAt, 4)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return 1;
+  }
+  const uint32_t count = ReadU32(bytes + kCatalogueCountAt);
+  if (fileKind != kCatalogueKind9 && RangeInside(size, kCatalogueFlagsAt, 4) &&
+      !(ReadU32(bytes + kCatalogueFlagsAt) & kCatalogueFlagComplete)) {
+    // Files without the flag are read all the same.
+    SetLastError(ERROR_FILE_NOT_FOUND);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t entryAt = uint64_t(layout->tableOffset) + 4 * uint64_t(i);
+    if (!RangeInside(size, entryAt, 4)) {
+      // The table runs past the end of the file: what follows is not a table.
+      SetLastError(ERROR_INVALID_DATA);
+      break;
+    }
+    const uint32_t recordAt = ReadU32(bytes + entryAt);
+    if (recordAt >= size) {
+      SetLastError(ERROR_INVALID_DATA);
+      continue;
+    }
+    // A refused record does not stop the walk.
+    AddCatalogueRecord(bytes + recordAt, size - recordAt, fileKind);
+  }
+  return 1;
+}
+
+int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind) {
+  if (g_catalogue.count >= g_catalogue.capacity) {
+    SetLastError(ERROR_OUTOFMEMORY);
+    return 0;
+  }
+  const CatalogueLayout* layout = CatalogueLayoutOf(fileKind);
+  if (!record || !layout || !g_catalogue.slots) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!RangeInside(available, 0, 4)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return 0;
+  }
+  const uint32_t size = ReadU32(record);
+  if (!RangeInside(available, 0, size) || !HoldsGuidAndName(record, size, *layout)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return 0;
+  }
+  const uint8_t* guid = record + layout->guidOffset;
+  if (ReadU32(guid) == 0 && ReadU32(guid + 4) == 0 && ReadU32(guid + 8) == 0 &&
+      ReadU32(guid + 12) == 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[size]);
+  if (!copy) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  std::memcpy(copy.get(), record, size);
+  CatalogueRecord& slot = g_catalogue.slots[g_catalogue.count];
+  slot.bytes = std::move(copy);
+  slot.size = size;
+  ++g_catalogue.count;
+  return 1;
+}
+
+const char* FindSceneryFileName(const uint32_t guid[4]) {
+  if (!guid) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Records are read by the catalogue's kind, which need not be the kind of
+  // the file they came from; a record that is too short for it matches nothing.
+  const CatalogueLayout* layout = CatalogueLayoutOf(g_catalogue.kind);
+  if (layout && g_catalogue.slots) {
+    for (uint32_t i = 0; i < g_catalogue.count; ++i) {
+      const CatalogueRecord& r = g_catalogue.slots[i];
+      if (!r.bytes || !HoldsGuidAndName(r.bytes.get(), r.size, *layout)) continue;
+      const uint8_t* g = r.bytes.get() + layout->guidOffset;
+      if (ReadU32(g) == guid[0] && ReadU32(g + 4) == guid[1] && ReadU32(g + 8) == guid[2] &&
+          ReadU32(g + 12) == guid[3])
+        return reinterpret_cast<const char*>(r.bytes.get() + layout->nameOffset);
+    }
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return nullptr;
+}
+
+}  // namespace wexo

@@ -1,0 +1,108 @@
+#pragma once
+// The process-wide catalogue of scenery files: the records of every area's
+// catalogue file, copied out so the files can be closed at once, and the one
+// question asked of them: which file name belongs to a GUID.
+//
+// Catalogue files are the user's input. Every record count, table entry,
+// record size and name is checked against the file before it is read: a
+// record that does not fit is skipped, a record table that runs past the end
+// of the file ends the walk.
+#include <cstdint>
+#include <memory>
+
+namespace wexo {
+
+// The three catalogue kinds: Combat Flight Simulator 2 and older (9),
+// Flight Simulator 2002 (22), Flight Simulator 2004 (27).
+inline constexpr int kCatalogueKind9 = 9;
+inline constexpr int kCatalogueKind22 = 22;
+inline constexpr int kCatalogueKind27 = 27;
+
+inline constexpr uint32_t kCatalogueCapacity = 1000;
+
+// Offsets of a catalogue kind: the file inside an area folder, the record
+// table inside the file, GUID and name inside a record.
+struct CatalogueLayout {
+  const char* fileName;
+  uint32_t tableOffset;
+  uint32_t guidOffset;
+  uint32_t nameOffset;
+};
+
+// The layout of a kind, or null for a kind other than 9, 22 and 27.
+const CatalogueLayout* CatalogueLayoutOf(int kind);
+
+// Catalogue file header fields.
+inline constexpr uint32_t kCatalogueKindAt = 4;
+inline constexpr uint32_t kCatalogueCountAt = 32;
+inline constexpr uint32_t kCatalogueFlagsAt = 36;
+inline constexpr uint32_t kCatalogueFlagComplete = 0x2000;
+
+// One record copied out of a catalogue file: exactly its own size in bytes,
+// its size word at offset 0 included.
+struct CatalogueRecord {
+  std::unique_ptr<uint8_t[]> bytes;
+  uint32_t size = 0;
+};
+
+struct SceneryCatalogue {
+  std::unique_ptr<CatalogueRecord[]> slots;  // `capacity` entries, or none
+  uint32_t count = 0;                        // slots filled, in the order read
+  uint32_t capacity = kCatalogueCapacity;
+  int kind = kCatalogueKind22;               // where the lookup finds GUID and name
+};
+
+// The process-wide catalogue, for reading only.
+const SceneryCatalogue& CurrentCatalogue();
+
+// Capacity 1000, count 0, no slot array, kind 22. Meant to follow
+// FreeCatalogue; records still held are released, never leaked. 1.
+int ResetCatalogue();
+
+// Releases every record and the slot array; count 0. 1.
+int FreeCatalogue();
+
+// Sets the kind the lookup reads records by. 1.
+int SetCatalogueKind(int kind);
+
+// Allocates the zero-filled slot array of `capacity` entries, releasing any
+// previous one with its records. 1, or 0 when memory runs out.
+int AllocateCatalogueSlots();
+
+// The number of records held.
+uint32_t CatalogueCount();
+
+// Reads the catalogue file of one area: "<sim>\<area>" followed by the
+// kind's file name (no backslash added after a simulator folder ending in
+// one; the area folder ends in a backslash). 1 when the file was read, else 0:
+// ERROR_INVALID_PARAMETER for a missing argument or an unknown catalogue
+// kind, ERROR_FILENAME_EXCED_RANGE for a path over 259 characters (such a
+// path is refused rather than cut, which could name another file), or the
+// open's own error.
+int ReadAreaCatalogue(const char* simFolder, const char* areaFolder);
+
+// Maps one catalogue file (Windows or host path) and adds its records. 1
+// when it was opened, mapped and of a known kind, whatever it added; else 0.
+int ReadCatalogueFile(const char* path);
+
+// Walks the record table of a catalogue file's bytes by the file's own kind
+// and adds every record that fits inside the file. 1, or 0 with
+// ERROR_INVALID_PARAMETER for no bytes or a kind other than 9, 22 and 27.
+int ParseCatalogue(const uint8_t* bytes, uint64_t size);
+
+// Appends a copy of the record at `record`, of which `available` bytes lie
+// inside the file, laid out by `fileKind`. 1, or 0 with: ERROR_OUTOFMEMORY
+// when the catalogue is full, ERROR_INVALID_PARAMETER without a record, a
+// slot array or a known kind, ERROR_INVALID_DATA when the record's size runs
+// past the file or leaves no room for a terminated name, ERROR_FILE_NOT_FOUND
+// for an all-zero GUID, ERROR_NOT_ENOUGH_MEMORY when the copy cannot be made.
+int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind);
+
+// The name of the first record whose GUID equals `guid`, read by the
+// catalogue's kind; owned by the catalogue and valid until the next
+// FreeCatalogue. Null with ERROR_INVALID_PARAMETER without a GUID, or with
+// ERROR_FILE_NOT_FOUND when no record matches. A record too short for that
+// kind's GUID and terminated name matches nothing.
+const char* FindSceneryFileName(const uint32_t guid[4]);
+
+}  // namespace wexo
