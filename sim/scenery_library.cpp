@@ -1,0 +1,118 @@
+#include "sim/scenery_library.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/last_error.h"
+#include "platform/private_profile.h"
+#include "sim/scenery_catalogue.h"
+
+namespace wexo {
+namespace {
+
+constexpr size_t kMaxPathChars = 259;
+constexpr int kAreaCount = 1000;
+
+// What the profile reader hands back for an area without "Local".
+constexpr char kMissingLocal[] = "ERROR:2";
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int CatalogueKindForSim(int simIndex) {
+  if (simIndex == kSimFs2002) return kCatalogueKind22;
+  if (simIndex == kSimFs2004) return kCatalogueKind27;
+  return kCatalogueKind9;
+}
+
+std::optional<std::string> SceneryAreaFolder(std::string_view local) {
+  if (local.empty() || local.size() > kMaxPathChars || EqualsNoCase(local, kMissingLocal))
+    return std::nullopt;
+  std::string folder(local);
+  // A value naming a cabinet file inside the area: the area is its folder.
+  if (ContainsNoCase(folder.c_str(), ".CAB")) {
+    if (const size_t slash = folder.rfind('\\'); slash != std::string::npos)
+      folder.resize(slash + 1);
+  }
+  if (folder.back() != '\\') {
+    // Without its backslash the folder would run into the catalogue's file
+    // name and name another file, so an area with no room for it is skipped.
+    if (folder.size() + 1 > kMaxPathChars) return std::nullopt;
+    folder += '\\';
+  }
+  return folder;
+}
+
+int ReadSceneryLibrary(int kind, const char* simFolder, const char* configFileName) {
+  if (!simFolder || !configFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (CurrentCatalogue().slots) FreeCatalogue();
+  ResetCatalogue();
+  SetCatalogueKind(kind);
+  if (!AllocateCatalogueSlots()) return 0;
+
+  const size_t folderLength = std::strlen(simFolder);
+  std::string configPath(simFolder);
+  if (folderLength == 0 || simFolder[folderLength - 1] != '\\') configPath += '\\';
+  configPath += configFileName;
+  if (configPath.size() > kMaxPathChars) {
+    // Cut, the path would name another file.
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 1;
+  }
+
+  // Read once, asked a thousand times.
+  const PrivateProfile profile = PrivateProfile::Load(configPath);
+  for (int area = 0; area < kAreaCount; ++area) {
+    char section[16];
+    std::snprintf(section, sizeof section, "Area.%03d", area);
+    bool cut = false;
+    const std::string local = profile.GetString(section, "Local", kMissingLocal, &cut);
+    if (cut) continue;  // the folder it names is not the folder meant
+    const std::optional<std::string> folder = SceneryAreaFolder(local);
+    if (!folder) continue;
+    // An area whose catalogue cannot be read simply adds nothing.
+    ReadAreaCatalogue(simFolder, folder->c_str());
+  }
+  return 1;
+}
+
+const char* ContainsNoCase(const char* text, const char* pattern) {
+  if (!text || !pattern) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Compared in place, letter by letter folded to upper case, rather than on
+  // upper-cased copies: the same answer without a copy that could fail.
+  for (const char* start = text;; ++start) {
+    size_t i = 0;
+    while (pattern[i] && start[i] && Upper(start[i]) == Upper(pattern[i])) ++i;
+    if (!pattern[i]) return start;
+    if (!start[i] || !*start) return nullptr;
+  }
+}
+
+int LoadSceneryLibrary(const SimInstall* table, int simIndex) {
+  if (!table || simIndex < 0 || simIndex >= kSimCount || !table[simIndex].path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!ReadSceneryLibrary(CatalogueKindForSim(simIndex), table[simIndex].path->c_str(),
+                          "Scenery.cfg"))
+    return 0;
+  if (CatalogueCount() > 0) return 1;
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return 0;
+}
+
+}  // namespace wexo

@@ -1,0 +1,390 @@
+#include "sim/scenery_library.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/test_support.h"
+#include "format_writer/byte_buffer.h"
+#include "format_writer/scenery_writer.h"
+#include "platform/last_error.h"
+#include "sim/scenery_catalogue.h"
+
+namespace wexo {
+namespace {
+
+using formats::CatalogueEntry;
+using formats::CatalogueFileBytes;
+using formats::SceneryArea;
+using formats::SceneryCfgText;
+
+SceneryArea Area(int number, std::optional<std::string> local) {
+  SceneryArea a;
+  a.number = number;
+  a.local = std::move(local);
+  return a;
+}
+
+CatalogueEntry Entry(uint32_t n, std::string name) {
+  return CatalogueEntry{{0x10000000u + n, 0x20000000u + n, 0x30000000u + n, 0x40000000u + n},
+                        std::move(name)};
+}
+
+std::string FoundName(const CatalogueEntry& e) {
+  const char* name = FindSceneryFileName(e.guid);
+  return name ? name : "(none)";
+}
+
+// A Wine prefix whose drive C: holds the simulator folder C:\Sim.
+class SceneryLibraryTest : public ::testing::Test {
+ protected:
+  SceneryLibraryTest() : prefix_(dir_.path()) {
+    std::filesystem::create_directories(dir_ / "drive_c/Sim");
+    std::filesystem::create_directories(dir_ / "dosdevices");
+    std::filesystem::create_directory_symlink(dir_ / "drive_c", dir_ / "dosdevices/c:");
+  }
+  void TearDown() override {
+    FreeCatalogue();
+    ResetCatalogue();
+  }
+
+  // A file under drive C:, named by its host path relative to the drive.
+  void Write(const std::string& onDriveC, const std::vector<uint8_t>& bytes) {
+    formats::WriteFileBytes(dir_ / ("drive_c/" + onDriveC), bytes);
+  }
+  void WriteCfg(const std::vector<SceneryArea>& areas, const std::string& folder = "Sim") {
+    formats::WriteFileText(dir_ / ("drive_c/" + folder + "/Scenery.cfg"), SceneryCfgText(areas));
+  }
+
+  testing::TempDir dir_;
+  testing::ScopedWinePrefix prefix_;
+};
+
+TEST(SceneryAreaFolderTest, TurnsLocalValuesIntoAreaFolders) {
+  struct Case {
+    std::string local;
+    std::optional<std::string> folder;
+  };
+  const std::vector<Case> cases = {
+      {"Scenery\\World", "Scenery\\World\\"},
+      {"Scenery\\Cities\\", "Scenery\\Cities\\"},
+      {"Scenery\\Base\\base.cab", "Scenery\\Base\\"},
+      {"Scenery\\X\\Y.Cab", "Scenery\\X\\"},
+      {"Scenery\\X.cab\\Y", "Scenery\\X.cab\\"},  // the cut is at the last backslash
+      {"data.CAB", "data.CAB\\"},                  // no backslash: the value stays
+      {"a.cabinet\\b", "a.cabinet\\"},             // ".CAB" anywhere counts
+      {"C:\\Other", "C:\\Other\\"},
+      {"ERROR:2", std::nullopt},
+      {"error:2", std::nullopt},
+      {"Error:2", std::nullopt},
+      {"ERROR:2\\", "ERROR:2\\"},
+      {"", std::nullopt},
+      {std::string(258, 'a'), std::string(258, 'a') + "\\"},
+      {std::string(259, 'a'), std::nullopt},  // no room for the backslash
+      {std::string(258, 'a') + "\\", std::string(258, 'a') + "\\"},
+      {std::string(260, 'a'), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.local);
+    EXPECT_EQ(SceneryAreaFolder(c.local), c.folder);
+  }
+}
+
+TEST(ContainsNoCaseTest, FindsThePatternInAnyLetterCase) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    ptrdiff_t at;  // -1: not found
+  };
+  const std::vector<Case> cases = {
+      {"Scenery\\Base\\base.cab", ".CAB", 17},
+      {"data.CAB", ".cab", 4},
+      {"x.CaB.cab", ".cab", 1},
+      {"abc", "", 0},
+      {"", "", 0},
+      {"", "a", -1},
+      {"ab", "abc", -1},
+      {"aab", "ab", 1},
+      {"Sc\xE9ne", "SC\xC9NE", -1},  // only a to z are folded
+      {"Sc\xE9ne", "sC\xE9N", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
+    const char* found = ContainsNoCase(c.text, c.pattern);
+    if (c.at < 0)
+      EXPECT_EQ(found, nullptr);
+    else
+      EXPECT_EQ(found, c.text + c.at);
+  }
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(ContainsNoCase(nullptr, "a"), nullptr);
+  EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(ContainsNoCase("a", nullptr), nullptr);
+  EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(SceneryLibraryTest, WorkedExamplesOfLocalValues) {
+  // Every catalogue the case could be taken for exists, so reading the wrong
+  // one shows up as the wrong name.
+  Write("Sim/Scenery/World/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "world")}));
+  Write("Sim/Scenery/Cities/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "cities")}));
+  Write("Sim/Scenery/Base/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "base")}));
+  Write("Sim/Scenery/Base/base.cab/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "in cab")}));
+  Write("Sim/data.CAB/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "data cab")}));
+  Write("Sim/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "sim folder")}));
+  Write("Sim/error:2/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "error folder")}));
+  Write("Other/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "absolute")}));
+
+  struct Case {
+    std::optional<std::string> local;
+    const char* found;  // the name read, or "(none)"
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, "(none)"},
+      {"Scenery\\World", "world"},
+      {"Scenery\\Cities\\", "cities"},
+      {"Scenery\\Base\\base.cab", "base"},
+      {"data.CAB", "data cab"},
+      {"scenery\\WORLD", "world"},  // folders are found without regard to case
+      {"error:2", "(none)"},
+      {"ERROR:2", "(none)"},
+      {"eRRoR:2", "(none)"},
+      {"", "(none)"},
+      {"   ", "(none)"},  // blanks only: empty once trimmed
+      {"C:\\Other", "(none)"},  // put after the simulator folder, it names nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.local.value_or("(missing)"));
+    WriteCfg({Area(3, c.local)});
+    EXPECT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+    EXPECT_EQ(CatalogueCount(), std::string(c.found) == "(none)" ? 0u : 1u);
+    EXPECT_EQ(FoundName(Entry(1, "")), c.found);
+  }
+}
+
+TEST_F(SceneryLibraryTest, EveryAreaNumberIsTriedAndOnlyThreeDigitSectionsCount) {
+  Write("Sim/A1/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "area 1")}));
+  Write("Sim/A998/SCENERY.DAT", CatalogueFileBytes(22, {Entry(998, "area 998")}));
+  Write("Sim/A999/SCENERY.DAT", CatalogueFileBytes(22, {Entry(999, "area 999")}));
+  Write("Sim/Short/SCENERY.DAT", CatalogueFileBytes(22, {Entry(2, "Area.1")}));
+  Write("Sim/Long/SCENERY.DAT", CatalogueFileBytes(22, {Entry(3, "Area.1000")}));
+  Write("Sim/Lower/SCENERY.DAT", CatalogueFileBytes(22, {Entry(4, "area.005")}));
+  SceneryArea shortName = Area(1, "Short"), longName = Area(1000, "Long"),
+              lower = Area(5, "Lower");
+  shortName.section = "Area.1";
+  lower.section = "area.005";
+  WriteCfg({Area(998, "A998"), shortName, Area(1, "A1"), longName, lower, Area(999, "A999")});
+
+  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(), 4u);
+  EXPECT_EQ(FoundName(Entry(1, "")), "area 1");
+  EXPECT_EQ(FoundName(Entry(998, "")), "area 998");
+  EXPECT_EQ(FoundName(Entry(999, "")), "area 999");
+  EXPECT_EQ(FoundName(Entry(4, "")), "area.005");
+  EXPECT_EQ(FoundName(Entry(2, "")), "(none)");
+  EXPECT_EQ(FoundName(Entry(3, "")), "(none)");
+  // Areas are read in number order whatever the order of the sections.
+  const SceneryCatalogue& cat = CurrentCatalogue();
+  ASSERT_EQ(cat.count, 4u);
+  const char* order[] = {"area 1", "area.005", "area 998", "area 999"};
+  for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_STREQ(reinterpret_cast<const char*>(cat.slots[i].bytes.get() + 76), order[i]);
+}
+
+TEST_F(SceneryLibraryTest, DuplicateGuidGivesTheNameOfTheLowerArea) {
+  Write("Sim/Two/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "from area 2")}));
+  Write("Sim/Five/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "from area 5")}));
+  WriteCfg({Area(5, "Five"), Area(2, "Two")});
+  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(), 2u);
+  EXPECT_EQ(FoundName(Entry(1, "")), "from area 2");
+}
+
+TEST_F(SceneryLibraryTest, ThousandFirstRecordOverAllAreasIsRefused) {
+  std::vector<CatalogueEntry> first, second;
+  for (uint32_t i = 0; i < 600; ++i) first.push_back(Entry(i, "a" + std::to_string(i)));
+  for (uint32_t i = 600; i < 1001; ++i) second.push_back(Entry(i, "b" + std::to_string(i)));
+  Write("Sim/One/SCENERY.DAT", CatalogueFileBytes(22, first));
+  Write("Sim/Two/SCENERY.DAT", CatalogueFileBytes(22, second));
+  WriteCfg({Area(10, "One"), Area(20, "Two")});
+  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(), 1000u);
+  EXPECT_EQ(FoundName(Entry(999, "")), "b999");
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(FoundName(Entry(1000, "")), "(none)");
+  EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SceneryLibraryTest, MissingOrBrokenCatalogueAddsNothingAndTheWalkGoesOn) {
+  std::vector<uint8_t> kind5 = CatalogueFileBytes(22, {Entry(2, "kind 5")});
+  kind5[4] = 5;
+  Write("Sim/Broken/SCENERY.DAT", kind5);
+  Write("Sim/Empty/SCENERY.DAT", {});
+  Write("Sim/Good/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "good")}));
+  WriteCfg({Area(0, "Missing"), Area(1, "Broken"), Area(2, "Empty"), Area(3, "Good")});
+  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(), 1u);
+  EXPECT_EQ(FoundName(Entry(1, "")), "good");
+}
+
+TEST_F(SceneryLibraryTest, LoadingTwiceKeepsOnlyTheSecondLoad) {
+  Write("Sim/Scenery/World/SCENERY.DAT",
+        CatalogueFileBytes(22, {Entry(1, "fs2002 a"), Entry(2, "fs2002 b")}));
+  WriteCfg({Area(1, "Scenery\\World")});
+  Write("Sim9/Scenery/World/SCENERY.DAT", CatalogueFileBytes(27, {Entry(3, "fs2004")}));
+  WriteCfg({Area(1, "Scenery\\World")}, "Sim9");
+
+  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(CatalogueCount(), 2u);
+  ASSERT_EQ(ReadSceneryLibrary(27, "C:\\Sim9", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(), 1u);
+  EXPECT_EQ(CurrentCatalogue().kind, 27);
+  EXPECT_EQ(FoundName(Entry(3, "")), "fs2004");
+  EXPECT_EQ(FoundName(Entry(1, "")), "(none)");
+
+  // The same library twice: no record is held twice.
+  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(), 2u);
+}
+
+TEST_F(SceneryLibraryTest, MissingArgumentKeepsThePreviousCatalogue) {
+  Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "w")}));
+  WriteCfg({Area(1, "W")});
+  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+  struct Case {
+    const char* folder;
+    const char* file;
+  };
+  for (const Case c : {Case{nullptr, "Scenery.cfg"}, Case{"C:\\Sim", nullptr}}) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(ReadSceneryLibrary(22, c.folder, c.file), 0);
+    EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(CatalogueCount(), 1u);
+  }
+}
+
+TEST_F(SceneryLibraryTest, PathsJoinWithOneBackslashAndStayWithin259Characters) {
+  // A simulator folder ending in a backslash: configuration and catalogue
+  // paths get no second one. Built so that both paths are exactly 259
+  // characters that way; a doubled backslash would make them 260 and refused.
+  const std::string folder(246 - 4, 'f');  // "C:\" + folder + "\" is 246 characters
+  const std::string sim = "C:\\" + folder + "\\";
+  ASSERT_EQ(sim.size(), 246u);
+  const std::string config = "Scenery12.cfg";  // 246 + 13 = 259
+  formats::WriteFileText(dir_ / ("drive_c/" + folder + "/" + config),
+                         SceneryCfgText({Area(1, "A")}));
+  Write(folder + "/A/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "a")}));  // "A\SCENERY.DAT": 13
+
+  struct Case {
+    const char* name;
+    std::string simFolder;
+    std::string config;
+    uint32_t count;
+  };
+  const std::vector<Case> cases = {
+      {"both 259 characters", sim, config, 1},
+      {"configuration path of 260 characters", sim, config + "x", 0},
+      {"catalogue path of 260 characters", sim + "\\", "Scenery.cfg", 0},
+      {"without the trailing backslash", sim.substr(0, sim.size() - 1), config, 1},
+  };
+  formats::WriteFileText(dir_ / ("drive_c/" + folder + "/Scenery.cfg"),
+                         SceneryCfgText({Area(1, "A")}));
+  formats::WriteFileText(dir_ / ("drive_c/" + folder + "/" + config + "x"),
+                         SceneryCfgText({Area(1, "A")}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ReadSceneryLibrary(22, c.simFolder.c_str(), c.config.c_str()), 1);
+    EXPECT_EQ(CatalogueCount(), c.count);
+  }
+  SetLastError(ERROR_SUCCESS);
+  ASSERT_EQ(ReadSceneryLibrary(22, sim.c_str(), (config + "x").c_str()), 1);
+  EXPECT_EQ(LastError(), ERROR_FILENAME_EXCED_RANGE);
+}
+
+TEST_F(SceneryLibraryTest, LocalValueCutByTheReaderIsNotUsed) {
+  // Cut at 259 characters this value would still mention ".cab" and so name
+  // Scenery\World\; in full it names a folder too long to open.
+  Write("Sim/Scenery/World/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "world")}));
+  const std::string head = "Scenery\\World\\base.cab";
+  const std::string local = head + std::string(259 - head.size(), 'z') + "\\more";
+  WriteCfg({Area(1, local)});
+  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(), 0u);
+}
+
+// The simulator table as detection leaves it: only the rows given have a folder.
+std::vector<SimInstall> Table(std::initializer_list<std::pair<int, const char*>> found) {
+  std::vector<SimInstall> table(kSimCount);
+  for (const auto& [row, path] : found) table[row].path = path;
+  return table;
+}
+
+TEST_F(SceneryLibraryTest, LoadSceneryLibraryChoosesTheKindByTheRow) {
+  // One simulator folder holding a catalogue of each kind in its own place;
+  // the row decides which is read.
+  Write("Sim/W/scenery/FILELIST.DAT", CatalogueFileBytes(9, {Entry(9, "kind 9")}));
+  Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {Entry(22, "kind 22")}));
+  Write("Sim27/W/SCENERY.DAT", CatalogueFileBytes(27, {Entry(27, "kind 27")}));
+  WriteCfg({Area(1, "W")});
+  WriteCfg({Area(1, "W")}, "Sim27");
+  struct Case {
+    int row;
+    const char* folder;
+    int kind;
+    uint32_t guid;
+    const char* found;
+  };
+  const std::vector<Case> cases = {
+      {4, "C:\\Sim", 9, 9, "kind 9"},
+      {0, "C:\\Sim", 9, 9, "kind 9"},
+      {5, "C:\\Sim", 22, 22, "kind 22"},
+      {6, "C:\\Sim27", 27, 27, "kind 27"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const std::vector<SimInstall> table = Table({{c.row, c.folder}});
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(LoadSceneryLibrary(table.data(), c.row), 1);
+    EXPECT_EQ(CurrentCatalogue().kind, c.kind);
+    EXPECT_EQ(CatalogueCount(), 1u);
+    EXPECT_EQ(FoundName(Entry(c.guid, "")), c.found);
+  }
+}
+
+TEST_F(SceneryLibraryTest, LoadSceneryLibraryFailures) {
+  Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "w")}));
+  WriteCfg({Area(1, "W")});
+  WriteCfg({Area(1, "Missing"), Area(2, "Scenery\\Gone")}, "NoCatalogues");
+  struct Case {
+    const char* name;
+    std::vector<SimInstall> table;
+    int row;
+    uint32_t error;
+  };
+  const std::vector<Case> cases = {
+      {"every catalogue missing", Table({{5, "C:\\NoCatalogues"}}), 5, ERROR_FILE_NOT_FOUND},
+      {"no Scenery.cfg", Table({{5, "C:\\Nowhere"}}), 5, ERROR_FILE_NOT_FOUND},
+      {"kind 9 finds no FILELIST.DAT", Table({{4, "C:\\Sim"}}), 4, ERROR_FILE_NOT_FOUND},
+      {"row without a folder", Table({{5, "C:\\Sim"}}), 6, ERROR_INVALID_PARAMETER},
+      {"row below the table", Table({{5, "C:\\Sim"}}), -1, ERROR_INVALID_PARAMETER},
+      {"row above the table", Table({{5, "C:\\Sim"}}), 7, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(LoadSceneryLibrary(c.table.data(), c.row), 0);
+    EXPECT_EQ(LastError(), c.error);
+    EXPECT_EQ(CatalogueCount(), 0u);
+  }
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(LoadSceneryLibrary(nullptr, 5), 0);
+  EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
+}  // namespace wexo
