@@ -112,8 +112,12 @@ int CloseMappedFile(MappedFile* file) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (file->view && file->mappingHandle != kBorrowedView) {
-    ::munmap(const_cast<uint8_t*>(file->view), size_t(MappedFileSize(file)));
+  if (file->view) {
+    // A borrowed view is the caller's memory and is never unmapped, but it is
+    // forgotten all the same: the record then reads as closed, and a second
+    // close cannot mistake the caller's memory for a mapping.
+    if (file->mappingHandle != kBorrowedView)
+      ::munmap(const_cast<uint8_t*>(file->view), size_t(MappedFileSize(file)));
     file->view = nullptr;
   }
   file->mappingHandle = -1;

@@ -14,6 +14,11 @@ bool Exists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
+bool IsDirectory(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -71,7 +76,16 @@ std::string HostPath(std::string_view path, bool* folderMissing) {
   size_t start = 0;
   for (size_t i = 0; i <= rest.size(); ++i) {
     if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
-      if (i > start) parts.push_back(rest.substr(start, i - start));
+      if (i > start) {
+        // Windows resolves "." and ".." of a drive path in the name itself,
+        // and ".." at the drive's root stays there: such a path never leaves
+        // its drive, whatever a configuration file says.
+        const std::string_view part = rest.substr(start, i - start);
+        if (!hasDrive || (part != "." && part != ".."))
+          parts.push_back(part);
+        else if (part == ".." && !parts.empty())
+          parts.pop_back();
+      }
       start = i + 1;
     }
   }
@@ -91,7 +105,9 @@ std::string HostPath(std::string_view path, bool* folderMissing) {
       continue;
     }
     // Not there in any spelling: keep the rest as given so the open fails.
-    if (folderMissing) *folderMissing = i + 1 < parts.size();
+    // The folder searched may itself be missing too (a drive letter the
+    // prefix does not map), which is a missing folder as well.
+    if (folderMissing) *folderMissing = i + 1 < parts.size() || !IsDirectory(cur.empty() ? "/" : cur);
     cur = std::move(exact);
     for (size_t j = i + 1; j < parts.size(); ++j) cur += "/" + std::string(parts[j]);
     break;

@@ -1,0 +1,145 @@
+#include "platform/host_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "core/test_support.h"
+#include "format_writer/byte_buffer.h"
+#include "format_writer/wine_prefix_writer.h"
+
+namespace wexo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PathCase {
+  const char* name;
+  std::string path;      // {dir}: the scratch folder; {dirb}: the same with backslashes
+  std::string expected;  // {c}: <prefix>/dosdevices/c:; {prefix}; {dir}
+  bool folderMissing;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+// A prefix whose drive C: holds a simulator's scenery folders in lower case,
+// as a case-preserving copy from another disk leaves them.
+class HostPathTable : public ::testing::TestWithParam<PathCase> {
+ protected:
+  void SetUp() override {
+    formats::WriteWinePrefix(prefix_, {});
+    const std::string c = prefix_ + "/drive_c";
+    formats::WriteFileText(c + "/program files/Sim/scenery/world/scenery.dat", "x");
+    fs::create_directories(c + "/Dup/ABC");
+    fs::create_directories(c + "/Dup/abc");
+    fs::create_directories(c + "/Exact/Scenery");
+    fs::create_directories(c + "/Exact/scenery");
+  }
+
+  std::string Expand(std::string s) const {
+    std::string backslashed = dir_.path();
+    for (auto& ch : backslashed)
+      if (ch == '/') ch = '\\';
+    const std::pair<std::string, std::string> subs[] = {
+        {"{c}", prefix_ + "/dosdevices/c:"}, {"{prefix}", prefix_}, {"{dirb}", backslashed}, {"{dir}", dir_.path()}};
+    for (const auto& [from, to] : subs)
+      for (size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
+    return s;
+  }
+
+  testing::TempDir dir_;
+  std::string prefix_ = dir_ / "wine";
+  testing::ScopedWinePrefix scoped_{prefix_};
+};
+
+TEST_P(HostPathTable, Resolves) {
+  const PathCase& c = GetParam();
+  bool folderMissing = !c.folderMissing;
+  EXPECT_EQ(HostPath(Expand(c.path), &folderMissing), Expand(c.expected));
+  EXPECT_EQ(folderMissing, c.folderMissing);
+  EXPECT_EQ(HostPath(Expand(c.path)), Expand(c.expected));  // the flag is optional
+}
+
+const std::string kWorld = "{c}/program files/Sim/scenery/world";
+
+INSTANTIATE_TEST_SUITE_P(
+    HostPath, HostPathTable,
+    ::testing::Values(
+        PathCase{"windows_path_other_case", "C:\\Program Files\\Sim\\Scenery\\World\\SCENERY.DAT",
+                 kWorld + "/scenery.dat", false},
+        PathCase{"lower_case_drive", "c:\\PROGRAM FILES\\sim\\SCENERY\\world\\Scenery.Dat", kWorld + "/scenery.dat",
+                 false},
+        PathCase{"mixed_separators", "C:/Program Files\\Sim/Scenery\\World/scenery.dat", kWorld + "/scenery.dat",
+                 false},
+        PathCase{"doubled_separators", "C:\\\\Program Files\\\\Sim\\Scenery\\World\\scenery.dat",
+                 kWorld + "/scenery.dat", false},
+        PathCase{"folder_with_trailing_separator", "C:\\Program Files\\Sim\\Scenery\\World\\", kWorld, false},
+        PathCase{"drive_root", "C:\\", "{c}", false},
+        PathCase{"dots_resolved_by_name", "C:\\Program Files\\.\\Sim\\Texture\\..\\Scenery\\World\\scenery.dat",
+                 kWorld + "/scenery.dat", false},
+        PathCase{"dot_dot_stays_on_the_drive", "C:\\..\\..\\..\\Program Files\\Sim\\Scenery\\World\\scenery.dat",
+                 kWorld + "/scenery.dat", false},
+        PathCase{"missing_last_component", "C:\\Program Files\\Sim\\Scenery\\World\\Missing.bgl",
+                 kWorld + "/Missing.bgl", false},
+        PathCase{"missing_folder_on_the_way", "C:\\Program Files\\Sim\\Addon\\Scenery\\x.bgl",
+                 "{c}/program files/Sim/Addon/Scenery/x.bgl", true},
+        PathCase{"drive_not_mapped", "Q:\\x.bgl", "{prefix}/dosdevices/q:/x.bgl", true},
+        PathCase{"exact_spelling_wins", "C:\\Exact\\scenery", "{c}/Exact/scenery", false},
+        PathCase{"first_in_name_order", "C:\\Dup\\Abc", "{c}/Dup/ABC", false},
+        PathCase{"host_path_with_backslashes", "{dirb}\\wine\\drive_c\\PROGRAM FILES\\sim\\scenery\\WORLD\\scenery.dat",
+                 "{dir}/wine/drive_c/program files/Sim/scenery/world/scenery.dat", false},
+        PathCase{"host_path_exact", "{dir}/wine/drive_c/program files/Sim/scenery/world/scenery.dat",
+                 "{dir}/wine/drive_c/program files/Sim/scenery/world/scenery.dat", false},
+        PathCase{"host_path_dot_dot_kept", "{dir}/wine/drive_c/../DRIVE_C/dup",
+                 "{dir}/wine/drive_c/../drive_c/Dup", false},
+        PathCase{"host_path_missing_folder", "{dir}/nowhere/x.bgl", "{dir}/nowhere/x.bgl", true},
+        PathCase{"host_path_missing_last", "{dir}/wine/x.bgl", "{dir}/wine/x.bgl", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sets or clears one environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(WinePrefix, FromTheEnvironment) {
+  const struct {
+    const char* name;
+    std::optional<std::string> winePrefix;
+    std::optional<std::string> home;
+    std::string expected;
+  } cases[] = {
+      {"wineprefix_set", "/srv/games/wine", "/home/pilot", "/srv/games/wine"},
+      {"wineprefix_empty", "", "/home/pilot", "/home/pilot/.wine"},
+      {"wineprefix_unset", std::nullopt, "/home/pilot", "/home/pilot/.wine"},
+      {"no_home", std::nullopt, std::nullopt, "./.wine"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv prefix("WINEPREFIX", c.winePrefix);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(WinePrefix(), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace wexo
