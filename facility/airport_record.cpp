@@ -1,0 +1,280 @@
+#include "facility/airport_record.h"
+
+#include <cstring>
+
+#include "platform/last_error.h"
+
+namespace wexo {
+namespace {
+
+constexpr uint64_t kHeader = sizeof(SubRecordHeaderLayout);
+
+// The bytes [offset, offset + length) of the record's file, or null when
+// they do not all lie inside it.
+const uint8_t* BytesAt(const uint8_t* base, uint64_t fileSize, uint64_t offset, uint64_t length) {
+  if (!base || !RangeInside(fileSize, offset, length)) return nullptr;
+  return base + offset;
+}
+
+FixedPoint64 ReadFixedPoint64(const uint8_t* p) {
+  return FixedPoint64{ReadU16(p + offsetof(FixedPoint64Layout, fraction)),
+                      ReadU32(p + offsetof(FixedPoint64Layout, integer))};
+}
+
+// The text of a NUL-padded field: its characters up to the first NUL.
+std::string_view PaddedText(const uint8_t* field, size_t width) {
+  const void* nul = std::memchr(field, 0, width);
+  const size_t length = nul ? size_t(static_cast<const uint8_t*>(nul) - field) : width;
+  return std::string_view(reinterpret_cast<const char*>(field), length);
+}
+
+// The fixed fields of `sub` when it is of `type`, lies inside the file and is
+// long enough to hold them.
+const uint8_t* TypedBytes(const RecordView& record, const SubRecord& sub, uint32_t type) {
+  const uint32_t length = SubRecordLayoutLength(type);
+  if (sub.type != type || kHeader + sub.size < length) return nullptr;
+  return BytesAt(record.base, record.size, sub.offset, length);
+}
+
+// Where the sub-record walk of a record stops: record start + record size.
+// Zero-length walks come out of records whose header is outside the file.
+bool WalkBounds(const RecordView& record, uint64_t* first, uint64_t* limit) {
+  const uint8_t* header = BytesAt(record.base, record.size, record.offset, sizeof(AirportRecordLayout));
+  if (!header) return false;
+  *first = record.offset + sizeof(AirportRecordLayout);
+  *limit = record.offset + ReadU32(header + offsetof(AirportRecordLayout, recordSize));
+  return true;
+}
+
+}  // namespace
+
+uint32_t SubRecordLayoutLength(uint32_t type) {
+  switch (type) {
+    case kPositionRecordType: return sizeof(PositionRecordLayout);
+    case kRunwayRecordType: return sizeof(RunwayRecordLayout);
+    case kIlsRecordType: return sizeof(IlsRecordLayout);
+    case kIdentRecordType: return sizeof(IdentRecordLayout);
+    case kFrequencyRecordType: return sizeof(FrequencyRecordLayout);
+    case kParkingTaxiwayRecordType: return sizeof(ParkingTaxiwayRecordLayout);
+    default: return sizeof(SubRecordHeaderLayout);
+  }
+}
+
+RecordView AirportRecordAt(const MappedFile* file, uint32_t airportOffset) {
+  if (!file || !file->view) return RecordView{nullptr, 0, 0};
+  return RecordView{file->view, MappedFileSize(file), airportOffset};
+}
+
+int CheckAirportRecord(const RecordView& record) {
+  if (!record.base) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!RangeInside(record.size, record.offset, sizeof(AirportRecordLayout))) {
+    SetLastError(ERROR_INVALID_DATA);
+    return 0;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+
+SubRecordWalk::SubRecordWalk(const RecordView& record)
+    : base_(record.base), fileSize_(record.size), next_(0), limit_(0), type_(0), filtered_(false),
+      done_(!WalkBounds(record, &next_, &limit_)) {}
+
+SubRecordWalk::SubRecordWalk(const RecordView& record, uint32_t type) : SubRecordWalk(record) {
+  type_ = type;
+  filtered_ = true;
+}
+
+bool SubRecordWalk::Next(SubRecord* out) {
+  while (!done_ && next_ <= limit_) {
+    const uint8_t* header = BytesAt(base_, fileSize_, next_, kHeader);
+    const uint32_t size = header ? ReadU32(header + offsetof(SubRecordHeaderLayout, size)) : 0;
+    // A sub-record cut off by the end of the file ends the record: what
+    // follows it cannot be found.
+    if (!header || !RangeInside(fileSize_, next_ + kHeader, size)) break;
+    const SubRecord sub{next_, ReadU32(header + offsetof(SubRecordHeaderLayout, type)), size};
+    next_ += kHeader + size;
+    if (filtered_ && (sub.type != type_ || kHeader + sub.size < SubRecordLayoutLength(type_))) continue;
+    *out = sub;
+    return true;
+  }
+  done_ = true;
+  return false;
+}
+
+std::optional<SubRecord> FindSubRecord(const RecordView& record, uint32_t type) {
+  if (!CheckAirportRecord(record)) return std::nullopt;
+  SubRecordWalk walk(record, type);
+  SubRecord sub;
+  if (walk.Next(&sub)) return sub;
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+
+LandingAidWalk::LandingAidWalk(const RecordView& record, const SubRecord& runway)
+    : base_(record.base), fileSize_(record.size), next_(0), limit_(0), done_(true) {
+  uint64_t first = 0;
+  if (runway.type == kRunwayRecordType && WalkBounds(record, &first, &limit_)) {
+    next_ = runway.offset + kHeader + runway.size;
+    done_ = false;
+  }
+}
+
+bool LandingAidWalk::Next(IlsFields* out) {
+  while (!done_ && next_ <= limit_) {
+    const uint8_t* header = BytesAt(base_, fileSize_, next_, kHeader);
+    const uint32_t size = header ? ReadU32(header + offsetof(SubRecordHeaderLayout, size)) : 0;
+    if (!header || !RangeInside(fileSize_, next_ + kHeader, size)) break;
+    const SubRecord sub{next_, ReadU32(header + offsetof(SubRecordHeaderLayout, type)), size};
+    // Anything but a readable IlsRecord ends the runway's list.
+    const std::optional<IlsFields> aid = ReadIls(RecordView{base_, fileSize_, 0}, sub);
+    if (!aid) break;
+    next_ += kHeader + size;
+    if (aid->kind == kIlsKindPassedOver) continue;
+    if (aid->kind != kIlsKindShown) break;
+    if (!(aid->endFlags & (kIlsPrimaryEnd | kIlsReciprocalEnd))) continue;
+    *out = *aid;
+    return true;
+  }
+  done_ = true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+
+EntryArrayWalk::EntryArrayWalk(const RecordView& record, const SubRecord& container)
+    : base_(record.base), fileSize_(record.size), next_(0), limit_(0), done_(true) {
+  if (container.type == kParkingTaxiwayRecordType &&
+      BytesAt(record.base, record.size, container.offset, kHeader + uint64_t(container.size))) {
+    next_ = container.offset + kHeader;
+    limit_ = container.offset + container.size;
+    done_ = false;
+  }
+}
+
+bool EntryArrayWalk::Next(EntryArray* out) {
+  if (done_ || next_ > limit_) {
+    done_ = true;
+    return false;
+  }
+  const uint8_t* header = BytesAt(base_, fileSize_, next_, sizeof(EntryArrayLayout));
+  if (!header) {
+    done_ = true;
+    return false;
+  }
+  const EntryArray array{next_, ReadU32(header + offsetof(EntryArrayLayout, count)),
+                         ReadU32(header + offsetof(EntryArrayLayout, elementSize))};
+  // Both factors are below 2^32, so the product fits in 64 bits.
+  const uint64_t elements = uint64_t(array.count) * array.elementSize;
+  if (!RangeInside(fileSize_, next_ + sizeof(EntryArrayLayout), elements)) {
+    done_ = true;
+    return false;
+  }
+  next_ += sizeof(EntryArrayLayout) + elements;
+  *out = array;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+std::optional<PositionFields> ReadPosition(const RecordView& record, const SubRecord& sub) {
+  const uint8_t* p = TypedBytes(record, sub, kPositionRecordType);
+  if (!p) return std::nullopt;
+  return PositionFields{ReadFixedPoint64(p + offsetof(PositionRecordLayout, latitude)),
+                        ReadFixedPoint64(p + offsetof(PositionRecordLayout, longitude)),
+                        ReadFixedPoint64(p + offsetof(PositionRecordLayout, elevation))};
+}
+
+std::optional<std::string_view> ReadIdent(const RecordView& record, const SubRecord& sub) {
+  const uint8_t* p = TypedBytes(record, sub, kIdentRecordType);
+  if (!p) return std::nullopt;
+  return PaddedText(p + offsetof(IdentRecordLayout, ident), sizeof(IdentRecordLayout::ident));
+}
+
+std::optional<FrequencyFields> ReadFrequency(const RecordView& record, const SubRecord& sub) {
+  const uint8_t* p = TypedBytes(record, sub, kFrequencyRecordType);
+  if (!p) return std::nullopt;
+  return FrequencyFields{ReadU32(p + offsetof(FrequencyRecordLayout, frequency)),
+                         ReadU32(p + offsetof(FrequencyRecordLayout, kind))};
+}
+
+std::optional<RunwayFields> ReadRunway(const RecordView& record, const SubRecord& sub) {
+  const uint8_t* p = TypedBytes(record, sub, kRunwayRecordType);
+  if (!p) return std::nullopt;
+  return RunwayFields{ReadU32(p + offsetof(RunwayRecordLayout, angle)),
+                      ReadI32(p + offsetof(RunwayRecordLayout, length)),
+                      ReadU32(p + offsetof(RunwayRecordLayout, designatorCode)),
+                      ReadI32(p + offsetof(RunwayRecordLayout, number)),
+                      ReadU32(p + offsetof(RunwayRecordLayout, surfaceCode))};
+}
+
+std::optional<IlsFields> ReadIls(const RecordView& record, const SubRecord& sub) {
+  const uint8_t* p = TypedBytes(record, sub, kIlsRecordType);
+  if (!p) return std::nullopt;
+  return IlsFields{ReadU32(p + offsetof(IlsRecordLayout, heading)),
+                   ReadU32(p + offsetof(IlsRecordLayout, frequency)),
+                   ReadU32(p + offsetof(IlsRecordLayout, kind)),
+                   ReadU32(p + offsetof(IlsRecordLayout, endFlags)),
+                   PaddedText(p + offsetof(IlsRecordLayout, ident), sizeof(IlsRecordLayout::ident))};
+}
+
+namespace {
+
+// Element `index` of an array of `elementSize`-byte elements, when the array
+// is of that size and the element lies inside the file.
+const uint8_t* ElementAt(const RecordView& record, const EntryArray& array, uint32_t elementSize,
+                         uint32_t index) {
+  if (array.elementSize != elementSize || index >= array.count) return nullptr;
+  return BytesAt(record.base, record.size,
+                 array.offset + sizeof(EntryArrayLayout) + uint64_t(index) * elementSize, elementSize);
+}
+
+}  // namespace
+
+std::optional<ParkingFields> ReadParkingEntry(const RecordView& record, const EntryArray& array,
+                                              uint32_t index) {
+  const uint8_t* p = ElementAt(record, array, kParkingEntrySize, index);
+  if (!p) return std::nullopt;
+  const uint32_t word = ReadU32(p + offsetof(ParkingEntryLayout, packed));
+  return ParkingFields{word & 0x7F, (word >> 7) & 0x1FFF, (word >> 20) & 0x3F};
+}
+
+std::optional<std::string_view> ReadTaxiwayName(const RecordView& record, const EntryArray& array,
+                                                uint32_t index) {
+  const uint8_t* p = ElementAt(record, array, kTaxiwayNameEntrySize, index);
+  if (!p) return std::nullopt;
+  if (p[0] == ' ') return std::string_view();
+  return PaddedText(p + offsetof(TaxiwayNameEntryLayout, name), sizeof(TaxiwayNameEntryLayout::name));
+}
+
+// ---------------------------------------------------------------------------
+
+double DecodeLatitude(FixedPoint64 value) {
+  const double units = double(int32_t(value.integer)) + value.fraction / 65536.0;
+  double degrees = units * 8.998425275576774e-06;  // 90 / 10001750
+  if (degrees > 90.0) degrees -= 180.0;
+  return degrees;
+}
+
+double DecodeLongitude(FixedPoint64 value) {
+  double degrees = DecodeFixedValue(value) * 8.381903171539307e-08;  // 360 / 2^32
+  if (degrees > 180.0) degrees -= 360.0;
+  return degrees;
+}
+
+double DecodeFixedValue(FixedPoint64 value) { return double(value.integer) + value.fraction / 65536.0; }
+
+double DecodeBcdFrequency(uint32_t word) {
+  auto digit = [word](int k) { return double((word >> (4 * k)) & 0xF); };
+  return 1000 * digit(7) + 100 * digit(6) + 10 * digit(5) + digit(4) + 0.1 * digit(3) + 0.01 * digit(2) +
+         0.001 * digit(1);
+}
+
+int DecodeAngle(uint32_t angle) { return int(double(angle) * 360.0 / 4294967296.0); }
+
+}  // namespace wexo
