@@ -1,0 +1,16 @@
+// wexo_airports_query: see cli/query_tool.h and --help.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/query_tool.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string out, err;
+  const int status = wexo::cli::RunQuery(args, &out, &err);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  return status;
+}

@@ -1,0 +1,498 @@
+#include "cli/query_tool.h"
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_set>
+
+#include "cli/row_output.h"
+#include "cli/user_settings.h"
+#include "facility/airport_record.h"
+#include "facility/facility_report.h"
+#include "index/airport_search.h"
+#include "index/facility_index.h"
+#include "index/mapped_file.h"
+#include "platform/last_error.h"
+#include "platform/windows1252.h"
+#include "sim/scenery_catalogue.h"
+#include "sim/scenery_library.h"
+#include "sim/sim_table.h"
+
+namespace wexo::cli {
+namespace {
+
+constexpr const char* kProgram = "wexo_airports_query";
+
+// The longest airport name the window's cell buffer hands to its dialogs.
+constexpr size_t kMaxCellText = 259;
+
+struct Options {
+  std::string command;
+  std::map<std::string, std::string> values;  // option name (without "--") -> value
+  std::set<std::string> flags;
+  bool has(const std::string& name) const { return values.count(name) || flags.count(name); }
+  const std::string* value(const std::string& name) const {
+    const auto it = values.find(name);
+    return it == values.end() ? nullptr : &it->second;
+  }
+};
+
+const std::set<std::string> kValueOptions = {"sim",  "name", "id",   "region", "country", "state",
+                                             "city", "sort", "format", "entry"};
+const std::set<std::string> kFlagOptions = {"descending", "crlf", "help"};
+
+// The options each command takes besides --sim.
+const std::map<std::string, std::set<std::string>> kCommandOptions = {
+    {"sims", {}},
+    {"search", {"name", "id", "region", "country", "state", "city", "sort", "descending", "format"}},
+    {"report", {"id", "entry", "crlf"}},
+    {"properties", {"id", "entry"}},
+};
+
+// A message of the system's own ("ERROR:%X ...\r\n\r\n<text>") or any text
+// with "\r\n" line ends, as terminal lines ending in one "\n".
+std::string TerminalLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out + "\n";
+}
+
+std::string Utf8(std::string_view windows1252) { return Windows1252ToUtf8(windows1252); }
+
+int UsageError(std::string* err, const std::string& what) {
+  *err += std::string(kProgram) + ": " + what + "\nTry '" + kProgram + " --help'.\n";
+  return kExitUsage;
+}
+
+// Reads the command line; 0, or the usage error's status.
+int ParseOptions(const std::vector<std::string>& args, Options* o, std::string* err) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-h") {
+      o->flags.insert("help");
+      continue;
+    }
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      std::string name = a.substr(2);
+      std::optional<std::string> inlineValue;
+      if (const size_t eq = name.find('='); eq != std::string::npos) {
+        inlineValue = name.substr(eq + 1);
+        name.resize(eq);
+      }
+      if (kFlagOptions.count(name)) {
+        if (inlineValue) return UsageError(err, "option --" + name + " takes no value");
+        o->flags.insert(name);
+      } else if (kValueOptions.count(name)) {
+        if (!inlineValue) {
+          if (i + 1 >= args.size()) return UsageError(err, "option --" + name + " needs a value");
+          inlineValue = args[++i];
+        }
+        o->values[name] = *inlineValue;
+      } else {
+        return UsageError(err, "unknown option '" + a + "'");
+      }
+      continue;
+    }
+    if (o->command.empty()) {
+      o->command = a;
+      continue;
+    }
+    return UsageError(err, "unexpected argument '" + a + "'");
+  }
+  return 0;
+}
+
+// The simulator row named by --sim: a row number 0 to 6 or a short name in
+// any case; -1 for neither.
+int ParseSimRow(const std::string& text) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '6') return text[0] - '0';
+  SimTable table;
+  InitSimTable(table);
+  for (int row = 0; row < kSimCount; ++row)
+    if (CompareNoCase(text.c_str(), table[row].shortName) == 0) return row;
+  return -1;
+}
+
+// An INDEX_FILE offset in decimal or 0x-hexadecimal; none for anything else.
+std::optional<uint32_t> ParseOffset(const std::string& text) {
+  int base = 10;
+  std::string_view digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits.remove_prefix(2);
+  }
+  uint32_t value = 0;
+  if (digits.empty()) return std::nullopt;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+int CannotLocate(uint32_t code, std::string* err) {
+  *err += TerminalLines(ErrorMessage(code, "Flight Simulator cannot be located."));
+  return kExitNothingFound;
+}
+
+// The window's choice of simulator, then --sim as its selection dialog
+// would make it. 0 with *row set, or the exit status after a message.
+int ChooseSimulator(const Options& o, SimInstall* sims, int* row, std::string* err) {
+  SetSimEnableMask(kSupportedSimMask);
+  if (!DetectSimInstalls(sims)) return CannotLocate(LastError(), err);
+  // Only Combat Flight Simulator 2 and Flight Simulator 2002 keep the window
+  // open: Flight Simulator 2004 found alone is not enough.
+  if (!SimPath(sims, kSimFs2002) && !SimPath(sims, kSimCfs2)) return CannotLocate(ERROR_FILE_NOT_FOUND, err);
+  if (const std::string* chosen = o.value("sim")) {
+    const int r = ParseSimRow(*chosen);
+    if (!SimPath(sims, r)) {
+      *err += std::string(kProgram) + ": " + sims[r].displayName + " (" + sims[r].shortName +
+              ") was not found in this Wine prefix.\n";
+      return kExitNothingFound;
+    }
+    *row = r;
+    return 0;
+  }
+  int r = ReadDefaultSim();
+  if (!SimPath(sims, r)) r = SimPath(sims, kSimFs2002) ? kSimFs2002 : kSimCfs2;
+  *row = r;
+  return 0;
+}
+
+int OpenIndex(const std::string& folder, FacilityIndex* index, std::string* err) {
+  std::string message;
+  if (OpenIndexPair(folder, *index, &message)) return 0;
+  *err += TerminalLines(Utf8(message));
+  return kExitUnreadable;
+}
+
+// ---------------------------------------------------------------------------
+// sims
+
+int RunSims(std::string* out, std::string* err) {
+  SetSimEnableMask(kSupportedSimMask);
+  SimTable sims;
+  if (!DetectSimInstalls(sims)) return CannotLocate(LastError(), err);
+  for (int row = 0; row < kSimCount; ++row) {
+    if (const std::string* path = SimPath(sims, row)) {
+      *out += std::to_string(row) + "\t" + sims[row].shortName + "\t" + sims[row].displayName + "\t" +
+              TsvField(Utf8(*path)) + "\n";
+    }
+  }
+  return kExitOk;
+}
+
+// ---------------------------------------------------------------------------
+// search
+
+// The entries of a table whose name equals `name` without regard to case.
+std::unordered_set<uint32_t> EntriesNamed(const FacilityIndex& index, IndexTable table, const std::string& name) {
+  std::unordered_set<uint32_t> found;
+  const int32_t count = TableCount(index.strIndex.get(), table);
+  const uint8_t* start = count > 0 ? TableStart(index.strIndex.get(), table) : nullptr;
+  for (int32_t i = 0; start && i < count; ++i) {
+    const uint32_t entry = TableElement(start, i);
+    if (CompareNoCase(EntryName(index.indexFile.get(), entry), name.c_str()) == 0) found.insert(entry);
+  }
+  return found;
+}
+
+// The format and ordering --format, --sort and --descending ask for; 0, or
+// the usage error's status.
+int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, std::string* err) {
+  *format = RowFormat::kTsv;
+  if (const std::string* f = o.value("format")) {
+    if (*f == "csv")
+      *format = RowFormat::kCsv;
+    else if (*f == "json")
+      *format = RowFormat::kJson;
+    else if (*f != "tsv")
+      return UsageError(err, "--format takes tsv, csv or json, not '" + *f + "'");
+  }
+  *sortColumn = -1;
+  if (const std::string* s = o.value("sort")) {
+    if (*s == "name")
+      *sortColumn = 0;
+    else if (*s == "id")
+      *sortColumn = 1;
+    else
+      return UsageError(err, "--sort takes name or id, not '" + *s + "'");
+  }
+  // --descending alone reverses the search's own order, by name.
+  if (o.has("descending") && *sortColumn < 0) *sortColumn = 0;
+  return 0;
+}
+
+int RunSearch(const Options& o, const std::string& folder, std::string* out, std::string* err) {
+  RowFormat format;
+  int sortColumn;
+  if (int status = SearchOutputOptions(o, &format, &sortColumn, err)) return status;
+  const bool descending = o.has("descending");
+
+  FacilityIndex index;
+  if (int status = OpenIndex(folder, &index, err)) return status;
+
+  AirportQuery query;
+  if (const std::string* v = o.value("name")) query.name = Utf8ToWindows1252(*v);
+  if (const std::string* v = o.value("id")) query.id = Utf8ToWindows1252(*v);
+  AirportSearchResult result = SearchAirports(index, query);
+
+  // A filter name stands for every entry of its kind so named; an airport
+  // stays when each of its ancestors is among the entries of its filter.
+  struct Filter {
+    const char* option;
+    IndexTable table;
+    int up;  // parent steps from the airport
+  };
+  const Filter kFilters[] = {{"region", IndexTable::Region, 4},
+                             {"country", IndexTable::Country, 3},
+                             {"state", IndexTable::State, 2},
+                             {"city", IndexTable::City, 1}};
+  const MappedFile* idx = index.indexFile.get();
+  for (const Filter& f : kFilters) {
+    const std::string* name = o.value(f.option);
+    if (!name) continue;
+    const std::unordered_set<uint32_t> allowed = EntriesNamed(index, f.table, Utf8ToWindows1252(*name));
+    std::vector<uint32_t> kept;
+    for (uint32_t airport : result.rows) {
+      uint32_t at = airport;
+      for (int step = 0; step < f.up; ++step) at = EntryParent(idx, at);
+      if (allowed.count(at)) kept.push_back(airport);
+    }
+    result.rows.swap(kept);
+  }
+  if (sortColumn >= 0) SortResultRows(idx, result.rows, sortColumn, !descending);
+
+  std::vector<OutputRow> rows;
+  rows.reserve(result.rows.size());
+  for (uint32_t airport : result.rows) {
+    const AirportRowCells c = ReadAirportRow(index, airport);
+    OutputRow row;
+    row.cells = {Utf8(c.name), Utf8(c.ident), Utf8(c.city), Utf8(c.state), Utf8(c.country), Utf8(c.region)};
+    row.entry = airport;
+    rows.push_back(std::move(row));
+  }
+  *out += FormatRows(rows, format);
+  *err += AirportCountText(int32_t(result.rows.size()), result.tableCount) + "\n";
+  return rows.empty() ? kExitNothingFound : kExitOk;
+}
+
+// ---------------------------------------------------------------------------
+// report and properties
+
+// The airport entry named by --id or --entry; 0 with *airport set, or the
+// exit status after a message.
+int FindAirport(const Options& o, const FacilityIndex& index, uint32_t* airport, std::string* err) {
+  const int32_t count = AirportCount(index.strIndex.get());
+  const uint8_t* table = count > 0 ? AirportTable(index.strIndex.get()) : nullptr;
+  if (const std::string* ident = o.value("id")) {
+    const std::string wanted = Utf8ToWindows1252(*ident);
+    for (int32_t i = 0; table && i < count; ++i) {
+      const uint32_t a = TableElement(table, i);
+      if (CompareNoCase(AirportIdentText(index.indexFile.get(), a), wanted.c_str()) == 0) {
+        *airport = a;
+        return 0;
+      }
+    }
+    *err += std::string(kProgram) + ": no airport has the identifier '" + *ident + "'.\n";
+    return kExitNothingFound;
+  }
+  const std::optional<uint32_t> entry = ParseOffset(*o.value("entry"));
+  // Only entries the airport table lists were checked when the index was
+  // opened; any other offset could lie anywhere.
+  for (int32_t i = 0; table && i < count; ++i) {
+    if (TableElement(table, i) == *entry) {
+      *airport = *entry;
+      return 0;
+    }
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "%s: no airport entry at INDEX_FILE offset %u (0x%08X).\n", kProgram, *entry,
+                *entry);
+  *err += text;
+  return kExitNothingFound;
+}
+
+std::string GuidText(const uint32_t guid[4], const char* open, const char* close) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%08X, %08X, %08X, %08X%s", open, guid[0], guid[1], guid[2], guid[3], close);
+  return text;
+}
+
+int RunAirportCommand(const Options& o, const SimInstall* sims, int row, std::string* out, std::string* err) {
+  const bool report = o.command == "report";
+  const std::string& folder = *SimPath(sims, row);
+  FacilityIndex index;
+  if (int status = OpenIndex(folder, &index, err)) return status;
+  uint32_t airport = 0;
+  if (int status = FindAirport(o, index, &airport, err)) return status;
+
+  if (!LoadSceneryLibrary(sims, row)) {
+    char line[64];
+    std::snprintf(line, sizeof line, "ERROR:%X Cannot find afd files.\n", LastError());
+    *err += line;
+  }
+  const AirportFileRef ref = ReadAirportFileRef(index.indexFile.get(), airport);
+  const char* fileName = FindSceneryFileName(ref.fileGuid);
+  if (!fileName && report) {
+    *err += TerminalLines(ErrorMessage(LastError(), "Cannot get file name for " + GuidText(ref.fileGuid, "GUID<", ">.")));
+    return kExitNothingFound;
+  }
+  // The properties show the placeholder name for a GUID no catalogue knows.
+  const std::string path = folder + "\\" + (fileName ? fileName : "ERROR") + ".bgl";
+
+  if (!report) {
+    const size_t slash = path.rfind('\\');
+    char offsetLine[64];
+    std::snprintf(offsetLine, sizeof offsetLine, "%08X, %d decimal", ref.airportOffset, int32_t(ref.airportOffset));
+    *out += "File name: " + Utf8(slash == std::string::npos ? path : path.substr(slash + 1)) + "\n";
+    *out += "File guid: " + GuidText(ref.fileGuid, "{", "}") + "\n";
+    *out += std::string("Airport offset: ") + offsetLine + "\n";
+    *out += "Full path: " + Utf8(path) + "\n";
+    return kExitOk;
+  }
+
+  const std::string openWhat = "Cannot open file(" + path + ").";
+  if (path.size() >= kMaxPath) {
+    // Cutting the path could name another file.
+    *err += TerminalLines(Utf8(ErrorMessage(ERROR_FILENAME_EXCED_RANGE, openWhat)));
+    return kExitUnreadable;
+  }
+  if (ref.airportOffset == 0) {
+    // An airport at offset 0 cannot be shown.
+    *err += TerminalLines(ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot get container."));
+    return kExitUnreadable;
+  }
+  MappedFilePtr file(OpenMappedFile(path.c_str()));
+  if (!file) {
+    *err += TerminalLines(Utf8(ErrorMessage(LastError(), openWhat)));
+    return kExitUnreadable;
+  }
+  const RecordView record = AirportRecordAt(file.get(), ref.airportOffset);
+  if (!CheckAirportRecord(record)) {
+    *err += TerminalLines(ErrorMessage(LastError(), "Cannot get container."));
+    return kExitUnreadable;
+  }
+  std::string name = EntryName(index.indexFile.get(), airport);
+  if (name.size() > kMaxCellText) name.resize(kMaxCellText);
+  std::string text = BuildFacilityReport(record, name);
+  if (!o.has("crlf")) {
+    std::string lf;
+    lf.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+    text.swap(lf);
+  }
+  *out += Utf8(text) + (o.has("crlf") ? "\r\n" : "\n");
+  return kExitOk;
+}
+
+}  // namespace
+
+std::string HelpText() {
+  return std::string("Usage: ") + kProgram + " [--sim ROW|NAME] COMMAND [OPTIONS]\n" +
+         R"HELP(
+Answers what Wexo Airports shows, from the simulators installed in the Wine
+prefix $WINEPREFIX (default ~/.wine). Texts are printed in UTF-8.
+
+Commands:
+  sims
+      One line per simulator found: row, short name, display name, folder,
+      separated by tabs.
+
+  search [--name PREFIX] [--id PREFIX] [--region NAME] [--country NAME]
+         [--state NAME] [--city NAME] [--sort name|id] [--descending]
+         [--format tsv|csv|json]
+      The rows the search window lists: airport name, ID, city,
+      state/province, country/region, global region and the airport's
+      INDEX_FILE offset. --name and --id keep the airports whose name or
+      identifier begins with PREFIX; --region, --country, --state and --city
+      keep those in an entry of that name (every entry so named, letter case
+      ignored). Rows come in the window's order after a search, by airport
+      name; --sort orders them by name or ID as a click on the column heading
+      does, --descending the other way round. tsv (the default) and csv start
+      with a heading line; json is an array of objects. The window's count
+      text, such as "(12 of 5000 airports found)", goes to standard error as
+      the last line.
+
+  report (--id IDENT | --entry OFFSET) [--crlf]
+      The Facility Information text of an airport, line ends "\n" (--crlf
+      keeps the dialog's "\r\n"). --id takes the first airport in table order
+      whose identifier is IDENT, letter case ignored; --entry takes the
+      airport entry at an INDEX_FILE offset, decimal or 0x-hexadecimal, as
+      the search prints it.
+
+  properties (--id IDENT | --entry OFFSET)
+      The Airport Properties lines of an airport: scenery file name, file
+      GUID, airport offset in the file, and the file's full path. A file the
+      scenery library does not know shows as ERROR.bgl, as in the dialog.
+
+Options:
+  --sim ROW|NAME   the simulator to use: its row (4, 5 or 6) or its short
+                   name (CFS2, FS22, FS24), letter case ignored. Without
+                   it, the window's choice: the row it stored as
+                   "DefaultSim" (5 when nothing is stored) if that
+                   simulator was found, else Flight Simulator 2002 if
+                   found, else Combat Flight Simulator 2. As in the
+                   window, Flight Simulator 2004 found alone counts as no
+                   simulator.
+  --help, -h       this text.
+
+Exit status: 0 done; 2 bad command line; 3 nothing found (no simulator, no
+such airport, no row, a scenery file the library does not know); 4 an index
+or scenery file that cannot be read. Errors go to standard error with the
+program's own messages, such as "ERROR:2 Flight Simulator cannot be located."
+)HELP";
+}
+
+int RunQuery(const std::vector<std::string>& args, std::string* out, std::string* err) {
+  Options o;
+  if (int status = ParseOptions(args, &o, err)) return status;
+  if (o.has("help")) {
+    *out += HelpText();
+    return kExitOk;
+  }
+  if (o.command.empty()) return UsageError(err, "no command given");
+  const auto allowed = kCommandOptions.find(o.command);
+  if (allowed == kCommandOptions.end()) return UsageError(err, "unknown command '" + o.command + "'");
+  for (const auto& [name, value] : o.values)
+    if (name != "sim" && !allowed->second.count(name))
+      return UsageError(err, o.command + " takes no option --" + name);
+  for (const std::string& name : o.flags)
+    if (!allowed->second.count(name)) return UsageError(err, o.command + " takes no option --" + name);
+  if (const std::string* sim = o.value("sim")) {
+    if (o.command == "sims") return UsageError(err, "sims takes no option --sim");
+    if (ParseSimRow(*sim) < 0)
+      return UsageError(err, "--sim takes a row or a short name (CFS2, FS22, FS24), not '" + *sim + "'");
+  }
+
+  if (o.command == "search") {
+    RowFormat format;
+    int sortColumn;
+    if (int status = SearchOutputOptions(o, &format, &sortColumn, err)) return status;
+  }
+  if (o.command == "report" || o.command == "properties") {
+    if (o.has("id") == o.has("entry"))
+      return UsageError(err, o.command + " takes either --id IDENT or --entry OFFSET");
+    if (const std::string* ident = o.value("id"); ident && ident->empty())
+      return UsageError(err, "--id needs an identifier");
+    if (o.has("entry") && !ParseOffset(*o.value("entry")))
+      return UsageError(err, "--entry takes an INDEX_FILE offset in decimal or 0x-hexadecimal, not '" +
+                                 *o.value("entry") + "'");
+  }
+
+  if (o.command == "sims") return RunSims(out, err);
+
+  SimTable sims;
+  int row = -1;
+  if (int status = ChooseSimulator(o, sims, &row, err)) return status;
+  if (o.command == "search") return RunSearch(o, *SimPath(sims, row), out, err);
+  return RunAirportCommand(o, sims, row, out, err);
+}
+
+}  // namespace wexo::cli

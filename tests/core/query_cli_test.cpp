@@ -1,0 +1,697 @@
+// wexo_airports_query end to end: the built program run on the generated
+// sample prefix and on prefixes made from it (some simulators only, a
+// deleted scenery file, a missing catalogue or index file), and on prefixes
+// without simulators. Expected rows and locations are read from the same
+// files through the core, so the tests check the program's texts, not the
+// dataset.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/test_support.h"
+#include "format_writer/byte_buffer.h"
+#include "format_writer/wine_prefix_writer.h"
+#include "index/airport_search.h"
+#include "index/facility_index.h"
+#include "platform/windows1252.h"
+#include "sim/scenery_catalogue.h"
+#include "sim/scenery_library.h"
+#include "sim/sim_table.h"
+
+extern char** environ;
+
+namespace wexo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+const std::string kTool = WEXO_QUERY_TOOL;
+const std::string kSample = WEXO_SAMPLE_PREFIX;
+const std::string kGames = "drive_c/Program Files/Microsoft Games";
+const std::string kCfs2Key = "Software\\Wow6432Node\\Microsoft\\Microsoft Games\\Combat Flight Simulator\\2.0";
+const std::string kFs8Key = "Software\\Wow6432Node\\Microsoft\\Microsoft Games\\Flight Simulator\\8.0";
+const std::string kFs9Key = "Software\\Wow6432Node\\Microsoft\\Microsoft Games\\Flight Simulator\\9.0";
+const std::string kCfs2Folder = "C:\\Program Files\\Microsoft Games\\Combat Flight Simulator 2\\";
+const std::string kFs8Folder = "C:\\Program Files\\Microsoft Games\\FS2002\\";
+const std::string kFs9Folder = "C:\\Program Files\\Microsoft Games\\Flight Simulator 9\\";
+
+const std::string kCannotLocate =
+    "ERROR:2 Flight Simulator cannot be located.\n\nThe system cannot find the file specified.\n";
+const std::string kTryHelp = "Try 'wexo_airports_query --help'.\n";
+
+struct ToolResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the program with WINEPREFIX = prefix and its settings under
+// `configHome`, nothing else of the caller's own environment that it reads.
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome) {
+  TempDir io;
+  const std::string outPath = io / "out", errPath = io / "err";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("WINEPREFIX=", 0) && v.rfind("XDG_CONFIG_HOME=", 0) && v.rfind("HOME=", 0)) env.push_back(v);
+  }
+  env.push_back("WINEPREFIX=" + prefix);
+  env.push_back("XDG_CONFIG_HOME=" + configHome);
+  env.push_back("HOME=" + configHome);
+  std::vector<char*> envp, argv;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> all = {kTool};
+  all.insert(all.end(), args.begin(), args.end());
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ToolResult r;
+  const int spawned = posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot run " << kTool;
+    return r;
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = ReadFile(outPath);
+  r.err = ReadFile(errPath);
+  return r;
+}
+
+std::string Utf8(const char* windows1252) { return Windows1252ToUtf8(windows1252); }
+
+std::string Crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Reads the sample's own files through the core, for the expected texts.
+class SampleIndex {
+ public:
+  explicit SampleIndex(int row) : prefix_(kSample) {
+    SetSimEnableMask(kSupportedSimMask);
+    DetectSimInstalls(sims_);
+    std::string message;
+    EXPECT_EQ(OpenIndexPair(*SimPath(sims_, row), index_, &message), 1) << message;
+    row_ = row;
+  }
+  ~SampleIndex() { SetSimEnableMask(127); }
+  const FacilityIndex& index() const { return index_; }
+  uint32_t Entry(const std::string& ident) const {
+    AirportQuery q;
+    q.id = ident;
+    for (uint32_t a : SearchAirports(index_, q).rows)
+      if (AirportIdentText(index_.indexFile.get(), a) == ident) return a;
+    ADD_FAILURE() << "no " << ident;
+    return 0;
+  }
+  // A TSV row as the program prints it.
+  std::string Row(const std::string& ident) const { return RowAt(Entry(ident)); }
+  std::string RowAt(uint32_t a) const {
+    const AirportRowCells c = ReadAirportRow(index_, a);
+    return Utf8(c.name) + "\t" + Utf8(c.ident) + "\t" + Utf8(c.city) + "\t" + Utf8(c.state) + "\t" +
+           Utf8(c.country) + "\t" + Utf8(c.region) + "\t" + std::to_string(a) + "\n";
+  }
+  AirportFileRef Ref(const std::string& ident) const { return ReadAirportFileRef(index_.indexFile.get(), Entry(ident)); }
+  std::string SceneryName(const std::string& ident) {
+    EXPECT_EQ(LoadSceneryLibrary(sims_, row_), 1);
+    const AirportFileRef ref = Ref(ident);
+    const char* name = FindSceneryFileName(ref.fileGuid);
+    std::string result = name ? name : "";
+    FreeCatalogue();
+    return result;
+  }
+  int32_t AirportTotal() const { return AirportCount(index_.strIndex.get()); }
+
+ private:
+  testing::ScopedWinePrefix prefix_;
+  SimTable sims_;
+  FacilityIndex index_;
+  int row_ = 0;
+};
+
+std::string GuidText(const AirportFileRef& ref, const char* open, const char* close) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%s%08X, %08X, %08X, %08X%s", open, ref.fileGuid[0], ref.fileGuid[1],
+                ref.fileGuid[2], ref.fileGuid[3], close);
+  return text;
+}
+
+const std::string kHeading = "Airport Name\tID\tCity\tState/Prov.\tCountry/Region\tGlobal\tEntry\n";
+
+class QueryTool : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fs::exists(kSample + "/system.reg")) << "the build generates " << kSample; }
+
+  ToolResult RunSample(const std::vector<std::string>& args) { return RunTool(args, kSample, config.path()); }
+
+  void StoreDefaultSim(const std::string& value) {
+    formats::WriteFileText(config / "quorvent/wexo_airports.conf", "[General]\nDefaultSim=" + value + "\n");
+  }
+
+  // A prefix whose registry names only the given simulators; drive C: is the
+  // sample's own.
+  std::string PrefixWith(const TempDir& dir, const std::vector<formats::RegistryKey>& keys) {
+    const std::string prefix = dir / "prefix";
+    formats::WriteWinePrefix(prefix, keys);
+    fs::remove(prefix + "/dosdevices/c:");
+    fs::create_directory_symlink(fs::absolute(kSample + "/drive_c"), prefix + "/dosdevices/c:");
+    return prefix;
+  }
+
+  // A prefix holding its own copy of the Flight Simulator 2002 installation,
+  // for changing its files.
+  std::string CopyOfFs2002(const TempDir& dir) {
+    const std::string prefix = dir / "prefix";
+    formats::WriteWinePrefix(prefix, {{kFs8Key, {formats::StringValue("EXE PATH", kFs8Folder)}}});
+    fs::create_directories(prefix + "/" + kGames);
+    fs::copy(kSample + "/" + kGames + "/FS2002", prefix + "/" + kGames + "/FS2002", fs::copy_options::recursive);
+    return prefix;
+  }
+
+  TempDir config;
+};
+
+TEST_F(QueryTool, SimsListsTheFoundSimulators) {
+  const ToolResult r = RunSample({"sims"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "4\tCFS2\tCombat Flight Simulator Version 2\t" + kCfs2Folder + "\n" +
+                "5\tFS22\tFlight Simulator 2002\t" + kFs8Folder + "\n" +
+                "6\tFS24\tFlight Simulator 2004\t" + kFs9Folder + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(QueryTool, WithoutUsableSimulator) {
+  TempDir dir;
+  const std::string missing = dir / "no-such-prefix";
+  TempDir emptyDir, fs9Dir, fs95Dir;
+  const std::string empty = PrefixWith(emptyDir, {});
+  const std::string onlyFs9 = PrefixWith(fs9Dir, {{kFs9Key, {formats::StringValue("EXE PATH", kFs9Folder)}}});
+  const std::string onlyFs95 = PrefixWith(
+      fs95Dir, {{"Software\\Microsoft\\Microsoft Games\\Flight Simulator\\6.0", {formats::StringValue("PATH", "C:\\")}}});
+  struct Case {
+    const char* what;
+    std::string prefix;
+    std::string simsOut;  // what `sims` lists; empty: it fails as well
+  };
+  const Case cases[] = {
+      {"no prefix at all", missing, ""},
+      {"a prefix without simulators", empty, ""},
+      {"a simulator the program does not look for", onlyFs95, ""},
+      {"Flight Simulator 2004 alone", onlyFs9, "6\tFS24\tFlight Simulator 2004\t" + kFs9Folder + "\n"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"search"}, {"search", "--sim", "FS24"}, {"report", "--id", "KSEA"}, {"properties", "--entry", "0x10"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& args : commands) {
+      const ToolResult r = RunTool(args, c.prefix, config.path());
+      EXPECT_EQ(r.status, 3) << args[0];
+      EXPECT_EQ(r.out, "") << args[0];
+      EXPECT_EQ(r.err, kCannotLocate) << args[0];
+    }
+    const ToolResult sims = RunTool({"sims"}, c.prefix, config.path());
+    EXPECT_EQ(sims.status, c.simsOut.empty() ? 3 : 0);
+    EXPECT_EQ(sims.out, c.simsOut);
+    EXPECT_EQ(sims.err, c.simsOut.empty() ? kCannotLocate : "");
+  }
+}
+
+// The row in use shows in the scenery file's full path of an airport all
+// three simulators hold.
+TEST_F(QueryTool, ChoosesTheSimulatorAsTheWindowDoes) {
+  TempDir partDir;
+  const std::string cfs2AndFs9 = PrefixWith(partDir, {{kCfs2Key, {formats::StringValue("EXE PATH", kCfs2Folder)}},
+                                                      {kFs9Key, {formats::StringValue("EXE PATH", kFs9Folder)}}});
+  TempDir cfs2Dir;
+  const std::string onlyCfs2 = PrefixWith(cfs2Dir, {{kCfs2Key, {formats::StringValue("EXE PATH", kCfs2Folder)}}});
+  struct Case {
+    const char* what;
+    std::string prefix;
+    const char* stored;  // DefaultSim, or null for no settings file
+    std::vector<std::string> sim;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"nothing stored", kSample, nullptr, {}, kFs8Folder},
+      {"stored 4", kSample, "4", {}, kCfs2Folder},
+      {"stored 6", kSample, "6", {}, kFs9Folder},
+      {"stored row never looked for", kSample, "2", {}, kFs8Folder},
+      {"stored row outside the table", kSample, "9", {}, kFs8Folder},
+      {"stored text", kSample, "six", {}, kFs8Folder},
+      {"nothing stored, no FS2002", cfs2AndFs9, nullptr, {}, kCfs2Folder},
+      {"stored 6, no FS2002", cfs2AndFs9, "6", {}, kFs9Folder},
+      {"stored 5, CFS2 alone", onlyCfs2, "5", {}, kCfs2Folder},
+      {"--sim by short name", kSample, "4", {"--sim", "fs24"}, kFs9Folder},
+      {"--sim by row", kSample, nullptr, {"--sim", "4"}, kCfs2Folder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(config / "quorvent");
+    if (c.stored) StoreDefaultSim(c.stored);
+    std::vector<std::string> args = c.sim;
+    args.insert(args.end(), {"properties", "--id", "PHNL"});
+    const ToolResult r = RunTool(args, c.prefix, config.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Full path: " + c.folder + "\\Scenery\\"), std::string::npos) << r.out;
+  }
+
+  const ToolResult missing = RunTool({"--sim", "FS22", "search"}, cfs2AndFs9, config.path());
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "wexo_airports_query: Flight Simulator 2002 (FS22) was not found in this Wine prefix.\n");
+}
+
+TEST_F(QueryTool, SearchRowsInTheWindowsOrder) {
+  const SampleIndex fs22(5);
+  const std::string total = std::to_string(fs22.AirportTotal());
+  const std::vector<std::string> seattle = {"seattle", "--state", "WASHINGTON", "--country", "united states"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> idents;  // the rows, in order
+  };
+  const Case cases[] = {
+      {"by name after the search", {"search", "--city", "Seattle", "--state", "Washington"}, {"W55", "KBFI", "0W0", "KSEA"}},
+      {"by name, descending", {"search", "--city", "seattle", "--descending"}, {"KSEA", "0W0", "KBFI", "W55"}},
+      {"by ID", {"search", "--city", "SEATTLE", "--region", "north america", "--sort", "id"}, {"0W0", "KBFI", "KSEA", "W55"}},
+      {"by ID, descending", {"search", "--city=seattle", "--country=United States", "--sort=id", "--descending"},
+       {"W55", "KSEA", "KBFI", "0W0"}},
+      {"name prefix and city", {"search", "--name", "SEATTLE", "--city", "seattle"}, {"0W0", "KSEA"}},
+      {"ID prefix and city", {"search", "--id", "k", "--city", "seattle"}, {"KBFI", "KSEA"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolResult r = RunSample(c.args);
+    std::string expected = kHeading;
+    for (const std::string& ident : c.idents) expected += fs22.Row(ident);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "(" + std::to_string(c.idents.size()) + " of " + total + " airports found)\n");
+  }
+}
+
+TEST_F(QueryTool, SearchPrefixesAndFiltersAgreeWithTheCore) {
+  struct Case {
+    const char* what;
+    int row;
+    std::vector<std::string> args;
+    AirportQuery query;
+  };
+  const Case cases[] = {
+      {"everything", 5, {"search"}, {}},
+      {"name san", 5, {"search", "--name", "san"}, {"san", "", {}}},
+      {"ID K", 5, {"search", "--id", "K"}, {"", "K", {}}},
+      {"Pacific sample", 4, {"--sim", "CFS2", "search", "--name", "S"}, {"S", "", {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SampleIndex sample(c.row);
+    const AirportSearchResult expected = SearchAirports(sample.index(), c.query);
+    const ToolResult r = RunSample(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, expected.countText + "\n");
+    std::string rows = kHeading;
+    for (uint32_t a : expected.rows) rows += sample.RowAt(a);
+    EXPECT_TRUE(r.out == rows) << r.out.substr(0, 400);
+  }
+
+  // A country: the Pacific sample's Japan is the whole world's Japan, row
+  // for row but for the entry offsets of the other index.
+  const ToolResult world = RunSample({"search", "--country", "japan", "--format", "csv"});
+  const ToolResult pacific = RunSample({"--sim", "CFS2", "search", "--country", "JAPAN", "--format", "csv"});
+  auto withoutEntries = [](const std::string& csv) {
+    std::string out;
+    for (size_t at = 0; at < csv.size();) {
+      const size_t end = csv.find('\n', at);
+      const std::string line = csv.substr(at, end - at);
+      out += line.substr(0, line.rfind(',')) + "\n";
+      at = end + 1;
+    }
+    return out;
+  };
+  EXPECT_EQ(world.status, 0);
+  EXPECT_EQ(pacific.status, 0);
+  EXPECT_GT(world.out.size(), 1000u);
+  EXPECT_EQ(withoutEntries(world.out), withoutEntries(pacific.out));
+  EXPECT_EQ(world.err.substr(0, 5), pacific.err.substr(0, 5));  // the same number of rows
+}
+
+TEST_F(QueryTool, SearchWithoutRows) {
+  const std::string total = std::to_string(SampleIndex(5).AirportTotal());
+  const std::vector<std::vector<std::string>> cases = {
+      {"search", "--name", "zzzzzzzz"},
+      {"search", "--country", "Atlantis"},
+      {"search", "--country", "Japan", "--state", "Washington"},
+      {"search", "--name", "Seattle-Tacoma", "--city", "Seattle"},  // the name has an en dash
+  };
+  for (const auto& args : cases) {
+    const ToolResult r = RunSample(args);
+    EXPECT_EQ(r.status, 3) << args[2];
+    EXPECT_EQ(r.out, kHeading) << args[2];
+    EXPECT_EQ(r.err, "(0 of " + total + " airports found)\n") << args[2];
+  }
+  const ToolResult json = RunSample({"search", "--name", "zzzzzzzz", "--format", "json"});
+  EXPECT_EQ(json.status, 3);
+  EXPECT_EQ(json.out, "[]\n");
+}
+
+// Names with quotes, commas and letters outside ASCII, in each format.
+TEST_F(QueryTool, SearchOutputEscaping) {
+  const SampleIndex fs22(5);
+  auto e = [&](const char* ident) { return std::to_string(fs22.Entry(ident)); };
+  struct Case {
+    const char* ident;
+    const char* format;
+    std::string row;
+  };
+  const Case cases[] = {
+      {"26AR", "csv", "\"Fly \"\"N\"\" K Airport\",26AR,Searcy,Arkansas,United States,North America," + e("26AR") + "\n"},
+      {"26AR", "json",
+       "  {\"name\": \"Fly \\\"N\\\" K Airport\", \"id\": \"26AR\", \"city\": \"Searcy\", \"state\": \"Arkansas\", "
+       "\"country\": \"United States\", \"region\": \"North America\", \"entry\": " +
+           e("26AR") + "}\n"},
+      {"26AR", "tsv", "Fly \"N\" K Airport\t26AR\tSearcy\tArkansas\tUnited States\tNorth America\t" + e("26AR") + "\n"},
+      {"0GA2", "csv", "\"Airnautique, Inc. Airport\",0GA2,Hartwell,Georgia,United States,North America," + e("0GA2") + "\n"},
+      {"AR-0387", "csv",
+       "Buenos Aires Airport,AR-0387,\"Pueblo Alsina, Baradero\",Buenos Aires Province,Argentina,South America," + e("AR-0387") +
+           "\n"},
+      {"ES-0114", "csv",
+       "\"Aer\xC3\xB3" "dromo \"\"Puente de Genave\"\"\",ES-0114,Andaluc\xC3\xAD" "a,Andaluc\xC3\xAD" "a,Spain,Europe," +
+           e("ES-0114") + "\n"},
+      {"ES-0114", "json",
+       "  {\"name\": \"Aer\xC3\xB3" "dromo \\\"Puente de Genave\\\"\", \"id\": \"ES-0114\", \"city\": \"Andaluc\xC3\xAD"
+       "a\", \"state\": \"Andaluc\xC3\xAD" "a\", \"country\": \"Spain\", \"region\": \"Europe\", \"entry\": " +
+           e("ES-0114") + "}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ident) + " " + c.format);
+    const ToolResult r = RunSample({"search", "--id", c.ident, "--format", c.format});
+    EXPECT_EQ(r.status, 0);
+    const std::string f = c.format;
+    const std::string expected =
+        f == "json" ? "[\n" + c.row + "]\n"
+                    : (f == "csv" ? "Airport Name,ID,City,State/Prov.,Country/Region,Global,Entry\n" : kHeading) + c.row;
+    EXPECT_EQ(r.out, expected);
+  }
+}
+
+const std::string kSeattleHead =
+    "Seattle\xE2\x80\x93Tacoma International Airport (KSEA)\n"
+    "\n"
+    "Latitude:  N47:26:52.59\n"
+    "Longitude: W122:18:36.99\n"
+    "Elevation: 433.07 feet (132.00 meters)\n"
+    "\n"
+    "ATIS Frequency:    118.000\n"
+    "Clearance Delivery:    128.000\n"
+    "CTAF Frequency:    ***\n"
+    "Ground Frequency:    121.700\n"
+    "Tower Frequency:    119.900\n"
+    "Departure Frequency:    ***\n"
+    "Approach Frequency:    119.200\n"
+    "Approach Frequency:    120.100\n"
+    "Center Frequency:    ***\n"
+    "FSS Frequency:    ***\n"
+    "MULTICOM Frequency:    ***\n"
+    "UNICOM Frequency:    122.950\n"
+    "AWOS Frequency:    ***\n"
+    "\n"
+    "Runway     Length  Surface      ILS ID    ILS Freq.  ILS Hdg.\n"
+    "16L         11901  Cement       ISNQ      110.300    180\n"
+    "34R         11901  Cement       ISEA      110.300    360\n"
+    "16C          9427  Cement       ISZI      111.700    180\n"
+    "34C          9427  Cement       ITUC      111.700    360\n"
+    "16R          8501  Cement       ICJL      110.750    180\n"
+    "34L          8501  Cement       IBEJ      110.750    360\n"
+    "\n"
+    "Gates/Parking Areas:\n"
+    "PARKING 0 -- RAMP GA\n";
+
+TEST_F(QueryTool, ReportByIdentifierAndByEntry) {
+  const uint32_t entry = SampleIndex(5).Entry("KSEA");
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%x", entry);
+  const ToolResult byId = RunSample({"report", "--id", "ksea"});
+  EXPECT_EQ(byId.status, 0);
+  EXPECT_EQ(byId.err, "");
+  EXPECT_EQ(byId.out.substr(0, kSeattleHead.size()), kSeattleHead);
+  const std::string tail = "\nTaxiways:\nA\nB\nC\nD\nE\nF\nH\nJ\nK\nL\nM\nN\nP\nQ\nR\nS\nT\nZ\n";
+  ASSERT_GT(byId.out.size(), tail.size());
+  EXPECT_EQ(byId.out.substr(byId.out.size() - tail.size()), tail);
+  EXPECT_EQ(byId.out.find('\r'), std::string::npos);
+
+  for (const std::string& offset : {std::to_string(entry), std::string(hex)}) {
+    const ToolResult r = RunSample({"report", "--entry", offset});
+    EXPECT_EQ(r.status, 0) << offset;
+    EXPECT_EQ(r.out, byId.out) << offset;
+  }
+  const ToolResult crlf = RunSample({"report", "--crlf", "--entry", hex});
+  EXPECT_EQ(crlf.status, 0);
+  EXPECT_EQ(crlf.out, Crlf(byId.out));
+
+  // Another simulator's report of the same airport is the same text.
+  const ToolResult fs24 = RunSample({"--sim", "6", "report", "--id", "KSEA"});
+  EXPECT_EQ(fs24.out, byId.out);
+}
+
+TEST_F(QueryTool, ReportOfAnAirportWithoutRunways) {
+  const ToolResult r = RunSample({"report", "--id", "00AA"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Aero B Ranch Airport (00AA)\n\n"
+            "Latitude:  N38:42:14.48\nLongitude: W101:28:26.08\nElevation: 3435.00 feet (1047.00 meters)\n\n"
+            "ATIS Frequency:    ***\nClearance Delivery:    ***\nCTAF Frequency:    ***\nGround Frequency:    ***\n"
+            "Tower Frequency:    ***\nDeparture Frequency:    ***\nApproach Frequency:    ***\n"
+            "Center Frequency:    ***\nFSS Frequency:    ***\nMULTICOM Frequency:    ***\n"
+            "UNICOM Frequency:    ***\nAWOS Frequency:    ***\n\n"
+            "Runway     Length  Surface      ILS ID    ILS Freq.  ILS Hdg.\n\n\n");
+}
+
+TEST_F(QueryTool, PropertiesLines) {
+  SampleIndex fs22(5);
+  const AirportFileRef ref = fs22.Ref("KSEA");
+  const std::string name = fs22.SceneryName("KSEA");
+  ASSERT_EQ(name, "Scenery\\NAme\\Scenery\\AP_US_WA");
+  char offset[64];
+  std::snprintf(offset, sizeof offset, "%08X, %d decimal", ref.airportOffset, int32_t(ref.airportOffset));
+  const std::string expected = "File name: AP_US_WA.bgl\nFile guid: " + GuidText(ref, "{", "}") +
+                               "\nAirport offset: " + offset + "\nFull path: " + kFs8Folder + "\\" + name + ".bgl\n";
+  const ToolResult r = RunSample({"properties", "--id", "KSEA"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(QueryTool, DeletedSceneryFile) {
+  TempDir dir;
+  const std::string prefix = CopyOfFs2002(dir);
+  ASSERT_TRUE(fs::remove(prefix + "/" + kGames + "/FS2002/Scenery/name/scenery/ap_us_wa.bgl"));
+  const std::string path = kFs8Folder + "\\Scenery\\NAme\\Scenery\\AP_US_WA.bgl";
+
+  const ToolResult report = RunTool({"report", "--id", "KSEA"}, prefix, config.path());
+  EXPECT_EQ(report.status, 4);
+  EXPECT_EQ(report.out, "");
+  EXPECT_EQ(report.err, "ERROR:2 Cannot open file(" + path + ").\n\nThe system cannot find the file specified.\n");
+  // The properties open no file; another file's airports are untouched.
+  const ToolResult properties = RunTool({"properties", "--id", "KSEA"}, prefix, config.path());
+  EXPECT_EQ(properties.status, 0);
+  EXPECT_NE(properties.out.find("Full path: " + path + "\n"), std::string::npos);
+  const ToolResult other = RunTool({"report", "--id", "CYVR"}, prefix, config.path());
+  EXPECT_EQ(other.status, 0);
+  EXPECT_EQ(other.out.rfind("Vancouver International Airport (CYVR)\n\n", 0), 0u) << other.out.substr(0, 80);
+}
+
+TEST_F(QueryTool, SceneryFileNameUnknown) {
+  const AirportFileRef ref = SampleIndex(5).Ref("KSEA");
+  const std::string guidMessage = "ERROR:2 Cannot get file name for " + GuidText(ref, "GUID<", ">.") +
+                                  "\n\nThe system cannot find the file specified.\n";
+  struct Case {
+    const char* what;
+    const char* remove;  // inside the FS2002 folder
+    std::string libraryLine;
+  };
+  const Case cases[] = {
+      {"the area's catalogue is gone", "Scenery/name/Scenery.dat", ""},
+      {"the library configuration is gone", "Scenery.cfg", "ERROR:2 Cannot find afd files.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string prefix = CopyOfFs2002(dir);
+    ASSERT_TRUE(fs::remove(prefix + "/" + kGames + "/FS2002/" + c.remove));
+    const ToolResult report = RunTool({"report", "--id", "KSEA"}, prefix, config.path());
+    EXPECT_EQ(report.status, 3);
+    EXPECT_EQ(report.out, "");
+    EXPECT_EQ(report.err, c.libraryLine + guidMessage);
+    const ToolResult properties = RunTool({"properties", "--id", "KSEA"}, prefix, config.path());
+    EXPECT_EQ(properties.status, 0);
+    char offset[64];
+    std::snprintf(offset, sizeof offset, "%08X, %d decimal", ref.airportOffset, int32_t(ref.airportOffset));
+    EXPECT_EQ(properties.out, "File name: ERROR.bgl\nFile guid: " + GuidText(ref, "{", "}") + "\nAirport offset: " +
+                                  offset + "\nFull path: " + kFs8Folder + "\\ERROR.bgl\n");
+    EXPECT_EQ(properties.err, c.libraryLine);
+  }
+}
+
+TEST_F(QueryTool, IndexFilesThatCannotBeRead) {
+  struct Case {
+    const char* what;
+    const char* file;
+    bool truncate;  // else removed
+    std::string errStart;
+  };
+  const Case cases[] = {
+      {"STR_INDEX missing", "STR_INDEX", false,
+       "ERROR:2 Cannot open STR_INDEX.\n\nThe system cannot find the file specified.\n"},
+      {"INDEX_FILE missing", "INDEX_FILE", false,
+       "ERROR:2 Cannot open INDEX_FILE.\n\nThe system cannot find the file specified.\n"},
+      {"INDEX_FILE cut short", "INDEX_FILE", true, "ERROR:D Cannot open INDEX_FILE.\n\nThe data is invalid.\n\n" +
+                                                       kFs8Folder + "\\INDEX_FILE at offset "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string prefix = CopyOfFs2002(dir);
+    const std::string file = prefix + "/" + kGames + "/FS2002/" + c.file;
+    if (c.truncate)
+      fs::resize_file(file, 100);
+    else
+      fs::remove(file);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"search"}, std::vector<std::string>{"report", "--id", "KSEA"}}) {
+      const ToolResult r = RunTool(args, prefix, config.path());
+      EXPECT_EQ(r.status, 4) << args[0];
+      EXPECT_EQ(r.out, "") << args[0];
+      EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << args[0] << ": " << r.err;
+    }
+  }
+}
+
+TEST_F(QueryTool, AirportNotFound) {
+  const SampleIndex fs22(5);
+  const uint32_t region = TableElement(RegionTable(fs22.index().strIndex.get()), 0);
+  char regionLine[128];
+  std::snprintf(regionLine, sizeof regionLine,
+                "wexo_airports_query: no airport entry at INDEX_FILE offset %u (0x%08X).\n", region, region);
+  const uint32_t ksea = fs22.Entry("KSEA");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"report", "--id", "XXXX"}, "wexo_airports_query: no airport has the identifier 'XXXX'.\n"},
+      {{"properties", "--id", "KSE"}, "wexo_airports_query: no airport has the identifier 'KSE'.\n"},
+      {{"report", "--entry", std::to_string(region)}, regionLine},
+      {{"report", "--entry", std::to_string(ksea + 4)},
+       "wexo_airports_query: no airport entry at INDEX_FILE offset " + std::to_string(ksea + 4) + " (0x" +
+           [&] {
+             char h[16];
+             std::snprintf(h, sizeof h, "%08X", ksea + 4);
+             return std::string(h);
+           }() +
+           ").\n"},
+      {{"properties", "--entry", "0xFFFFFFFF"},
+       "wexo_airports_query: no airport entry at INDEX_FILE offset 4294967295 (0xFFFFFFFF).\n"},
+      {{"--sim", "CFS2", "report", "--id", "KSEA"}, "wexo_airports_query: no airport has the identifier 'KSEA'.\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolResult r = RunSample(c.args);
+    EXPECT_EQ(r.status, 3) << c.args.back();
+    EXPECT_EQ(r.out, "") << c.args.back();
+    EXPECT_EQ(r.err, c.err) << c.args.back();
+  }
+}
+
+// Usage errors are found before anything is read: a prefix without
+// simulators gives them all the same.
+TEST_F(QueryTool, UsageErrors) {
+  TempDir dir;
+  const std::string empty = PrefixWith(dir, {});
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"find"}, "unknown command 'find'"},
+      {{"search", "--bogus"}, "unknown option '--bogus'"},
+      {{"search", "-x"}, "unexpected argument '-x'"},
+      {{"search", "extra"}, "unexpected argument 'extra'"},
+      {{"search", "--format", "xml"}, "--format takes tsv, csv or json, not 'xml'"},
+      {{"search", "--sort", "city"}, "--sort takes name or id, not 'city'"},
+      {{"search", "--name"}, "option --name needs a value"},
+      {{"search", "--descending=yes"}, "option --descending takes no value"},
+      {{"search", "--crlf"}, "search takes no option --crlf"},
+      {{"search", "--entry", "12"}, "search takes no option --entry"},
+      {{"report"}, "report takes either --id IDENT or --entry OFFSET"},
+      {{"properties", "--id", "KSEA", "--entry", "12"}, "properties takes either --id IDENT or --entry OFFSET"},
+      {{"report", "--id", ""}, "--id needs an identifier"},
+      {{"report", "--entry", "0x"}, "--entry takes an INDEX_FILE offset in decimal or 0x-hexadecimal, not '0x'"},
+      {{"report", "--entry", "-5"}, "--entry takes an INDEX_FILE offset in decimal or 0x-hexadecimal, not '-5'"},
+      {{"report", "--entry", "12k"}, "--entry takes an INDEX_FILE offset in decimal or 0x-hexadecimal, not '12k'"},
+      {{"report", "--entry", "4294967296"},
+       "--entry takes an INDEX_FILE offset in decimal or 0x-hexadecimal, not '4294967296'"},
+      {{"properties", "--crlf", "--id", "KSEA"}, "properties takes no option --crlf"},
+      {{"--sim", "FS99", "search"}, "--sim takes a row or a short name (CFS2, FS22, FS24), not 'FS99'"},
+      {{"--sim", "7", "search"}, "--sim takes a row or a short name (CFS2, FS22, FS24), not '7'"},
+      {{"sims", "--sim", "4"}, "sims takes no option --sim"},
+      {{"sims", "--name", "x"}, "sims takes no option --name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    for (const std::string& prefix : {kSample, empty}) {
+      const ToolResult r = RunTool(c.args, prefix, config.path());
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "wexo_airports_query: " + c.problem + "\n" + kTryHelp);
+    }
+  }
+}
+
+TEST_F(QueryTool, Help) {
+  for (const char* flag : {"--help", "-h"}) {
+    const ToolResult r = RunSample({flag});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Usage: wexo_airports_query [--sim ROW|NAME] COMMAND [OPTIONS]\n", 0), 0u);
+    for (const char* part : {"\n  sims\n", "\n  search [--name PREFIX] [--id PREFIX]", "\n  report (--id IDENT | --entry OFFSET) [--crlf]\n",
+                             "\n  properties (--id IDENT | --entry OFFSET)\n", "\n  --sim ROW|NAME", "Exit status:"})
+      EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  }
+  // Help wins over everything else on the line, even a prefix without simulators.
+  TempDir dir;
+  const ToolResult r = RunTool({"report", "--help"}, PrefixWith(dir, {}), config.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace wexo
