@@ -64,13 +64,10 @@ size_t AppendEscaped(std::string& out, const std::u16string& s, const char escap
   return out.size() - before;
 }
 
-bool UnderWow6432Node(const std::string& path) {
-  auto lower = [](std::string s) {
-    for (auto& c : s)
-      if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    return s;
-  };
-  return lower(path).rfind("software\\wow6432node\\", 0) == 0 || lower(path) == "software\\wow6432node";
+bool UnderWow6432Node(std::string path) {
+  for (auto& c : path)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return path == "software\\wow6432node" || path.rfind("software\\wow6432node\\", 0) == 0;
 }
 
 void AppendValue(std::string& out, const RegistryValue& v) {
