@@ -1,0 +1,45 @@
+#pragma once
+// The rows of the results list: the INDEX_FILE offsets of the airports a
+// search kept, over the index they came from. Cells are read from the mapped
+// index when the list shows them; nothing is copied per row.
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "index/facility_index.h"
+
+class AirportResultModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  static constexpr int kColumnCount = 6;
+
+  explicit AirportResultModel(QObject* parent = nullptr);
+
+  // Replaces every row in one reset. The model keeps `index` alive as long as
+  // it shows rows of it.
+  void SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows);
+  // No rows, and no hold on any index.
+  void Clear();
+
+  const std::vector<uint32_t>& rows() const { return rows_; }
+  const wexo::FacilityIndex* facilityIndex() const { return index_.get(); }
+  // The entry offset of a row, or none outside the rows.
+  std::optional<uint32_t> EntryAt(int row) const;
+  // The Windows-1252 text of a cell, read in place; "" outside the rows.
+  const char* CellBytes(int row, int column) const;
+
+  // Orders the rows (stable) by column 0 (name) or 1 (identifier); rows move
+  // with their cells, and the list's current row and selection follow them.
+  void SortRows(int column, bool ascending);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  std::shared_ptr<const wexo::FacilityIndex> index_;
+  std::vector<uint32_t> rows_;
+};

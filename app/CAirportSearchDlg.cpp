@@ -1,0 +1,682 @@
+#include "app/CAirportSearchDlg.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolTip>
+
+#include "app/FilterListModel.h"
+#include "app/XAirportListCtrl.h"
+#include "app/dialog_units.h"
+#include "app/feedback.h"
+#include "controls/XFlatComboBox.h"
+#include "controls/XFlatEdit.h"
+#include "controls/XMaskedBitmap.h"
+#include "platform/last_error.h"
+#include "platform/windows1252.h"
+#include "sim/CSelectSimDlg.h"
+#include "sim/scenery_library.h"
+#include "ui_CAirportSearchDlg.h"
+
+using wexo::FilterLevel;
+
+// The pictures are compiled into the window library; a static library's
+// resources are registered only when asked for.
+static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
+
+namespace {
+
+constexpr const char* kCaption = "Wexo Airports";
+constexpr const char* kCompany = "quorvent";
+constexpr const char* kApplication = "wexo_airports";
+constexpr const char* kDefaultSimKey = "DefaultSim";
+constexpr int kDefaultSim = wexo::kSimFs2002;
+
+// The commands of the results list's context menu.
+constexpr int kCommandProperties = 32771;
+constexpr int kCommandFacilityInformation = 32772;
+
+// The control each tip sits on, in the order the tips are made.
+struct ToolTipSpec {
+  int controlId;
+  const char* text;
+};
+constexpr ToolTipSpec kToolTips[] = {
+    {1018, "If you know the name of the airport you'd like to find, type it here."},
+    {1019, "If you know the Airport Identification number of the airport you'd like to use, type it here."},
+    {1002, "Click to clear fields and search again."},
+    {1017, "Select an installed Flight Simulator version"},
+    {1027, "Filter your search results by region, country, state, province, or city."},
+    {1021, "Narrow your search by choosing a global region."},
+    {1023, "Limit your search to airports within a particular country or geographic region."},
+    {1022, "Limit your search to airports within a particular state or province around the world."},
+    {1024, "Choose from any city in the world that has a landing strip."},
+    {1025, "Choose a runway or starting location after you have chosen an airport."},
+    {1, "Quit"},
+};
+
+QString FromWindows1252(const std::string& bytes) { return QString::fromStdString(wexo::Windows1252ToUtf8(bytes)); }
+
+std::string ToWindows1252(const QString& text) { return wexo::Utf8ToWindows1252(text.toStdString()); }
+
+// Message texts end their lines in "\r\n"; a label wants "\n" and no
+// trailing blank line.
+QString MessageBoxText(const std::string& message) {
+  QString text = FromWindows1252(message);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  return text;
+}
+
+const wexo::FacilityIndex& IndexOrNone(const std::shared_ptr<wexo::FacilityIndex>& index) {
+  static const wexo::FacilityIndex none;
+  return index ? *index : none;
+}
+
+}  // namespace
+
+CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
+  Ui_CAirportSearchDlg ui;
+  ui.setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  wexo::ui::ApplyDialogUnits(this);
+  DoDataExchange();
+
+  for (wexo::SimInstall& row : m_sims) row = {};
+  RegisterPictures();
+  if (QFile::exists(QStringLiteral(":/pictures/icon_128.png"))) m_icon = QIcon(QStringLiteral(":/pictures/icon_128.png"));
+
+  // The filter lists are filled through models: one reset per fill, however
+  // many cities there are.
+  for (int level = 0; level < 4; ++level) {
+    XFlatComboBox* combo = FilterCombo(FilterLevel(level));
+    m_filterModels[level] = new FilterListModel(this);
+    combo->setModel(m_filterModels[level]);
+  }
+  for (XFlatComboBox* combo : {m_regionCombo, m_countryCombo, m_stateCombo, m_cityCombo, m_runwayCombo}) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* view = qobject_cast<QListView*>(combo->view())) view->setUniformItemSizes(true);
+  }
+
+  // Enter moves on as Tab does, wherever the focus is in the window.
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  ConnectMessageMap();
+}
+
+CAirportSearchDlg::~CAirportSearchDlg() {
+  {
+    std::lock_guard<std::mutex> lock(m_boxMutex);
+    m_closing = true;
+  }
+  m_boxClosed.notify_all();
+  if (m_loader.joinable()) m_loader.join();
+  // The models go before the index they show.
+  m_resultList->results()->Clear();
+  for (FilterListModel* model : m_filterModels) model->Clear();
+}
+
+void CAirportSearchDlg::DoDataExchange() {
+  auto bind = [this](auto*& member, const char* name) {
+    member = findChild<std::remove_reference_t<decltype(*member)>*>(QLatin1String(name));
+    Q_ASSERT_X(member, "DoDataExchange", name);
+  };
+  bind(m_loadingLabel, "m_loadingLabel");
+  bind(m_simButton, "m_simButton");
+  bind(m_picture, "m_picture");
+  bind(m_countryCombo, "m_countryCombo");
+  bind(m_cityCombo, "m_cityCombo");
+  bind(m_regionCombo, "m_regionCombo");
+  bind(m_stateCombo, "m_stateCombo");
+  bind(m_runwayCombo, "m_runwayCombo");
+  bind(m_nameEdit, "m_nameEdit");
+  bind(m_foundLabel, "m_foundLabel");
+  bind(m_resultList, "m_resultList");
+  bind(m_idEdit, "m_idEdit");
+  bind(m_newSearchButton, "m_newSearchButton");
+  bind(m_helpButton, "m_helpButton");
+  bind(m_okButton, "m_okButton");
+  bind(m_resultsGroup, "m_resultsGroup");
+}
+
+void CAirportSearchDlg::ConnectMessageMap() {
+  connect(m_nameEdit, &QLineEdit::textChanged, this, &CAirportSearchDlg::OnNameChanged);
+  connect(m_idEdit, &QLineEdit::textChanged, this, &CAirportSearchDlg::OnIdChanged);
+  connect(m_newSearchButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnNewSearch);
+  connect(m_simButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnSelectSimulator);
+  connect(m_resultList, &QWidget::customContextMenuRequested, this, &CAirportSearchDlg::OnResultRightClick);
+  connect(m_helpButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnHelp);
+  // A choice the user makes; a selection made by the program runs none of these.
+  connect(m_regionCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnRegionChanged);
+  connect(m_countryCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnCountryChanged);
+  connect(m_stateCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnStateChanged);
+  connect(m_cityCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnCityChanged);
+  connect(m_okButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnOK);
+}
+
+QWidget* CAirportSearchDlg::ControlById(int id) const {
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->property("controlId").toInt() == id) return child;
+  return nullptr;
+}
+
+bool CAirportSearchDlg::OnInitDialog() {
+  wexo::ui::BusyCursor busy;
+  CreateToolTips();
+  if (!m_icon.isNull()) setWindowIcon(m_icon);
+  SetFoundText(QString());
+  m_loadingLabel->clear();
+  if (!FindSimulators()) {
+    done(kNoSimulatorResult);
+    return false;
+  }
+  SetupResultColumns();
+  StartLoader();
+  return true;
+}
+
+int CAirportSearchDlg::DoModal() {
+  if (!OnInitDialog()) return kNoSimulatorResult;
+  return exec();
+}
+
+void CAirportSearchDlg::CreateToolTips() {
+  // Shown also while the window is not the active one.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
+  for (const ToolTipSpec& tip : kToolTips)
+    if (QWidget* control = ControlById(tip.controlId)) control->setToolTip(WrapTipText(QString::fromLatin1(tip.text)));
+}
+
+QString CAirportSearchDlg::WrapTipText(const QString& text) {
+  const QFontMetrics fm(QToolTip::font());
+  QStringList lines;
+  QString line;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+    if (!line.isEmpty() && fm.horizontalAdvance(longer) > kTipWidth) {
+      lines << line;
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.isEmpty()) lines << line;
+  return lines.join(QLatin1Char('\n'));
+}
+
+int CAirportSearchDlg::EnableSearchControls(int enable) {
+  for (QWidget* control : std::initializer_list<QWidget*>{m_nameEdit, m_idEdit, m_simButton, m_regionCombo,
+                                                          m_countryCombo, m_stateCombo, m_cityCombo, m_runwayCombo}) {
+    control->setEnabled(enable != 0);
+    control->repaint();
+  }
+  m_newSearchButton->setEnabled(enable != 0);
+  m_helpButton->setEnabled(enable != 0);
+  m_okButton->setEnabled(enable != 0);
+  return 1;
+}
+
+// ---- Simulators ------------------------------------------------------------
+
+int CAirportSearchDlg::FindSimulators() {
+  auto cannotLocate = [this] {
+    const uint32_t code = wexo::LastError();
+    m_errorText = wexo::SystemMessageText(code);
+    ShowErrorBox(wexo::ErrorMessage(code, "Flight Simulator cannot be located."));
+    return 0;
+  };
+  wexo::SetSimEnableMask(wexo::kSupportedSimMask);
+  if (!wexo::DetectSimInstalls(m_sims)) return cannotLocate();
+
+  QSettings settings(QString::fromLatin1(kCompany), QString::fromLatin1(kApplication));
+  bool isNumber = false;
+  const int stored = settings.value(QLatin1String(kDefaultSimKey), kDefaultSim).toInt(&isNumber);
+  m_simIndex = isNumber ? stored : kDefaultSim;
+
+  if (!m_sims[wexo::kSimFs2002].path && !m_sims[wexo::kSimCfs2].path) {
+    // Detection found something (Flight Simulator 2004 alone), so the last
+    // error would tell of success; the message names what is missing instead.
+    wexo::SetLastError(ERROR_FILE_NOT_FOUND);
+    return cannotLocate();
+  }
+  const bool several = wexo::CountFoundSims(m_sims) > 1;
+  m_simButton->setEnabled(several);
+  if (!wexo::SimPath(m_sims, m_simIndex)) m_simIndex = m_sims[wexo::kSimFs2002].path ? wexo::kSimFs2002 : wexo::kSimCfs2;
+  m_simButton->setText(QString::fromLatin1(m_sims[m_simIndex].shortName));
+  m_simButton->show();
+  m_simButton->setEnabled(several);
+  UpdateSimPicture();
+  return 1;
+}
+
+int CAirportSearchDlg::SimPictureId(int simIndex) { return simIndex == wexo::kSimCfs2 ? 131 : 130; }
+
+void CAirportSearchDlg::UpdateSimPicture() {
+  const int id = SimPictureId(m_simIndex);
+  // A missing picture is a null one: nothing is drawn.
+  m_picture->setPicture(QPixmap(QStringLiteral(":/pictures/bitmap_%1.png").arg(id)));
+  m_picture->setProperty("bitmapId", id);
+}
+
+void CAirportSearchDlg::OnSelectSimulator() {
+  CSelectSimDlg dlg(this, m_sims);
+  dlg.m_selRow = m_simIndex;
+  if (dlg.exec() != QDialog::Accepted) return;
+  // A name typed into the list chose no row: the simulator in use stays, and
+  // nothing is reloaded, as after Cancel.
+  if (dlg.m_selRow < 0 || dlg.m_selRow >= wexo::kSimCount || !m_sims[dlg.m_selRow].path) return;
+  m_simIndex = dlg.m_selRow;
+  m_simButton->setText(QString::fromLatin1(m_sims[m_simIndex].shortName));
+  m_simButton->show();
+  UpdateSimPicture();
+  EnableSearchControls(0);
+  if (!OpenIndexFiles()) {
+    ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot open index files."));
+    return;
+  }
+  if (!wexo::LoadSceneryLibrary(m_sims, m_simIndex)) {
+    ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
+    return;
+  }
+  EnableSearchControls(0);
+  FillRegionList();
+  FillCountryList();
+  FillStateList();
+  FillCityList();
+  FillAirportList();
+  EnableSearchControls(1);
+  m_nameEdit->setFocus();
+}
+
+void CAirportSearchDlg::ReloadFailed(const std::string& countText) {
+  // The lists were emptied with the index they showed. Nothing is left to
+  // search, but the user can choose another simulator, read the help, or quit.
+  SetFoundText(FromWindows1252(countText));
+  m_loadingLabel->clear();
+  m_simButton->setEnabled(wexo::CountFoundSims(m_sims) > 1);
+  m_helpButton->setEnabled(true);
+  m_okButton->setEnabled(true);
+}
+
+// ---- The index pair --------------------------------------------------------
+
+void CAirportSearchDlg::ClearIndexViews() {
+  m_resultList->results()->Clear();
+  for (FilterListModel* model : m_filterModels) model->Clear();
+}
+
+int CAirportSearchDlg::OpenIndexFiles() {
+  // Rows and list items name entries of the pair about to be closed.
+  ClearIndexViews();
+  m_index.reset();
+  auto index = std::make_shared<wexo::FacilityIndex>();
+  const std::string* folder = wexo::SimPath(m_sims, m_simIndex);
+  std::string message;
+  int opened = 0;
+  if (folder) {
+    m_indexPath = *folder + "\\INDEX_FILE";
+    m_strIndexPath = *folder + "\\STR_INDEX";
+    opened = wexo::OpenIndexPair(*folder, *index, &message);
+  } else {
+    wexo::SetLastError(ERROR_INVALID_PARAMETER);
+    message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
+  }
+  const uint32_t code = wexo::LastError();
+  m_index = std::move(index);
+  if (opened) return 1;
+  m_errorText = wexo::SystemMessageText(code);
+  ShowErrorBox(message);
+  wexo::SetLastError(code);
+  return 0;
+}
+
+void CAirportSearchDlg::ShowErrorBox(const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, QLatin1String(kCaption), MessageBoxText(message), QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void CAirportSearchDlg::SetFoundText(const QString& text) {
+  m_foundLabel->setText(text);
+  emit foundTextChanged(text);
+}
+
+// ---- Filter lists ----------------------------------------------------------
+
+XFlatComboBox* CAirportSearchDlg::FilterCombo(FilterLevel level) const {
+  switch (level) {
+    case FilterLevel::Region: return m_regionCombo;
+    case FilterLevel::Country: return m_countryCombo;
+    case FilterLevel::State: return m_stateCombo;
+    case FilterLevel::City: return m_cityCombo;
+  }
+  return nullptr;
+}
+
+FilterListModel* CAirportSearchDlg::FilterModel(FilterLevel level) const { return m_filterModels[int(level)]; }
+
+wexo::FilterSelection CAirportSearchDlg::CurrentFilters() const {
+  auto chosen = [this](FilterLevel level) { return FilterModel(level)->EntryAt(FilterCombo(level)->currentIndex()); };
+  return {chosen(FilterLevel::Region), chosen(FilterLevel::Country), chosen(FilterLevel::State),
+          chosen(FilterLevel::City)};
+}
+
+int CAirportSearchDlg::FillFilterList(FilterLevel level) {
+  wexo::ui::BusyCursor busy;
+  m_loadingLabel->setText(QString::fromLatin1(wexo::FilterProgressText(level)));
+  std::optional<wexo::FilterListContents> contents = wexo::FillFilterList(IndexOrNone(m_index), level, CurrentFilters());
+  const uint32_t code = wexo::LastError();
+  const bool filled = contents.has_value();
+  ShowFilterList(level, m_index, std::move(contents));
+  if (filled) return 1;
+  wexo::SetLastError(code);
+  return 0;
+}
+
+int CAirportSearchDlg::FillRegionList() { return FillFilterList(FilterLevel::Region); }
+int CAirportSearchDlg::FillCountryList() { return FillFilterList(FilterLevel::Country); }
+int CAirportSearchDlg::FillStateList() { return FillFilterList(FilterLevel::State); }
+int CAirportSearchDlg::FillCityList() { return FillFilterList(FilterLevel::City); }
+
+void CAirportSearchDlg::ShowFilterList(FilterLevel level, std::shared_ptr<const wexo::FacilityIndex> index,
+                                       std::optional<wexo::FilterListContents> contents) {
+  if (contents) {
+    FilterModel(level)->SetContents(std::move(index), std::move(*contents));
+    FilterCombo(level)->setCurrentIndex(0);
+  }
+  m_loadingLabel->clear();
+}
+
+void CAirportSearchDlg::SelectFilterItem(FilterLevel level, uint32_t entry) {
+  FilterCombo(level)->setCurrentIndex(FilterModel(level)->RowOf(entry));
+}
+
+void CAirportSearchDlg::OnRegionChanged() {
+  EnableSearchControls(0);
+  FillCountryList();
+  FillStateList();
+  FillCityList();
+  FillAirportList();
+}
+
+void CAirportSearchDlg::OnCountryChanged() {
+  const uint32_t country = FilterModel(FilterLevel::Country)->EntryAt(m_countryCombo->currentIndex());
+  if (country != wexo::kAnyEntry) {
+    const wexo::FilterSelection up = wexo::FilterAncestors(*m_index, FilterLevel::Country, country);
+    SelectFilterItem(FilterLevel::Region, up.region);
+  }
+  EnableSearchControls(0);
+  FillStateList();
+  FillCityList();
+  FillAirportList();
+}
+
+void CAirportSearchDlg::OnStateChanged() {
+  const uint32_t state = FilterModel(FilterLevel::State)->EntryAt(m_stateCombo->currentIndex());
+  if (state != wexo::kAnyEntry) {
+    const wexo::FilterSelection up = wexo::FilterAncestors(*m_index, FilterLevel::State, state);
+    SelectFilterItem(FilterLevel::Country, up.country);
+    SelectFilterItem(FilterLevel::Region, up.region);
+  }
+  EnableSearchControls(0);
+  FillCityList();
+  FillAirportList();
+}
+
+void CAirportSearchDlg::OnCityChanged() {
+  const uint32_t city = FilterModel(FilterLevel::City)->EntryAt(m_cityCombo->currentIndex());
+  if (city != wexo::kAnyEntry) {
+    const wexo::FilterSelection up = wexo::FilterAncestors(*m_index, FilterLevel::City, city);
+    SelectFilterItem(FilterLevel::State, up.state);
+    SelectFilterItem(FilterLevel::Country, up.country);
+    SelectFilterItem(FilterLevel::Region, up.region);
+  }
+  EnableSearchControls(0);
+  FillAirportList();
+}
+
+// ---- Search ----------------------------------------------------------------
+
+int CAirportSearchDlg::FillAirportList() {
+  wexo::ui::BusyCursor busy;
+  m_loadingLabel->setText(QStringLiteral("Loading airports"));
+  wexo::AirportQuery query;
+  query.name = ToWindows1252(m_nameEdit->text());
+  query.id = ToWindows1252(m_idEdit->text());
+  query.filters = CurrentFilters();
+  // Progress texts are left out here: the window does not repaint until the
+  // search is over, so nobody could read them.
+  wexo::AirportSearchResult result = wexo::SearchAirports(IndexOrNone(m_index), query);
+  ShowAirportResult(m_index, std::move(result));
+  return 1;
+}
+
+void CAirportSearchDlg::ShowAirportResult(std::shared_ptr<const wexo::FacilityIndex> index,
+                                          wexo::AirportSearchResult result) {
+  const bool tableOpen = result.tableCount >= 0;
+  m_resultList->results()->SetRows(tableOpen ? std::move(index) : nullptr, std::move(result.rows));
+  SetFoundText(QString::fromStdString(result.countText));
+  if (tableOpen) {
+    m_resultList->AutoSizeColumns(false);
+    m_resultList->SetSelectionMark(0);
+  }
+  m_nameEdit->setFocus();
+  m_loadingLabel->clear();
+  EnableSearchControls(1);
+  emit airportListFilled();
+}
+
+void CAirportSearchDlg::OnNameChanged() {
+  EnableSearchControls(0);
+  FillAirportList();
+  m_resultList->SortResults(0);
+  m_nameEdit->setFocus();
+}
+
+void CAirportSearchDlg::OnIdChanged() {
+  EnableSearchControls(0);
+  FillAirportList();
+  m_resultList->SortResults(1);
+  m_idEdit->setFocus();
+}
+
+void CAirportSearchDlg::OnNewSearch() {
+  // Emptying a field is a change of its text: each runs its own search.
+  if (!m_nameEdit->text().isEmpty()) m_nameEdit->clear();
+  if (!m_idEdit->text().isEmpty()) m_idEdit->clear();
+  EnableSearchControls(0);
+  FillRegionList();
+  FillCountryList();
+  FillStateList();
+  FillCityList();
+  FillAirportList();
+  m_resultList->SortResults(0);
+  m_nameEdit->setFocus();
+}
+
+// ---- Results list ----------------------------------------------------------
+
+int CAirportSearchDlg::SetupResultColumns() {
+  m_resultList->AutoSizeColumns(true);
+  return 1;
+}
+
+std::optional<uint32_t> CAirportSearchDlg::MarkedAirport() const {
+  if (m_loading || m_resultList->rowsLocked()) return std::nullopt;
+  return m_resultList->results()->EntryAt(m_resultList->SelectionMark());
+}
+
+void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("__CONTEXT__"));
+  QAction* facility = menu.addAction(QStringLiteral("&Facility Information..."));
+  facility->setData(kCommandFacilityInformation);
+  menu.addSeparator();
+  QAction* properties = menu.addAction(QStringLiteral("Proper&ties..."));
+  properties->setData(kCommandProperties);
+  QAction* chosen = menu.exec(m_resultList->viewport()->mapToGlobal(clientPos));
+  if (chosen == facility) OnFacilityInformation();
+  if (chosen == properties) OnProperties();
+}
+
+void CAirportSearchDlg::OnProperties() {
+  // The airport dialogs are not part of the program yet; the command already
+  // refuses what it may never act on: no row, or rows the loader still owns.
+  if (!MarkedAirport()) return;
+}
+
+void CAirportSearchDlg::OnFacilityInformation() {
+  if (!MarkedAirport()) return;
+}
+
+void CAirportSearchDlg::OnHelp() {
+  // The help window is not part of the program yet.
+}
+
+// ---- Closing and keys ------------------------------------------------------
+
+void CAirportSearchDlg::OnOK() {
+  QSettings settings(QString::fromLatin1(kCompany), QString::fromLatin1(kApplication));
+  settings.setValue(QLatin1String(kDefaultSimKey), m_simIndex);
+  settings.sync();
+  QDialog::accept();
+}
+
+void CAirportSearchDlg::OnCancel() { wexo::ui::Beep(800, 100); }
+
+bool CAirportSearchDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      // Enter never presses the default button: it moves on as Tab does.
+      if (key->modifiers() & Qt::ShiftModifier)
+        focusPreviousChild();
+      else
+        focusNextChild();
+      return true;
+    }
+  }
+  // The results group's mnemonic leads to the list it frames.
+  if (watched == m_resultsGroup && event->type() == QEvent::Shortcut) {
+    m_resultList->setFocus(Qt::ShortcutFocusReason);
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// ---- Loader ----------------------------------------------------------------
+
+template <typename F>
+void CAirportSearchDlg::PostToWindow(F&& f) {
+  QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+void CAirportSearchDlg::StartLoader() {
+  m_loading = true;
+  m_resultList->SetRowsLocked(true);
+  EnableSearchControls(0);
+  // The loader reads its own copy of the table: the window's stays the
+  // window thread's.
+  std::array<wexo::SimInstall, wexo::kSimCount> sims;
+  std::copy(std::begin(m_sims), std::end(m_sims), sims.begin());
+  m_loader = std::thread(&CAirportSearchDlg::LoaderThreadProc, this, std::move(sims), m_simIndex);
+}
+
+void CAirportSearchDlg::ShowErrorBoxFromLoader(const std::string& message) {
+  {
+    std::lock_guard<std::mutex> lock(m_boxMutex);
+    m_boxOpen = true;
+  }
+  const uint32_t code = wexo::LastError();
+  PostToWindow([this, message, code] {
+    m_errorText = wexo::SystemMessageText(code);
+    ShowErrorBox(message);
+    {
+      std::lock_guard<std::mutex> lock(m_boxMutex);
+      m_boxOpen = false;
+    }
+    m_boxClosed.notify_all();
+  });
+  // The loader waits until the user has closed the box, as it would for a
+  // box of its own.
+  std::unique_lock<std::mutex> lock(m_boxMutex);
+  m_boxClosed.wait(lock, [this] { return !m_boxOpen || m_closing; });
+}
+
+void CAirportSearchDlg::LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex) {
+  auto closing = [this] {
+    std::lock_guard<std::mutex> lock(m_boxMutex);
+    return m_closing;
+  };
+  PostToWindow([this] { EnableSearchControls(0); });
+
+  auto index = std::make_shared<wexo::FacilityIndex>();
+  const std::string* folder = wexo::SimPath(sims.data(), simIndex);
+  std::string message;
+  int opened = 0;
+  std::string indexPath, strIndexPath;
+  if (folder) {
+    indexPath = *folder + "\\INDEX_FILE";
+    strIndexPath = *folder + "\\STR_INDEX";
+    opened = wexo::OpenIndexPair(*folder, *index, &message);
+  } else {
+    wexo::SetLastError(ERROR_INVALID_PARAMETER);
+    message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
+  }
+  const uint32_t openCode = wexo::LastError();
+  PostToWindow([this, index, indexPath, strIndexPath] { LoaderHandOver(index, indexPath, strIndexPath); });
+  if (!opened) {
+    wexo::SetLastError(openCode);
+    ShowErrorBoxFromLoader(message);
+    if (closing()) return;
+    const QString text = FromWindows1252(wexo::ErrorLine(openCode, "Cannot open index files."));
+    PostToWindow([this, text] { SetFoundText(text); });
+  }
+
+  if (!wexo::LoadSceneryLibrary(sims.data(), simIndex)) {
+    const QString text = FromWindows1252(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
+    PostToWindow([this, text] { SetFoundText(text); });
+  }
+  PostToWindow([this] { EnableSearchControls(0); });
+
+  // At start every list is on its summary item: each is filled under "any".
+  const wexo::FilterSelection any;
+  for (int level = 0; level < 4; ++level) {
+    if (closing()) return;
+    const QString progress = QString::fromLatin1(wexo::FilterProgressText(FilterLevel(level)));
+    PostToWindow([this, progress] { m_loadingLabel->setText(progress); });
+    std::optional<wexo::FilterListContents> contents = wexo::FillFilterList(*index, FilterLevel(level), any);
+    PostToWindow([this, index, level, contents] { ShowFilterList(FilterLevel(level), index, contents); });
+  }
+  if (closing()) return;
+  PostToWindow([this] { m_loadingLabel->setText(QStringLiteral("Loading airports")); });
+  wexo::AirportSearchResult result = wexo::SearchAirports(*index, wexo::AirportQuery{}, [this](const std::string& text) {
+    const QString progress = QString::fromStdString(text);
+    PostToWindow([this, progress] { SetFoundText(progress); });
+  });
+  PostToWindow([this, index, result] { LoaderFinished(index, result); });
+}
+
+void CAirportSearchDlg::LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, std::string indexPath,
+                                       std::string strIndexPath) {
+  m_index = std::move(index);
+  m_indexPath = std::move(indexPath);
+  m_strIndexPath = std::move(strIndexPath);
+}
+
+void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex> index,
+                                       wexo::AirportSearchResult result) {
+  m_resultList->SetRowsLocked(false);
+  m_loading = false;
+  ShowAirportResult(std::move(index), std::move(result));
+  emit loaderFinished();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The application object: the per-user settings store's company and
+// application names, and the run of the main window.
+#include <QApplication>
+
+class CAirportsApp : public QApplication {
+  Q_OBJECT
+ public:
+  CAirportsApp(int& argc, char** argv);
+  // Runs the main search window modally; false once it has closed, as the
+  // program ends with it.
+  bool InitInstance();
+};

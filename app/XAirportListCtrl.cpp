@@ -1,0 +1,166 @@
+#include "app/XAirportListCtrl.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <vector>
+
+#include "app/feedback.h"
+#include "platform/windows1252.h"
+
+namespace {
+
+// Tints by the row's present position, so the tint follows the order on
+// screen, not the airports.
+class RowTintDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->backgroundBrush = index.row() % 2 == 0 ? QBrush(QColor(XAirportListCtrl::kEvenRowColor))
+                                                   : option->palette.brush(QPalette::Base);
+    option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::WindowText));
+  }
+};
+
+// Rows whose estimated width comes this close to the widest are measured
+// exactly: the estimate (the sum of the letters' advances) differs from the
+// laid-out text only by kerning.
+constexpr double kCandidateShare = 0.9;
+constexpr size_t kMaxCandidates = 64;
+
+}  // namespace
+
+XAirportListCtrl::XAirportListCtrl(QWidget* parent) : QTableView(parent), model_(new AirportResultModel(this)) {
+  setModel(model_);
+  setItemDelegate(new RowTintDelegate(this));
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setShowGrid(true);
+  setWordWrap(false);
+  setSortingEnabled(false);
+  setTabKeyNavigation(false);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setStretchLastSection(false);
+  horizontalHeader()->setMinimumSectionSize(1);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &XAirportListCtrl::OnColumnClick);
+}
+
+void XAirportListCtrl::OnColumnClick(int column) {
+  // While the loader owns the rows, a click is refused like one on an
+  // empty list.
+  if (locked_ || !ordering_.ColumnClick(column, size_t(model_->rowCount()))) {
+    wexo::ui::Beep(800, 80);
+    return;
+  }
+  wexo::ui::BusyCursor busy;
+  model_->SortRows(ordering_.sortColumn(), ordering_.sortAscending());
+}
+
+void XAirportListCtrl::SortResults(int column) {
+  ordering_.SortResults(column);
+  if (model_->rowCount() == 0) return;
+  wexo::ui::BusyCursor busy;
+  model_->SortRows(ordering_.sortColumn(), ordering_.sortAscending());
+}
+
+void XAirportListCtrl::AutoSizeColumns(bool keepWider) {
+  wexo::ui::BusyCursor busy;
+  setUpdatesEnabled(false);
+  for (int column = 0; column < horizontalHeader()->count(); ++column) AutoSizeColumn(column, keepWider);
+  setUpdatesEnabled(true);
+  viewport()->update();
+  horizontalHeader()->viewport()->update();
+}
+
+void XAirportListCtrl::AutoSizeColumn(int column, bool keepWider) {
+  const int heading = horizontalHeader()->sectionSizeHint(column);
+  if (model_->rowCount() == 0) {
+    setColumnWidth(column, heading);
+    return;
+  }
+  const int old = columnWidth(column);
+  const int fit = std::max(CellsWidth(column), heading);
+  setColumnWidth(column, keepWider && old > fit ? old : fit);
+}
+
+int XAirportListCtrl::CellsWidth(int column) {
+  if (!advanceValid_) {
+    const QFontMetrics fm(font());
+    for (int b = 0; b < 256; ++b)
+      advance_[size_t(b)] = fm.horizontalAdvance(QChar(char32_t(wexo::Windows1252CodePoint(uint8_t(b)))));
+    advanceValid_ = true;
+  }
+  // Estimate every cell cheaply, then lay out only those that may be the widest.
+  const int rows = model_->rowCount();
+  std::vector<std::pair<int, int>> estimates;  // (estimate, row)
+  estimates.reserve(size_t(rows));
+  int widest = 0;
+  for (int row = 0; row < rows; ++row) {
+    int width = 0;
+    for (const char* p = model_->CellBytes(row, column); *p; ++p) width += advance_[uint8_t(*p)];
+    estimates.emplace_back(width, row);
+    widest = std::max(widest, width);
+  }
+  const int threshold = int(widest * kCandidateShare);
+  auto end = std::partition(estimates.begin(), estimates.end(),
+                            [&](const std::pair<int, int>& e) { return e.first >= threshold; });
+  size_t candidates = size_t(end - estimates.begin());
+  if (candidates > kMaxCandidates) {
+    std::partial_sort(estimates.begin(), estimates.begin() + kMaxCandidates, end, std::greater<>());
+    candidates = kMaxCandidates;
+  }
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  int hint = 0;
+  for (size_t i = 0; i < candidates; ++i) {
+    const QModelIndex index = model_->index(estimates[i].second, column);
+    hint = std::max(hint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+  }
+  return showGrid() ? hint + 1 : hint;
+}
+
+int XAirportListCtrl::SelectionMark() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() && current.row() < model_->rowCount() ? current.row() : -1;
+}
+
+void XAirportListCtrl::SetSelectionMark(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+void XAirportListCtrl::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (model_->rowCount() > 0) return;
+  // The viewport begins under the header: the notice sits 5 pixels below it.
+  QPainter painter(viewport());
+  const QRect area = viewport()->rect();
+  painter.fillRect(area, palette().brush(QPalette::Base));
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.setFont(font());
+  painter.drawText(area.adjusted(0, 5, 0, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   QString::fromLatin1(kEmptyText));
+}
+
+void XAirportListCtrl::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    advanceValid_ = false;
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  }
+  QTableView::changeEvent(event);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The results list: six columns over AirportResultModel, grid lines, whole
+// rows selected one at a time, every row of even position tinted light
+// green, a notice when there is nothing to show, columns fitted to their
+// contents, and the ordering of rows by a click on a heading.
+#include <QTableView>
+#include <array>
+
+#include "app/AirportResultModel.h"
+#include "index/airport_search.h"
+
+class XAirportListCtrl : public QTableView {
+  Q_OBJECT
+ public:
+  // The tint of rows 0, 2, 4, ...: light green.
+  static constexpr QRgb kEvenRowColor = qRgb(117, 206, 117);
+  static constexpr const char* kEmptyText = "There are no airports to show";
+
+  explicit XAirportListCtrl(QWidget* parent = nullptr);
+
+  AirportResultModel* results() const { return model_; }
+  int rowCountShown() const { return model_->rowCount(); }
+
+  // The ordering state: the column last ordered by and its direction.
+  int sortColumn() const { return ordering_.sortColumn(); }
+  bool sortAscending() const { return ordering_.sortAscending(); }
+
+  // A click on heading `column`: beeps on an empty list (or while the rows
+  // are locked), else orders the rows by the heading-click rules.
+  void OnColumnClick(int column);
+  // Orders the rows by `column` in the present direction (after a search
+  // from the name or identifier field).
+  void SortResults(int column);
+
+  // Fits every column to the wider of its widest cell and its heading (to
+  // its heading alone while the list is empty); with keepWider a column
+  // already wider than that keeps its width.
+  void AutoSizeColumns(bool keepWider);
+  void AutoSizeColumn(int column, bool keepWider);
+
+  // While locked (the loader owns the rows) heading clicks and row commands
+  // are refused.
+  void SetRowsLocked(bool locked) { locked_ = locked; }
+  bool rowsLocked() const { return locked_; }
+
+  // The row at the selection mark, or -1 when the mark is on no row.
+  int SelectionMark() const;
+  // Puts the selection mark on `row` without selecting it.
+  void SetSelectionMark(int row);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  int CellsWidth(int column);
+
+  AirportResultModel* model_;
+  wexo::ResultOrdering ordering_;
+  bool locked_ = false;
+  std::array<int, 256> advance_{};  // width of each Windows-1252 byte in the list's font
+  bool advanceValid_ = false;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Dialog templates give their controls' places in dialog units, which scale
+// with the dialog's font: a horizontal unit is a quarter of the font's
+// average character width, a vertical unit an eighth of its height.
+#include <QFont>
+#include <QRect>
+
+class QWidget;
+
+namespace wexo::ui {
+
+struct DialogBaseUnits {
+  int x = 0;  // average width of the 52 letters, rounded
+  int y = 0;  // height of the font
+};
+
+// The font the templates are drawn in: the application's sans font at 8 points.
+QFont DialogFont();
+
+// The base units of a font, measured over "A".."Z" and "a".."z".
+DialogBaseUnits BaseUnitsOf(const QFont& font);
+
+// A rectangle in dialog units as pixels.
+QRect DialogUnitsToPixels(const QRect& dialogUnits, DialogBaseUnits units);
+
+// Sets the dialog font and places every child carrying a "dluRect" property
+// (and sizes the dialog by its "dluSize") by that font's base units. Combo
+// boxes keep the height their font gives them, as their rectangle's height
+// is that of the opened list; labels too narrow for their text grow to the
+// right so that it is never cut.
+void ApplyDialogUnits(QWidget* dialog);
+
+}  // namespace wexo::ui

@@ -1,0 +1,784 @@
+// The main search window end to end, over generated Wine prefixes: start-up
+// and loader, search as you type, ordering, the filter cascade, "Ne&w
+// search", the simulator choice and reload, failures, keys, tips and the
+// stored setting.
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolTip>
+#include <QtTest>
+
+#include "app/CAirportSearchDlg.h"
+#include "app/FilterListModel.h"
+#include "app/XAirportListCtrl.h"
+#include "app/feedback.h"
+#include "controls/XFlatComboBox.h"
+#include "controls/XFlatEdit.h"
+#include "controls/XMaskedBitmap.h"
+#include "sim/CSelectSimDlg.h"
+#include "ui/support/sim_fixture.h"
+
+using wexo::uitest::MessageBoxAnswerer;
+using wexo::uitest::ScopedSettings;
+using wexo::uitest::SimPrefix;
+using wexo::uitest::SimSpec;
+
+namespace {
+
+const QString kNotFound = "The system cannot find the file specified.";
+
+SimSpec Fs2002() { return SimSpec{}; }
+SimSpec Cfs2() {
+  SimSpec s;
+  s.row = 4;
+  s.folder = "C:\\Program Files\\CFS2\\";
+  s.world = wexo::uitest::WritePacific;
+  return s;
+}
+SimSpec Fs2004() {
+  SimSpec s;
+  s.row = 6;
+  s.folder = "C:\\FS9";
+  return s;
+}
+
+// Starts the window as the program does and waits for the loader to hand over.
+std::unique_ptr<CAirportSearchDlg> Start() {
+  auto dlg = std::make_unique<CAirportSearchDlg>();
+  if (!dlg->OnInitDialog()) return dlg;
+  dlg->show();
+  if (!QTest::qWaitFor([&] { return !dlg->isLoading(); }, 20000)) return nullptr;
+  return dlg;
+}
+
+QStringList Column(const CAirportSearchDlg& dlg, int column) {
+  QStringList cells;
+  const QAbstractItemModel* model = dlg.m_resultList->model();
+  for (int row = 0; row < model->rowCount(); ++row) cells << model->index(row, column).data().toString();
+  return cells;
+}
+
+QStringList Items(const QComboBox* combo) {
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  return items;
+}
+
+// The user picks the item showing `text`.
+void Choose(QComboBox* combo, const QString& text) {
+  const int i = combo->findText(text);
+  QVERIFY2(i >= 0, qPrintable(text));
+  combo->setCurrentIndex(i);
+  emit combo->activated(i);
+}
+
+void ClickHeading(XAirportListCtrl* list, int column) {
+  QHeaderView* header = list->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(column) + 4, header->height() / 2));
+}
+
+QString SystemText(const QString& what) { return what + "\n\n" + kNotFound; }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() { settings_ = std::make_unique<ScopedSettings>(); }
+  void cleanup() { settings_.reset(); }
+
+  void startsLoadedWithEveryAirport();
+  void refusesRowActionsWhileTheLoaderRuns();
+  void typingNarrowsAndOrders();
+  void identifierFieldAndCountTexts();
+  void headingClicksRememberTheDirection();
+  void headingClickOnAnEmptyListBeeps();
+  void cascadeMovesListsUpAndRefillsListsBelow();
+  void newSearchRunsOneOrThreeSearches();
+  void simulatorSwitchReloads();
+  void cancelOrATypedNameChangesNothing();
+  void failedReloadEmptiesTheListsAndLeavesAWayOut();
+  void noUsableSimulatorEndsTheWindow_data();
+  void noUsableSimulatorEndsTheWindow();
+  void indexFileMissing();
+  void strIndexMissing();
+  void sceneryLibraryMissingIsReportedThenReplaced();
+  void storedSettingChoosesTheSimulator_data();
+  void storedSettingChoosesTheSimulator();
+  void escapeAndCloseBoxBeepOkStoresAndCloses();
+  void enterMovesOnAsTab();
+  void tooltipsSitOnLabelsAndButtons();
+  void templateLayoutAndTabOrder();
+  void screenshots();
+  void sampleSimulator();
+
+ private:
+  std::unique_ptr<ScopedSettings> settings_;
+};
+
+void MainWindowTest::startsLoadedWithEveryAirport() {
+  SimPrefix prefix({Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
+  QCOMPARE(dlg->m_loadingLabel->text(), QString());
+  QCOMPARE(Column(*dlg, 0),
+           QStringList({"Boeing Field", "Charles de Gaulle", "Haneda", "Köln Bonn", "Lake San Marcos", "Munich",
+                        "Narita", "Orly", "SAN DIEGO", "Santa Maria", "Seattle-Tacoma Intl", "Toronto Pearson"}));
+  QCOMPARE(Column(*dlg, 0).indexOf("Köln Bonn"), 3);
+  const int koeln = 3;
+  QCOMPARE(dlg->m_resultList->model()->index(koeln, 1).data().toString(), QString("EDDK"));
+  QCOMPARE(dlg->m_resultList->model()->index(koeln, 2).data().toString(), QString("Köln"));
+  QCOMPARE(dlg->m_resultList->model()->index(koeln, 3).data().toString(), QString("Nordrhein-Westfalen"));
+  QCOMPARE(dlg->m_resultList->model()->index(koeln, 4).data().toString(), QString("Germany"));
+  QCOMPARE(dlg->m_resultList->model()->index(koeln, 5).data().toString(), QString("Europe"));
+
+  QCOMPARE(Items(dlg->m_regionCombo), QStringList({"There are 3 regions", "North America", "Europe", "Asia"}));
+  QCOMPARE(dlg->m_regionCombo->itemData(0).toLongLong(), -1);
+  QCOMPARE(dlg->m_regionCombo->currentIndex(), 0);
+  QCOMPARE(dlg->m_countryCombo->itemText(0), QString("There are 5 countries/regions"));
+  QCOMPARE(dlg->m_stateCombo->itemText(0), QString("There are 7 states/provinces"));
+  QCOMPARE(dlg->m_cityCombo->itemText(0), QString("There are 9 cities"));
+  QCOMPARE(dlg->m_cityCombo->count(), 10);
+  QCOMPARE(dlg->m_runwayCombo->count(), 0);
+  // Item data is the entry's INDEX_FILE offset: the region of row 0's airport.
+  const uint32_t europe = uint32_t(dlg->m_regionCombo->itemData(2).toLongLong());
+  QCOMPARE(wexo::FilterAncestors(*dlg->m_index, wexo::FilterLevel::Country,
+                                 uint32_t(dlg->m_countryCombo->itemData(3).toLongLong()))
+               .region,
+           europe);
+
+  QCOMPARE(dlg->m_simButton->text(), QString("FS22"));
+  QVERIFY(dlg->m_simButton->isEnabled());  // enabled with the others once the load is over
+  for (QWidget* w : std::initializer_list<QWidget*>{dlg->m_nameEdit, dlg->m_idEdit, dlg->m_regionCombo,
+                                                    dlg->m_runwayCombo, dlg->findChild<QPushButton*>("m_okButton")})
+    QVERIFY(w->isEnabled());
+  QCOMPARE(dlg->m_resultList->SelectionMark(), 0);
+  QCOMPARE(dlg->m_indexPath, std::string("C:\\FS2002\\INDEX_FILE"));
+  QCOMPARE(dlg->m_strIndexPath, std::string("C:\\FS2002\\STR_INDEX"));
+}
+
+void MainWindowTest::refusesRowActionsWhileTheLoaderRuns() {
+  SimPrefix prefix({Fs2002()});
+  CAirportSearchDlg dlg;
+  QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
+  QVERIFY(dlg.OnInitDialog());
+  // Nothing of the loader has reached the window yet: it is loading.
+  QVERIFY(dlg.isLoading());
+  QVERIFY(dlg.m_resultList->rowsLocked());
+  QVERIFY(!dlg.m_nameEdit->isEnabled());
+  QVERIFY(!dlg.m_simButton->isEnabled());
+  QVERIFY(!dlg.findChild<QPushButton*>("m_okButton")->isEnabled());
+  QVERIFY(!dlg.findChild<QPushButton*>("m_newSearchButton")->isEnabled());
+  QVERIFY(dlg.m_resultList->isEnabled());
+  dlg.m_resultList->OnColumnClick(1);
+  QCOMPARE(beeps.count(), 1);
+  QCOMPARE(beeps.at(0), QVariantList({800, 80}));
+  QCOMPARE(dlg.m_resultList->sortColumn(), 0);
+  QVERIFY(!dlg.MarkedAirport());
+  dlg.reject();
+  QCOMPARE(beeps.count(), 2);
+  QCOMPARE(beeps.at(1), QVariantList({800, 100}));
+
+  QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
+  QVERIFY(!dlg.m_resultList->rowsLocked());
+  QCOMPARE(dlg.MarkedAirport(), std::optional<uint32_t>(dlg.m_resultList->results()->rows()[0]));
+}
+
+void MainWindowTest::typingNarrowsAndOrders() {
+  SimPrefix prefix({Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
+  QTest::keyClicks(dlg->m_nameEdit, "s");
+  QCOMPARE(Column(*dlg, 0), QStringList({"SAN DIEGO", "Santa Maria", "Seattle-Tacoma Intl"}));
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(3 of 12 airports found)"));
+  QTest::keyClicks(dlg->m_nameEdit, "an");
+  QCOMPARE(searches.count(), 3);  // one search per keystroke
+  QCOMPARE(Column(*dlg, 0), QStringList({"SAN DIEGO", "Santa Maria"}));
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 of 12 airports found)"));
+  QVERIFY(!Column(*dlg, 0).contains("Lake San Marcos"));
+  QCOMPARE(dlg->m_resultList->sortColumn(), 0);
+  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
+
+  // Typed text is searched as the simulator's own code page.
+  dlg->m_nameEdit->clear();
+  dlg->m_nameEdit->insert("kö");
+  QCOMPARE(Column(*dlg, 0), QStringList({"Köln Bonn"}));
+
+  // Longer than every name: nothing.
+  dlg->m_nameEdit->setText("Santa Maria X");
+  QCOMPARE(Column(*dlg, 0), QStringList());
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(0 of 12 airports found)"));
+  QCOMPARE(dlg->m_resultList->SelectionMark(), -1);
+  QVERIFY(!dlg->MarkedAirport());
+}
+
+void MainWindowTest::identifierFieldAndCountTexts() {
+  SimPrefix prefix({Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  QTest::keyClicks(dlg->m_idEdit, "k");
+  // Ordered by identifier after a search from the identifier field.
+  QCOMPARE(Column(*dlg, 1), QStringList({"KBFI", "KSAN", "KSEA", "KSMX"}));
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(4 of 12 airports found)"));
+  QCOMPARE(dlg->m_resultList->sortColumn(), 1);
+  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->m_idEdit));
+  QTest::keyClicks(dlg->m_idEdit, "s");
+  QCOMPARE(Column(*dlg, 1), QStringList({"KSAN", "KSEA", "KSMX"}));
+  QTest::keyClicks(dlg->m_nameEdit, "san");
+  QCOMPARE(Column(*dlg, 0), QStringList({"SAN DIEGO", "Santa Maria"}));
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 of 12 airports found)"));
+}
+
+void MainWindowTest::headingClicksRememberTheDirection() {
+  SimPrefix prefix({Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  XAirportListCtrl* list = dlg->m_resultList;
+  QStringList idents = Column(*dlg, 1);
+  std::sort(idents.begin(), idents.end());
+  ClickHeading(list, 1);
+  QCOMPARE(Column(*dlg, 1), idents);
+  QCOMPARE(list->sortColumn(), 1);
+  QVERIFY(list->sortAscending());
+  ClickHeading(list, 1);
+  std::reverse(idents.begin(), idents.end());
+  QCOMPARE(Column(*dlg, 1), idents);
+  QVERIFY(!list->sortAscending());
+
+  // A search from the name field orders by name in the remembered direction.
+  QTest::keyClicks(dlg->m_nameEdit, "s");
+  QCOMPARE(Column(*dlg, 0), QStringList({"Seattle-Tacoma Intl", "Santa Maria", "SAN DIEGO"}));
+  QCOMPARE(list->sortColumn(), 0);
+  QVERIFY(!list->sortAscending());
+
+  // A filter choice leaves the rows in ascending name order, the state as it was...
+  Choose(dlg->m_regionCombo, "North America");
+  QCOMPARE(Column(*dlg, 0), QStringList({"SAN DIEGO", "Santa Maria", "Seattle-Tacoma Intl"}));
+  QVERIFY(!list->sortAscending());
+  // ...so a click on "Airport Name" reverses the remembered direction: ascending.
+  ClickHeading(list, 0);
+  QVERIFY(list->sortAscending());
+  QCOMPARE(Column(*dlg, 0), QStringList({"SAN DIEGO", "Santa Maria", "Seattle-Tacoma Intl"}));
+
+  // "City" orders nothing but follows the same rule.
+  ClickHeading(list, 2);
+  QCOMPARE(list->sortColumn(), 2);
+  QVERIFY(list->sortAscending());
+  QCOMPARE(Column(*dlg, 0), QStringList({"SAN DIEGO", "Santa Maria", "Seattle-Tacoma Intl"}));
+
+  // The row at the selection mark moves with its airport.
+  list->SetSelectionMark(0);
+  const std::optional<uint32_t> marked = dlg->MarkedAirport();
+  ClickHeading(list, 0);  // another column: ascending again
+  QVERIFY(list->sortAscending());
+  QCOMPARE(list->SelectionMark(), 0);
+  ClickHeading(list, 0);  // the same column: descending
+  QVERIFY(!list->sortAscending());
+  QCOMPARE(Column(*dlg, 0).last(), QString("SAN DIEGO"));
+  QCOMPARE(list->SelectionMark(), 2);
+  QCOMPARE(dlg->MarkedAirport(), marked);
+}
+
+void MainWindowTest::headingClickOnAnEmptyListBeeps() {
+  SimPrefix prefix({Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  dlg->m_nameEdit->setText("zzz");
+  QCOMPARE(dlg->m_resultList->rowCountShown(), 0);
+  QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
+  ClickHeading(dlg->m_resultList, 1);
+  QCOMPARE(beeps.count(), 1);
+  QCOMPARE(beeps.at(0), QVariantList({800, 80}));
+  QCOMPARE(dlg->m_resultList->sortColumn(), 0);
+  QVERIFY(dlg->m_resultList->sortAscending());
+}
+
+void MainWindowTest::cascadeMovesListsUpAndRefillsListsBelow() {
+  SimPrefix prefix({Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
+
+  // Up: a city moves the lists above to its state, country and region,
+  // without refilling them.
+  Choose(dlg->m_cityCombo, "Paris");
+  QCOMPARE(dlg->m_stateCombo->currentText(), QString("Ile-de-France"));
+  QCOMPARE(dlg->m_countryCombo->currentText(), QString("France"));
+  QCOMPARE(dlg->m_regionCombo->currentText(), QString("Europe"));
+  QCOMPARE(dlg->m_countryCombo->count(), 6);
+  QCOMPARE(dlg->m_stateCombo->count(), 8);
+  QCOMPARE(dlg->m_cityCombo->currentText(), QString("Paris"));
+  QCOMPARE(Column(*dlg, 0), QStringList({"Charles de Gaulle", "Orly"}));
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 of 12 airports found)"));
+  QCOMPARE(searches.count(), 1);
+
+  // Down: a region refills the three lists below, each on its summary.
+  Choose(dlg->m_regionCombo, "North America");
+  QCOMPARE(Items(dlg->m_countryCombo), QStringList({"There are 2 countries/regions", "United States", "Canada"}));
+  QCOMPARE(Items(dlg->m_stateCombo),
+           QStringList({"There are 3 states/provinces", "California", "Washington", "Ontario"}));
+  QCOMPARE(Items(dlg->m_cityCombo), QStringList({"There are 5 cities", "San Diego", "San Marcos", "Santa Maria",
+                                                 "Seattle", "Toronto"}));
+  QCOMPARE(dlg->m_countryCombo->currentIndex(), 0);
+  QCOMPARE(dlg->m_cityCombo->currentIndex(), 0);
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(6 of 12 airports found)"));
+
+  // A country moves the region (already there) and refills states and cities.
+  Choose(dlg->m_countryCombo, "Canada");
+  QCOMPARE(Items(dlg->m_stateCombo), QStringList({"There are 1 states/provinces", "Ontario"}));
+  QCOMPARE(Items(dlg->m_cityCombo), QStringList({"There are 1 cities", "Toronto"}));
+  QCOMPARE(Column(*dlg, 0), QStringList({"Toronto Pearson"}));
+
+  // The country summary keeps the region and refills below within it.
+  Choose(dlg->m_countryCombo, "There are 2 countries/regions");
+  QCOMPARE(dlg->m_regionCombo->currentText(), QString("North America"));
+  QCOMPARE(dlg->m_stateCombo->count(), 4);
+  QCOMPARE(dlg->m_cityCombo->count(), 6);
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(6 of 12 airports found)"));
+
+  // A state moves country and region and refills the cities.
+  Choose(dlg->m_regionCombo, "There are 3 regions");
+  Choose(dlg->m_stateCombo, "Bavaria");
+  QCOMPARE(dlg->m_countryCombo->currentText(), QString("Germany"));
+  QCOMPARE(dlg->m_regionCombo->currentText(), QString("Europe"));
+  QCOMPARE(Items(dlg->m_cityCombo), QStringList({"There are 1 cities", "Munich"}));
+  QCOMPARE(Column(*dlg, 0), QStringList({"Munich"}));
+  QCOMPARE(dlg->m_runwayCombo->count(), 0);
+}
+
+void MainWindowTest::newSearchRunsOneOrThreeSearches() {
+  SimPrefix prefix({Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  auto* newSearch = dlg->findChild<QPushButton*>("m_newSearchButton");
+  QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
+  Choose(dlg->m_cityCombo, "Tokyo");
+  searches.clear();
+  newSearch->click();
+  QCOMPARE(searches.count(), 1);
+  QCOMPARE(dlg->m_cityCombo->currentIndex(), 0);
+  QCOMPARE(dlg->m_regionCombo->currentIndex(), 0);
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
+
+  dlg->m_nameEdit->setText("s");
+  dlg->m_idEdit->setText("k");
+  Choose(dlg->m_regionCombo, "North America");
+  searches.clear();
+  newSearch->click();
+  QCOMPARE(searches.count(), 3);
+  QCOMPARE(dlg->m_nameEdit->text(), QString());
+  QCOMPARE(dlg->m_idEdit->text(), QString());
+  QCOMPARE(dlg->m_regionCombo->currentIndex(), 0);
+  QCOMPARE(dlg->m_countryCombo->count(), 6);
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
+  QCOMPARE(dlg->m_resultList->sortColumn(), 0);
+  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
+}
+
+void MainWindowTest::simulatorSwitchReloads() {
+  SimPrefix prefix({Cfs2(), Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  QCOMPARE(dlg->m_simIndex, 5);
+  QCOMPARE(dlg->m_simButton->text(), QString("FS22"));
+  QCOMPARE(dlg->m_picture->property("bitmapId").toInt(), 130);
+  QVERIFY(!dlg->m_picture->picture().isNull());
+  QVERIFY(dlg->m_simButton->isEnabled());
+
+  QStringList offered;
+  int current = -2;
+  wexo::uitest::WhenShown<CSelectSimDlg>([&](CSelectSimDlg* sel) {
+    for (int i = 0; i < sel->m_simCombo->count(); ++i) offered << sel->m_simCombo->itemText(i);
+    current = sel->m_simCombo->currentIndex();
+    sel->m_simCombo->setCurrentIndex(0);
+    sel->findChild<QPushButton*>("m_okButton")->click();
+  });
+  QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
+  dlg->m_simButton->click();
+  QCOMPARE(offered, QStringList({"Combat Flight Simulator Version 2", "Flight Simulator 2002"}));
+  QCOMPARE(current, 1);
+  QCOMPARE(searches.count(), 1);
+  QCOMPARE(dlg->m_simIndex, 4);
+  QCOMPARE(dlg->m_simButton->text(), QString("CFS2"));
+  QCOMPARE(dlg->m_picture->property("bitmapId").toInt(), 131);
+  QCOMPARE(Column(*dlg, 0), QStringList({"Bankstown", "Sydney Kingsford Smith"}));
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 airports found)"));
+  QCOMPARE(Items(dlg->m_regionCombo), QStringList({"There are 1 regions", "Oceania"}));
+  QCOMPARE(dlg->m_indexPath, std::string("C:\\Program Files\\CFS2\\\\INDEX_FILE"));
+  QVERIFY(dlg->m_nameEdit->isEnabled());
+  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
+
+  // The same simulator again reloads everything.
+  wexo::uitest::WhenShown<CSelectSimDlg>(
+      [](CSelectSimDlg* sel) { sel->findChild<QPushButton*>("m_okButton")->click(); });
+  dlg->m_simButton->click();
+  QCOMPARE(searches.count(), 2);
+  QCOMPARE(dlg->m_simIndex, 4);
+
+  // Ok stores the simulator in use.
+  dlg->findChild<QPushButton*>("m_okButton")->click();
+  QCOMPARE(dlg->result(), int(QDialog::Accepted));
+  QCOMPARE(settings_->DefaultSim(), 4);
+}
+
+void MainWindowTest::cancelOrATypedNameChangesNothing() {
+  SimPrefix prefix({Cfs2(), Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
+  wexo::uitest::WhenShown<CSelectSimDlg>([](CSelectSimDlg* sel) {
+    sel->m_simCombo->setCurrentIndex(0);
+    sel->findChild<QPushButton*>("m_cancelButton")->click();
+  });
+  dlg->m_simButton->click();
+  QCOMPARE(searches.count(), 0);
+  QCOMPARE(dlg->m_simIndex, 5);
+
+  // A name typed into the choice names no row: the simulator in use stays.
+  wexo::uitest::WhenShown<CSelectSimDlg>([](CSelectSimDlg* sel) {
+    sel->m_simCombo->lineEdit()->setText("Flight Simulator 2010");
+    sel->findChild<QPushButton*>("m_okButton")->click();
+  });
+  dlg->m_simButton->click();
+  QCOMPARE(searches.count(), 0);
+  QCOMPARE(dlg->m_simIndex, 5);
+  QCOMPARE(dlg->m_simButton->text(), QString("FS22"));
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
+  QVERIFY(dlg->m_nameEdit->isEnabled());
+  dlg->findChild<QPushButton*>("m_okButton")->click();
+  QCOMPARE(settings_->DefaultSim(), 5);
+}
+
+void MainWindowTest::failedReloadEmptiesTheListsAndLeavesAWayOut() {
+  SimSpec broken = Cfs2();
+  broken.writeIndexFile = false;
+  SimPrefix prefix({broken, Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  MessageBoxAnswerer answerer;
+  wexo::uitest::WhenShown<CSelectSimDlg>([](CSelectSimDlg* sel) {
+    sel->m_simCombo->setCurrentIndex(0);
+    sel->findChild<QPushButton*>("m_okButton")->click();
+  });
+  dlg->m_simButton->click();
+  QCOMPARE(answerer.boxes().size(), size_t(1));
+  QCOMPARE(answerer.boxes()[0].text, SystemText("ERROR:2 Cannot open INDEX_FILE."));
+  QCOMPARE(answerer.boxes()[0].title, QString("Wexo Airports"));
+  QCOMPARE(answerer.boxes()[0].icon, int(QMessageBox::Critical));
+  // No row or list item of the closed index is left to show or act on.
+  QCOMPARE(dlg->m_resultList->rowCountShown(), 0);
+  QCOMPARE(dlg->m_regionCombo->count(), 0);
+  QCOMPARE(dlg->m_cityCombo->count(), 0);
+  QVERIFY(!dlg->MarkedAirport());
+  QCOMPARE(dlg->m_foundLabel->text(), QString("ERROR:2 Cannot open index files."));
+  QCOMPARE(dlg->m_errorText, std::string("The system cannot find the file specified.\r\n"));
+  // Nothing to search, but the user can choose again or quit.
+  QVERIFY(!dlg->m_nameEdit->isEnabled());
+  QVERIFY(!dlg->m_regionCombo->isEnabled());
+  QVERIFY(dlg->m_simButton->isEnabled());
+  QVERIFY(dlg->findChild<QPushButton*>("m_okButton")->isEnabled());
+
+  wexo::uitest::WhenShown<CSelectSimDlg>([](CSelectSimDlg* sel) {
+    sel->m_simCombo->setCurrentIndex(1);
+    sel->findChild<QPushButton*>("m_okButton")->click();
+  });
+  dlg->m_simButton->click();
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
+  QVERIFY(dlg->m_nameEdit->isEnabled());
+}
+
+void MainWindowTest::noUsableSimulatorEndsTheWindow_data() {
+  QTest::addColumn<bool>("fs2004Only");
+  QTest::newRow("nothing installed") << false;
+  QTest::newRow("only Flight Simulator 2004") << true;
+}
+
+void MainWindowTest::noUsableSimulatorEndsTheWindow() {
+  QFETCH(bool, fs2004Only);
+  std::vector<SimSpec> sims;
+  if (fs2004Only) sims.push_back(Fs2004());
+  SimPrefix prefix(sims);
+  MessageBoxAnswerer answerer;
+  CAirportSearchDlg dlg;
+  QCOMPARE(dlg.DoModal(), CAirportSearchDlg::kNoSimulatorResult);
+  QCOMPARE(dlg.result(), 546);
+  QVERIFY(!dlg.isVisible());
+  QVERIFY(!dlg.isLoading());
+  QCOMPARE(answerer.boxes().size(), size_t(1));
+  QCOMPARE(answerer.boxes()[0].title, QString("Wexo Airports"));
+  QCOMPARE(answerer.boxes()[0].icon, int(QMessageBox::Critical));
+  // Also with Flight Simulator 2004 alone the text names what is missing,
+  // never the system's text for success.
+  QCOMPARE(answerer.boxes()[0].text, SystemText("ERROR:2 Flight Simulator cannot be located."));
+}
+
+void MainWindowTest::indexFileMissing() {
+  SimSpec sim = Fs2002();
+  sim.writeIndexFile = false;
+  SimPrefix prefix({sim});
+  MessageBoxAnswerer answerer;
+  CAirportSearchDlg dlg;
+  QSignalSpy texts(&dlg, &CAirportSearchDlg::foundTextChanged);
+  QVERIFY(dlg.OnInitDialog());
+  dlg.show();
+  QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
+  QCOMPARE(answerer.boxes().size(), size_t(1));
+  QCOMPARE(answerer.boxes()[0].text, SystemText("ERROR:2 Cannot open INDEX_FILE."));
+  QCOMPARE(answerer.boxes()[0].title, QString("Wexo Airports"));
+  QCOMPARE(dlg.m_foundLabel->text(), QString("(No airports found)"));
+  QStringList shown;
+  for (const QList<QVariant>& t : texts) shown << t.at(0).toString();
+  QVERIFY2(shown.contains("ERROR:2 Cannot open index files."), qPrintable(shown.join('|')));
+  QCOMPARE(shown.last(), QString("(No airports found)"));
+  QCOMPARE(dlg.m_regionCombo->count(), 0);
+  QCOMPARE(dlg.m_cityCombo->count(), 0);
+  QCOMPARE(dlg.m_resultList->rowCountShown(), 0);
+  QVERIFY(dlg.m_nameEdit->isEnabled());
+  QVERIFY(dlg.m_regionCombo->isEnabled());
+  QVERIFY(dlg.findChild<QPushButton*>("m_okButton")->isEnabled());
+  // Typing still searches, and still finds no table.
+  QTest::keyClicks(dlg.m_nameEdit, "s");
+  QCOMPARE(dlg.m_foundLabel->text(), QString("(No airports found)"));
+}
+
+void MainWindowTest::strIndexMissing() {
+  SimSpec sim = Fs2002();
+  sim.writeStrIndex = false;
+  SimPrefix prefix({sim});
+  MessageBoxAnswerer answerer;
+  auto dlg = Start();
+  QVERIFY(dlg);
+  QCOMPARE(answerer.boxes().size(), size_t(1));
+  QCOMPARE(answerer.boxes()[0].text, SystemText("ERROR:2 Cannot open STR_INDEX."));
+  QVERIFY(dlg->m_index);
+  QVERIFY(dlg->m_index->indexFile);
+  QVERIFY(!dlg->m_index->strIndex);
+  QCOMPARE(wexo::AirportCount(dlg->m_index->strIndex.get()), -1);
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(No airports found)"));
+  QCOMPARE(dlg->m_regionCombo->count(), 0);
+}
+
+void MainWindowTest::sceneryLibraryMissingIsReportedThenReplaced() {
+  SimSpec sim = Fs2002();
+  sim.writeScenery = false;
+  SimPrefix prefix({sim});
+  MessageBoxAnswerer answerer;
+  CAirportSearchDlg dlg;
+  QSignalSpy texts(&dlg, &CAirportSearchDlg::foundTextChanged);
+  QVERIFY(dlg.OnInitDialog());
+  QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
+  QCOMPARE(answerer.boxes().size(), size_t(0));
+  QStringList shown;
+  for (const QList<QVariant>& t : texts) shown << t.at(0).toString();
+  QVERIFY2(shown.contains("ERROR:2 Cannot find afd files."), qPrintable(shown.join('|')));
+  // The lists are still filled from the index.
+  QCOMPARE(dlg.m_foundLabel->text(), QString("(12 airports found)"));
+  QCOMPARE(dlg.m_regionCombo->count(), 4);
+}
+
+void MainWindowTest::storedSettingChoosesTheSimulator_data() {
+  QTest::addColumn<int>("stored");  // -100: nothing stored
+  QTest::addColumn<QList<int>>("found");
+  QTest::addColumn<int>("row");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<int>("bitmap");
+  QTest::addColumn<bool>("buttonEnabledAtStart");
+  QTest::newRow("nothing stored, 4 and 5 found") << -100 << QList<int>{4, 5} << 5 << "FS22" << 130 << true;
+  QTest::newRow("4 stored and found") << 4 << QList<int>{4, 5} << 4 << "CFS2" << 131 << true;
+  QTest::newRow("6 stored, 5 and 6 found") << 6 << QList<int>{5, 6} << 6 << "FS24" << 130 << true;
+  QTest::newRow("2 stored, only 4 found") << 2 << QList<int>{4} << 4 << "CFS2" << 131 << false;
+  QTest::newRow("out of range stored") << 99 << QList<int>{4, 5} << 5 << "FS22" << 130 << true;
+  QTest::newRow("5 stored, not found") << 5 << QList<int>{4, 6} << 4 << "CFS2" << 131 << true;
+}
+
+void MainWindowTest::storedSettingChoosesTheSimulator() {
+  QFETCH(int, stored);
+  QFETCH(QList<int>, found);
+  QFETCH(int, row);
+  QFETCH(QString, caption);
+  QFETCH(int, bitmap);
+  QFETCH(bool, buttonEnabledAtStart);
+  std::vector<SimSpec> sims;
+  for (int r : found) sims.push_back(r == 4 ? Cfs2() : r == 5 ? Fs2002() : Fs2004());
+  SimPrefix prefix(sims);
+  if (stored != -100) settings_->SetDefaultSim(stored);
+  CAirportSearchDlg dlg;
+  QCOMPARE(dlg.FindSimulators(), 1);
+  QCOMPARE(dlg.m_simIndex, row);
+  QCOMPARE(dlg.m_simButton->text(), caption);
+  QCOMPARE(dlg.m_picture->property("bitmapId").toInt(), bitmap);
+  QCOMPARE(dlg.m_simButton->isEnabled(), buttonEnabledAtStart);
+  // Ok stores the row in use, a fallback the user never chose included.
+  dlg.OnOK();
+  QCOMPARE(settings_->DefaultSim(), row);
+}
+
+void MainWindowTest::escapeAndCloseBoxBeepOkStoresAndCloses() {
+  SimPrefix prefix({Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
+  QSignalSpy finished(dlg.get(), &QDialog::finished);
+  QTest::keyClick(dlg->m_nameEdit, Qt::Key_Escape);
+  QCOMPARE(beeps.count(), 1);
+  QCOMPARE(beeps.at(0), QVariantList({800, 100}));
+  QVERIFY(dlg->isVisible());
+  QVERIFY(!dlg->close());  // the close box and Alt+F4
+  QCOMPARE(beeps.count(), 2);
+  QVERIFY(dlg->isVisible());
+  QCOMPARE(finished.count(), 0);
+  QCOMPARE(settings_->DefaultSim(), -100);
+  dlg->findChild<QPushButton*>("m_okButton")->click();
+  QCOMPARE(finished.count(), 1);
+  QCOMPARE(dlg->result(), int(QDialog::Accepted));
+  QVERIFY(!dlg->isVisible());
+  QCOMPARE(settings_->DefaultSim(), 5);
+}
+
+void MainWindowTest::enterMovesOnAsTab() {
+  SimPrefix prefix({Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+  dlg->m_nameEdit->setFocus();
+  QTest::keyClick(dlg->m_nameEdit, Qt::Key_Return);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg->m_idEdit));
+  QTest::keyClick(dlg->m_idEdit, Qt::Key_Enter);
+  QCOMPARE(QApplication::focusWidget(), dlg->findChild<QWidget*>("m_newSearchButton"));
+  // Enter on Ok moves on too: it never presses the button.
+  auto* ok = dlg->findChild<QPushButton*>("m_okButton");
+  ok->setFocus();
+  QSignalSpy finished(dlg.get(), &QDialog::finished);
+  QTest::keyClick(ok, Qt::Key_Return);
+  QCOMPARE(finished.count(), 0);
+  QVERIFY(dlg->isVisible());
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
+}
+
+void MainWindowTest::tooltipsSitOnLabelsAndButtons() {
+  SimPrefix prefix({Fs2002()});
+  auto dlg = Start();
+  QVERIFY(dlg);
+  const std::pair<int, QString> tips[] = {
+      {1018, "If you know the name of the airport you'd like to find, type it here."},
+      {1019, "If you know the Airport Identification number of the airport you'd like to use, type it here."},
+      {1002, "Click to clear fields and search again."},
+      {1017, "Select an installed Flight Simulator version"},
+      {1027, "Filter your search results by region, country, state, province, or city."},
+      {1021, "Narrow your search by choosing a global region."},
+      {1023, "Limit your search to airports within a particular country or geographic region."},
+      {1022, "Limit your search to airports within a particular state or province around the world."},
+      {1024, "Choose from any city in the world that has a landing strip."},
+      {1025, "Choose a runway or starting location after you have chosen an airport."},
+      {1, "Quit"},
+  };
+  const QFontMetrics fm(QToolTip::font());
+  int withTips = 0;
+  for (QWidget* w : dlg->findChildren<QWidget*>()) withTips += w->toolTip().isEmpty() ? 0 : 1;
+  QCOMPARE(withTips, 11);
+  for (const auto& [id, text] : tips) {
+    QWidget* control = nullptr;
+    for (QWidget* w : dlg->findChildren<QWidget*>())
+      if (w->property("controlId").toInt() == id) control = w;
+    QVERIFY2(control, qPrintable(QString::number(id)));
+    QString tip = control->toolTip();
+    for (const QString& line : tip.split('\n'))
+      QVERIFY2(fm.horizontalAdvance(line) <= CAirportSearchDlg::kTipWidth, qPrintable(line));
+    QCOMPARE(tip.replace('\n', ' '), text);
+  }
+  // The fields and lists beside the labels have none of their own.
+  QVERIFY(dlg->m_nameEdit->toolTip().isEmpty());
+  QVERIFY(dlg->m_cityCombo->toolTip().isEmpty());
+  QVERIFY(dlg->testAttribute(Qt::WA_AlwaysShowToolTips));
+}
+
+void MainWindowTest::templateLayoutAndTabOrder() {
+  SimPrefix prefix({Fs2002()});
+  CAirportSearchDlg dlg;
+  QCOMPARE(dlg.windowTitle(), QString("Wexo Airports"));
+  const std::pair<const char*, QString> texts[] = {
+      {"m_nameLabel", "Airport &Name:"},  {"m_idLabel", "Airport &ID:"},
+      {"m_regionLabel", "&Global region:"}, {"m_countryLabel", "&Country/Region:"},
+      {"m_stateLabel", "State/&Province"}, {"m_cityLabel", "Ci&ty:"},
+      {"m_runwayLabel", "Runway/St&arting Position:"}};
+  for (const auto& [name, text] : texts) QCOMPARE(dlg.findChild<QLabel*>(name)->text(), text);
+  QCOMPARE(dlg.findChild<QPushButton*>("m_newSearchButton")->text(), QString("Ne&w search"));
+  QCOMPARE(dlg.findChild<QPushButton*>("m_helpButton")->text(), QString("Help"));
+  QCOMPARE(dlg.findChild<QPushButton*>("m_okButton")->text(), QString("Ok"));
+  QVERIFY(dlg.findChild<QPushButton*>("m_okButton")->isDefault());
+  QCOMPARE(dlg.findChild<QGroupBox*>("m_searchGroup")->title(), QString(" Search For :"));
+  QCOMPARE(dlg.findChild<QGroupBox*>("m_resultsGroup")->title(), QString(" Search &Results "));
+  QCOMPARE(dlg.findChild<QGroupBox*>("m_filterGroup")->title(), QString(" Filter Search Results By "));
+  QCOMPARE(dlg.findChild<QLabel*>("m_nameLabel")->buddy(), static_cast<QWidget*>(dlg.m_nameEdit));
+  QCOMPARE(dlg.findChild<QLabel*>("m_cityLabel")->buddy(), static_cast<QWidget*>(dlg.m_cityCombo));
+  QCOMPARE(dlg.m_loadingLabel->alignment() & Qt::AlignRight, Qt::AlignRight);
+
+  // Tab order is the template order.
+  const char* order[] = {"m_nameEdit",     "m_idEdit",      "m_newSearchButton", "m_simButton",
+                         "m_resultList",   "m_regionCombo", "m_countryCombo",    "m_stateCombo",
+                         "m_cityCombo",    "m_runwayCombo", "m_helpButton",      "m_okButton"};
+  QWidget* w = dlg.findChild<QWidget*>(order[0]);
+  for (size_t i = 1; i < std::size(order); ++i) {
+    w = w->nextInFocusChain();
+    while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
+    QCOMPARE(w->objectName(), QString(order[i]));
+  }
+
+  // Places scale with the dialog font's base units: the "Ok" button at
+  // 325,257 and the list at 15,60 keep their ratio to the 380 x 276 window.
+  const QRect ok = dlg.findChild<QPushButton*>("m_okButton")->geometry();
+  QCOMPARE(qRound(ok.x() * 380.0 / dlg.width()), 325);
+  QCOMPARE(qRound(ok.y() * 276.0 / dlg.height()), 257);
+  const QRect list = dlg.m_resultList->geometry();
+  QCOMPARE(qRound(list.x() * 380.0 / dlg.width()), 15);
+  QCOMPARE(qRound(list.width() * 380.0 / dlg.width()), 350);
+  // Every control lies inside the window.
+  for (QWidget* child : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    QVERIFY2(dlg.rect().contains(child->geometry()), qPrintable(child->objectName()));
+}
+
+void MainWindowTest::screenshots() {
+  SimPrefix prefix({Cfs2(), Fs2002()});
+  const QString dir = wexo::uitest::ScreenshotDir();
+  CAirportSearchDlg dlg;
+  QVERIFY(dlg.OnInitDialog());
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  // Before the loader has handed anything over: empty lists.
+  if (dlg.isLoading()) QVERIFY(dlg.grab().save(dir + "/main_window_empty.png"));
+  QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
+  QVERIFY(dlg.grab().save(dir + "/main_window_loaded.png"));
+  Choose(dlg.m_regionCombo, "North America");
+  QTest::keyClicks(dlg.m_nameEdit, "s");
+  QVERIFY(dlg.grab().save(dir + "/main_window_filtered.png"));
+  QTest::keyClicks(dlg.m_nameEdit, "zz");
+  QVERIFY(dlg.grab().save(dir + "/main_window_no_rows.png"));
+}
+
+void MainWindowTest::sampleSimulator() {
+  // The generated sample, when the build made it, beside the pictures' folder.
+  const QString sample = QDir(QStringLiteral(WEXO_SCREENSHOT_DIR "/../sample")).absolutePath();
+  if (!QFile::exists(sample + "/system.reg")) QSKIP("the sample simulator has not been generated");
+  wexo::testing::ScopedWinePrefix scoped(sample.toStdString());
+  auto dlg = Start();
+  QVERIFY(dlg);
+  QCOMPARE(dlg->m_simButton->text(), QString("FS22"));
+  const int all = dlg->m_resultList->rowCountShown();
+  QVERIFY(all > 1000);
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(%1 airports found)").arg(all));
+  QTest::keyClicks(dlg->m_nameEdit, "san");
+  const QStringList names = Column(*dlg, 0);
+  QVERIFY(!names.isEmpty() && names.size() < all);
+  for (const QString& name : names) QVERIFY2(name.startsWith("san", Qt::CaseInsensitive), qPrintable(name));
+  QVERIFY(dlg->grab().save(wexo::uitest::ScreenshotDir() + "/main_window_sample.png"));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
