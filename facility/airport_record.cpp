@@ -119,7 +119,9 @@ std::optional<SubRecord> FindSubRecord(const RecordView& record, uint32_t type) 
 LandingAidWalk::LandingAidWalk(const RecordView& record, const SubRecord& runway)
     : base_(record.base), fileSize_(record.size), next_(0), limit_(0), done_(true) {
   uint64_t first = 0;
-  if (runway.type == kRunwayRecordType && WalkBounds(record, &first, &limit_)) {
+  if (runway.type == kRunwayRecordType &&
+      BytesAt(record.base, record.size, runway.offset, kHeader + uint64_t(runway.size)) &&
+      WalkBounds(record, &first, &limit_)) {
     next_ = runway.offset + kHeader + runway.size;
     done_ = false;
   }
@@ -230,6 +232,7 @@ namespace {
 const uint8_t* ElementAt(const RecordView& record, const EntryArray& array, uint32_t elementSize,
                          uint32_t index) {
   if (array.elementSize != elementSize || index >= array.count) return nullptr;
+  if (!BytesAt(record.base, record.size, array.offset, sizeof(EntryArrayLayout))) return nullptr;
   return BytesAt(record.base, record.size,
                  array.offset + sizeof(EntryArrayLayout) + uint64_t(index) * elementSize, elementSize);
 }

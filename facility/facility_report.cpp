@@ -108,7 +108,9 @@ bool HemisphereText(double degrees, char positive, char negative, bool threeDigi
   double x = degrees;
   if (!(x > 0)) {
     letter = negative;
-    x = -x;
+    // 0 - x rather than -x: a position of exactly 0 must not read "-0.00"
+    // seconds.
+    x = 0.0 - x;
   }
   const int d = int(x);
   const double m = (x - d) * 60;

@@ -564,6 +564,30 @@ TEST(RecordOutsideTheFile, SixteenBytesAtTheEndAreARecord) {
   EXPECT_EQ(CheckAirportRecord(file.At(file.size())), 0);
 }
 
+TEST(RecordOutsideTheFile, ReadersRefuseViewsMadeUpByTheCaller) {
+  std::vector<uint32_t> offsets;
+  const FileImage file(formats::SceneryFileBytes({FullAirport()}, &offsets));
+  const RecordView record = file.At(offsets[0]);
+  const uint64_t nearTheTop = ~uint64_t(0) - 4;
+  for (uint64_t at : {nearTheTop, file.size() - 8, file.size()}) {
+    SCOPED_TRACE(at);
+    EXPECT_FALSE(ReadRunway(record, SubRecord{at, kRunwayRecordType, 52}));
+    EXPECT_FALSE(ReadIls(record, SubRecord{at, kIlsRecordType, 56}));
+    EXPECT_FALSE(ReadPosition(record, SubRecord{at, kPositionRecordType, 24}));
+    EXPECT_FALSE(ReadParkingEntry(record, EntryArray{at, 1, kParkingEntrySize}, 0));
+    EXPECT_FALSE(ReadTaxiwayName(record, EntryArray{at, 1, kTaxiwayNameEntrySize}, 0));
+    LandingAidWalk aids(record, SubRecord{at, kRunwayRecordType, 52});
+    IlsFields aid;
+    EXPECT_FALSE(aids.Next(&aid));
+    EntryArrayWalk arrays(record, SubRecord{at, kParkingTaxiwayRecordType, 0xFFFFFFFF});
+    EntryArray array;
+    EXPECT_FALSE(arrays.Next(&array));
+  }
+  // A sub-record of the wrong type is not read as another.
+  EXPECT_FALSE(ReadRunway(record, SubRecord{offsets[0] + kIlsAt, kIlsRecordType, 56}));
+  EXPECT_TRUE(ReadIls(record, SubRecord{offsets[0] + kIlsAt, kIlsRecordType, 56}));
+}
+
 TEST(RecordOutsideTheFile, NoRecordIsAnInvalidParameter) {
   SetLastError(0);
   EXPECT_FALSE(FindSubRecord(RecordView{nullptr, 0, 0}, kIdentRecordType));
