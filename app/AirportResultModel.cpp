@@ -21,6 +21,9 @@ void AirportResultModel::SetRows(std::shared_ptr<const wexo::FacilityIndex> inde
   rows_ = std::move(rows);
   // Rows of an index that is not open could not be read: show none.
   if (!index_ || !index_->isOpen()) rows_.clear();
+  // A search hands its rows over ascending by name.
+  orderColumn_ = 0;
+  orderAscending_ = true;
   endResetModel();
 }
 
@@ -36,8 +39,15 @@ const char* AirportResultModel::CellBytes(int row, int column) const {
   return wexo::AirportRowCell(*index_, rows_[size_t(row)], column);
 }
 
+wexo::AirportRowCells AirportResultModel::RowCells(int row) const {
+  return wexo::ReadAirportRow(*index_, rows_[size_t(row)]);
+}
+
 void AirportResultModel::SortRows(int column, bool ascending) {
   if (rows_.empty()) return;
+  // Columns 2 to 5 compare every pair equal: a stable order changes nothing.
+  if (column != 0 && column != 1) return;
+  if (column == orderColumn_ && ascending == orderAscending_) return;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<uint32_t> entries;
@@ -45,6 +55,8 @@ void AirportResultModel::SortRows(int column, bool ascending) {
   for (const QModelIndex& i : before) entries.push_back(rows_[size_t(i.row())]);
 
   wexo::SortResultRows(index_->indexFile.get(), rows_, column, ascending);
+  orderColumn_ = column;
+  orderAscending_ = ascending;
 
   QModelIndexList after;
   after.reserve(before.size());

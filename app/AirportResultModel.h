@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "index/airport_search.h"
 #include "index/facility_index.h"
 
 class AirportResultModel : public QAbstractTableModel {
@@ -29,9 +30,13 @@ class AirportResultModel : public QAbstractTableModel {
   std::optional<uint32_t> EntryAt(int row) const;
   // The Windows-1252 text of a cell, read in place; "" outside the rows.
   const char* CellBytes(int row, int column) const;
+  // The six cells of a row at once (row inside the rows).
+  wexo::AirportRowCells RowCells(int row) const;
 
   // Orders the rows (stable) by column 0 (name) or 1 (identifier); rows move
   // with their cells, and the list's current row and selection follow them.
+  // Rows already in that order (a search gives them ascending by name) are
+  // left as they are.
   void SortRows(int column, bool ascending);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -42,4 +47,8 @@ class AirportResultModel : public QAbstractTableModel {
  private:
   std::shared_ptr<const wexo::FacilityIndex> index_;
   std::vector<uint32_t> rows_;
+  // The order the rows are known to stand in: by orderColumn_ (0 or 1) in
+  // orderAscending_ direction; -1 when not known.
+  int orderColumn_ = -1;
+  bool orderAscending_ = true;
 };

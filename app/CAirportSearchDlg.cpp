@@ -217,7 +217,7 @@ int CAirportSearchDlg::EnableSearchControls(int enable) {
   for (QWidget* control : std::initializer_list<QWidget*>{m_nameEdit, m_idEdit, m_simButton, m_regionCombo,
                                                           m_countryCombo, m_stateCombo, m_cityCombo, m_runwayCombo}) {
     control->setEnabled(enable != 0);
-    control->repaint();
+    control->update();
   }
   m_newSearchButton->setEnabled(enable != 0);
   m_helpButton->setEnabled(enable != 0);

@@ -81,7 +81,19 @@ void XAirportListCtrl::SortResults(int column) {
 void XAirportListCtrl::AutoSizeColumns(bool keepWider) {
   wexo::ui::BusyCursor busy;
   setUpdatesEnabled(false);
-  for (int column = 0; column < horizontalHeader()->count(); ++column) AutoSizeColumn(column, keepWider);
+  // The cells of every column are measured in one pass over the rows.
+  std::array<int, AirportResultModel::kColumnCount> cells{};
+  if (model_->rowCount() > 0) cells = CellsWidths();
+  for (int column = 0; column < horizontalHeader()->count(); ++column) {
+    const int heading = horizontalHeader()->sectionSizeHint(column);
+    if (model_->rowCount() == 0 || column >= AirportResultModel::kColumnCount) {
+      setColumnWidth(column, heading);
+      continue;
+    }
+    const int old = columnWidth(column);
+    const int fit = std::max(cells[size_t(column)], heading);
+    setColumnWidth(column, keepWider && old > fit ? old : fit);
+  }
   setUpdatesEnabled(true);
   viewport()->update();
   horizontalHeader()->viewport()->update();
@@ -89,49 +101,63 @@ void XAirportListCtrl::AutoSizeColumns(bool keepWider) {
 
 void XAirportListCtrl::AutoSizeColumn(int column, bool keepWider) {
   const int heading = horizontalHeader()->sectionSizeHint(column);
-  if (model_->rowCount() == 0) {
+  if (model_->rowCount() == 0 || column < 0 || column >= AirportResultModel::kColumnCount) {
     setColumnWidth(column, heading);
     return;
   }
   const int old = columnWidth(column);
-  const int fit = std::max(CellsWidth(column), heading);
+  const int fit = std::max(CellsWidths()[size_t(column)], heading);
   setColumnWidth(column, keepWider && old > fit ? old : fit);
 }
 
-int XAirportListCtrl::CellsWidth(int column) {
-  if (!advanceValid_) {
-    const QFontMetrics fm(font());
-    for (int b = 0; b < 256; ++b)
-      advance_[size_t(b)] = fm.horizontalAdvance(QChar(char32_t(wexo::Windows1252CodePoint(uint8_t(b)))));
-    advanceValid_ = true;
-  }
-  // Estimate every cell cheaply, then lay out only those that may be the widest.
-  const int rows = model_->rowCount();
-  std::vector<std::pair<int, int>> estimates;  // (estimate, row)
-  estimates.reserve(size_t(rows));
-  int widest = 0;
-  for (int row = 0; row < rows; ++row) {
-    int width = 0;
-    for (const char* p = model_->CellBytes(row, column); *p; ++p) width += advance_[uint8_t(*p)];
-    estimates.emplace_back(width, row);
-    widest = std::max(widest, width);
-  }
-  const int threshold = int(widest * kCandidateShare);
-  auto end = std::partition(estimates.begin(), estimates.end(),
-                            [&](const std::pair<int, int>& e) { return e.first >= threshold; });
-  size_t candidates = size_t(end - estimates.begin());
-  if (candidates > kMaxCandidates) {
-    std::partial_sort(estimates.begin(), estimates.begin() + kMaxCandidates, end, std::greater<>());
-    candidates = kMaxCandidates;
+void XAirportListCtrl::UpdateAdvances() {
+  if (advanceValid_) return;
+  const QFontMetrics fm(font());
+  for (int b = 0; b < 256; ++b)
+    advance_[size_t(b)] = fm.horizontalAdvance(QChar(char32_t(wexo::Windows1252CodePoint(uint8_t(b)))));
+  advanceValid_ = true;
+}
+
+std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::CellsWidths() {
+  constexpr size_t kColumns = AirportResultModel::kColumnCount;
+  UpdateAdvances();
+  // Estimate every cell cheaply (the sum of its letters' advances), then lay
+  // out only the cells that may be the widest of their column.
+  const size_t rows = size_t(model_->rowCount());
+  std::vector<int> estimates(rows * kColumns);  // row by row, six columns each
+  std::array<int, kColumns> widest{};
+  for (size_t row = 0; row < rows; ++row) {
+    const wexo::AirportRowCells cells = model_->RowCells(int(row));
+    const char* texts[kColumns] = {cells.name, cells.ident, cells.city, cells.state, cells.country, cells.region};
+    int* out = &estimates[row * kColumns];
+    for (size_t c = 0; c < kColumns; ++c) {
+      int width = 0;
+      for (const char* p = texts[c]; *p; ++p) width += advance_[uint8_t(*p)];
+      out[c] = width;
+      widest[c] = std::max(widest[c], width);
+    }
   }
   QStyleOptionViewItem option;
   initViewItemOption(&option);
-  int hint = 0;
-  for (size_t i = 0; i < candidates; ++i) {
-    const QModelIndex index = model_->index(estimates[i].second, column);
-    hint = std::max(hint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+  std::array<int, kColumns> result{};
+  std::vector<std::pair<int, int>> candidates;  // (estimate, row)
+  for (size_t c = 0; c < kColumns; ++c) {
+    const int threshold = int(widest[c] * kCandidateShare);
+    candidates.clear();
+    for (size_t row = 0; row < rows; ++row)
+      if (estimates[row * kColumns + c] >= threshold) candidates.emplace_back(estimates[row * kColumns + c], int(row));
+    if (candidates.size() > kMaxCandidates) {
+      std::partial_sort(candidates.begin(), candidates.begin() + kMaxCandidates, candidates.end(), std::greater<>());
+      candidates.resize(kMaxCandidates);
+    }
+    int hint = 0;
+    for (const auto& [estimate, row] : candidates) {
+      const QModelIndex index = model_->index(row, int(c));
+      hint = std::max(hint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    result[c] = showGrid() ? hint + 1 : hint;
   }
-  return showGrid() ? hint + 1 : hint;
+  return result;
 }
 
 int XAirportListCtrl::SelectionMark() const {

@@ -53,7 +53,9 @@ class XAirportListCtrl : public QTableView {
   void changeEvent(QEvent* event) override;
 
  private:
-  int CellsWidth(int column);
+  // The width each column's widest cell needs, all six in one pass over the rows.
+  std::array<int, AirportResultModel::kColumnCount> CellsWidths();
+  void UpdateAdvances();
 
   AirportResultModel* model_;
   wexo::ResultOrdering ordering_;
