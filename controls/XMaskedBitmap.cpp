@@ -1,16 +1,46 @@
 #include "controls/XMaskedBitmap.h"
 
+#include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 
-XMaskedBitmap::XMaskedBitmap(QWidget* parent) : QWidget(parent) {}
+#include "controls/resources.h"
+
+XMaskedBitmap::XMaskedBitmap(QWidget* parent) : QWidget(parent), m_transparentColor(255, 255, 255) {
+  wexo::ui::InitResources();
+  // Nothing of our own behind the picture: the parent's background is what
+  // the left-out pixels show.
+  setAttribute(Qt::WA_NoSystemBackground, false);
+  setAutoFillBackground(false);
+}
 
 void XMaskedBitmap::setPicture(const QPixmap& picture) {
-  picture_ = picture;
+  m_picture = picture;
   update();
 }
 
+QSize XMaskedBitmap::sizeHint() const { return m_picture.isNull() ? QWidget::sizeHint() : m_picture.size(); }
+
 void XMaskedBitmap::paintEvent(QPaintEvent*) {
-  if (picture_.isNull()) return;
-  QPainter p(this);
-  p.drawPixmap(0, 0, picture_);
+  if (m_picture.isNull()) return;
+  // Each paint builds its picture and mask afresh, from the bitmap's top-left
+  // corner and no larger than the control; the mask holds exactly the pixels
+  // whose colour equals the transparent colour in the picture's 32-bit form,
+  // so a pixel that is only nearly white is drawn.
+  const QRect client = rect();
+  const QSize size(qMin(client.width(), m_picture.width()), qMin(client.height(), m_picture.height()));
+  if (size.isEmpty()) return;
+  const QImage image = m_picture.toImage().convertToFormat(QImage::Format_RGB32).copy(QRect(QPoint(0, 0), size));
+  QImage masked(size, QImage::Format_ARGB32);
+  const QRgb key = m_transparentColor.rgb() & 0xFFFFFF;
+  for (int y = 0; y < size.height(); ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    QRgb* out = reinterpret_cast<QRgb*>(masked.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const QRgb colour = in[x] & 0xFFFFFF;
+      out[x] = colour == key ? 0 : (0xFF000000u | colour);
+    }
+  }
+  QPainter painter(this);
+  painter.drawImage(0, 0, masked);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// A picture shown at the control's top-left corner, neither stretched nor
-// centred, with its pure-white pixels left undrawn.
+// The simulator picture: a bitmap drawn from the control's top-left corner,
+// neither stretched nor centred, with exactly its pure-white pixels
+// (255, 255, 255) left undrawn so that the dialog shows through them.
+#include <QColor>
 #include <QPixmap>
 #include <QWidget>
 
@@ -8,12 +10,20 @@ class XMaskedBitmap : public QWidget {
   Q_OBJECT
  public:
   explicit XMaskedBitmap(QWidget* parent = nullptr);
+
+  // Replaces the picture (a null pixmap shows nothing) and repaints.
   void setPicture(const QPixmap& picture);
-  QPixmap picture() const { return picture_; }
+  QPixmap picture() const { return m_picture; }
+
+  // The colour left undrawn: white, fixed at construction.
+  QColor transparentColor() const { return m_transparentColor; }
+
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap picture_;
+  const QColor m_transparentColor;
+  QPixmap m_picture;
 };

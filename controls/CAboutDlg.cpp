@@ -1,0 +1,46 @@
+#include "controls/CAboutDlg.h"
+
+#include <QPushButton>
+
+#include "app/dialog_units.h"
+#include "controls/XSysLink.h"
+#include "controls/resources.h"
+#include "ui_CAboutDlg.h"
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+  wexo::ui::InitResources();
+  Ui_CAboutDlg ui;
+  ui.setupUi(this);
+  // Caption, system menu (its close box) and modal frame.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  wexo::ui::ApplyDialogUnits(this);
+  DoDataExchange();
+  connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void CAboutDlg::DoDataExchange() {
+  m_logoLink = findChild<XSysLink*>(QStringLiteral("m_logoLink"));
+  m_versionLink = findChild<XSysLink*>(QStringLiteral("m_versionLink"));
+  m_okButton = findChild<QPushButton*>(QStringLiteral("m_okButton"));
+  // The picture link keeps the whole top band the template gives it; the
+  // picture sits in its middle at its own size, never stretched.
+  m_logoLink->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  m_logoLink->PreSubclassWindow();
+  m_versionLink->PreSubclassWindow();
+}
+
+void CAboutDlg::setVisible(bool visible) {
+  if (visible && !m_initialised) {
+    m_initialised = true;
+    OnInitDialog();
+  }
+  QDialog::setVisible(visible);
+}
+
+bool CAboutDlg::OnInitDialog() {
+  m_logoLink->SetLinkTarget(QString::fromLatin1(kSiteAddress));
+  m_versionLink->SetLinkTarget(QString::fromLatin1(kSiteAddress));
+  m_okButton->setFocus(Qt::OtherFocusReason);
+  return true;
+}

@@ -1,0 +1,43 @@
+#include "controls/error_box.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include "platform/windows1252.h"
+
+namespace wexo::ui {
+namespace {
+
+ErrorBoxHandler& Handler() {
+  static ErrorBoxHandler handler;
+  return handler;
+}
+
+void ShowMessageBox(QWidget* owner, const std::string& text) {
+  // A label breaks lines at "\n"; the blank line before the system's text
+  // stays, its own final line end goes.
+  QString shown = QString::fromStdString(Windows1252ToUtf8(text));
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kMessageCaption), shown, QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace
+
+void ShowErrorBox(QWidget* owner, const std::string& text) {
+  if (Handler()) {
+    Handler()(owner, text);
+    return;
+  }
+  ShowMessageBox(owner, text);
+}
+
+ErrorBoxHandler SetErrorBoxHandler(ErrorBoxHandler handler) {
+  ErrorBoxHandler previous = std::move(Handler());
+  Handler() = std::move(handler);
+  return previous;
+}
+
+}  // namespace wexo::ui

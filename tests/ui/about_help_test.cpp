@@ -1,0 +1,387 @@
+// The help window, the about box with its two links, and the window menu
+// entry that opens the about box.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "app/about_entry.h"
+#include "controls/CAboutDlg.h"
+#include "controls/CHelpDlg.h"
+#include "controls/LimitedTextEdit.h"
+#include "controls/XSysLink.h"
+#include "controls/error_box.h"
+#include "controls/resources.h"
+
+namespace {
+
+void SaveShot(QWidget* w, const QString& name) {
+  QDir().mkpath(QStringLiteral(WEXO_SCREENSHOT_DIR));
+  w->grab().save(QStringLiteral(WEXO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+}
+
+struct BoxRecorder {
+  std::vector<std::pair<QWidget*, std::string>> boxes;
+  wexo::ui::ErrorBoxHandler previous;
+  BoxRecorder() {
+    previous = wexo::ui::SetErrorBoxHandler(
+        [this](QWidget* owner, const std::string& text) { boxes.emplace_back(owner, text); });
+  }
+  ~BoxRecorder() { wexo::ui::SetErrorBoxHandler(std::move(previous)); }
+};
+
+// Records the targets the links ask to open and answers with `works`.
+struct OpenerRecorder {
+  std::vector<QUrl> opened;
+  bool works = true;
+  XSysLink::UrlOpener previous;
+  OpenerRecorder() {
+    previous = XSysLink::SetUrlOpener([this](const QUrl& url) {
+      opened.push_back(url);
+      return works;
+    });
+  }
+  ~OpenerRecorder() { XSysLink::SetUrlOpener(std::move(previous)); }
+};
+
+bool WhileModal(const std::function<void()>& trigger, const std::function<void(QDialog*)>& inspect) {
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(0);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || seen) return;
+    seen = true;
+    inspect(dialog);
+    dialog->accept();
+  });
+  poll.start();
+  trigger();
+  poll.stop();
+  return seen;
+}
+
+// How many pixels of the grabbed widget have exactly this colour.
+int CountColour(QWidget* w, QRgb colour) {
+  const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+  return n;
+}
+
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kPurple = qRgb(128, 0, 128);
+
+}  // namespace
+
+class AboutHelpTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { wexo::ui::InitResources(); }
+
+  // --- Help window --------------------------------------------------------------
+
+  void theHelpTextIsTheResourceExactly() {
+    QFile resource(QString::fromLatin1(CHelpDlg::kHelpResource));
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    const QByteArray stored = resource.readAll();
+    CHelpDlg help;
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    SaveShot(&help, QStringLiteral("help_window"));
+    QCOMPARE(help.helpText(), stored);
+    QCOMPARE(help.m_helpEdit->windowsText(), QString::fromLatin1(stored));
+    QCOMPARE(help.windowTitle(), QStringLiteral("Wexo Airports"));
+  }
+
+  void theHelpTextHasItsEightParagraphsInOrder() {
+    CHelpDlg help;
+    help.show();
+    const QString text = help.m_helpEdit->windowsText();
+    // Lines end in "\r\n" and paragraphs are separated by one empty line.
+    QVERIFY(!text.contains(QRegularExpression(QStringLiteral("[^\\r]\\n"))));
+    const QStringList paragraphs = text.split(QStringLiteral("\r\n\r\n"));
+    QCOMPARE(paragraphs.size(), 8);
+    QCOMPARE(paragraphs[0], QStringLiteral("Wexo Airports"));
+    QVERIFY(paragraphs[1].contains(QStringLiteral("Flight Simulator 2002 or Combat Flight Simulator 2")));
+    QVERIFY(paragraphs[2].contains(QStringLiteral("\"Airport Name\"")));
+    QVERIFY(paragraphs[2].contains(QStringLiteral("Search Results")));
+    QVERIFY(paragraphs[3].contains(QStringLiteral("narrow")));
+    QVERIFY(paragraphs[4].startsWith(QStringLiteral("- ")));
+    for (const char* list : {"global region", "country/region", "state/province", "city"})
+      QVERIFY2(paragraphs[4].contains(QLatin1String(list)), list);
+    QVERIFY(paragraphs[5].startsWith(QStringLiteral("- ")));
+    QVERIFY(paragraphs[5].contains(QStringLiteral("airport ID")));
+    QVERIFY(paragraphs[6].startsWith(QStringLiteral("- ")));
+    QVERIFY(paragraphs[6].contains(QStringLiteral("\"New Search\"")));
+    QVERIFY(paragraphs[7].startsWith(QStringLiteral("TIP:")));
+    QVERIFY(paragraphs[7].contains(QStringLiteral("right-click")));
+    QVERIFY(paragraphs[7].contains(QStringLiteral("Facility Information")));
+    // Nothing after the last word.
+    QVERIFY(text.endsWith(QStringLiteral("Information.")));
+  }
+
+  void theHelpTextNeverKeepsTheFocus() {
+    CHelpDlg help;
+    help.show();
+    QApplication::setActiveWindow(&help);
+    QVERIFY(QTest::qWaitForWindowActive(&help));
+    auto* ok = help.findChild<QPushButton*>(QStringLiteral("m_okButton"));
+    QCOMPARE(QApplication::focusWidget(), ok);
+    const int position = help.m_helpEdit->textCursor().position();
+    // A click into the text, a drag across it and a double click.
+    QWidget* viewport = help.m_helpEdit->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(40, 20));
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseMove(viewport, QPoint(150, 60));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(150, 60));
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(30, 8));
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QVERIFY(!help.m_helpEdit->textCursor().hasSelection());
+    QCOMPARE(help.m_helpEdit->textCursor().position(), position);
+    // Even a direct attempt hands the focus on.
+    help.m_helpEdit->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), ok);
+    // Tab cannot reach it either.
+    QCOMPARE(help.m_helpEdit->focusPolicy(), Qt::NoFocus);
+    // The text is unchanged by all of this.
+    QVERIFY(help.m_helpEdit->windowsText().endsWith(QStringLiteral("Information.")));
+  }
+
+  void escapeAndEnterCloseTheHelpWindow_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(QDialog::Accepted);
+  }
+
+  void escapeAndEnterCloseTheHelpWindow() {
+    QFETCH(int, key);
+    QFETCH(int, result);
+    CHelpDlg help;
+    help.show();
+    QApplication::setActiveWindow(&help);
+    QVERIFY(QTest::qWaitForWindowActive(&help));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QVERIFY(!help.isVisible());
+    QCOMPARE(help.result(), result);
+  }
+
+  void theHelpButtonsHandlerRunsTheWindow() {
+    QWidget owner;
+    QString text;
+    QVERIFY(WhileModal([&] { wexo::ui::ShowHelpWindow(&owner); },
+                       [&](QDialog* d) {
+                         if (auto* help = qobject_cast<CHelpDlg*>(d)) text = help->m_helpEdit->windowsText();
+                       }));
+    QVERIFY(text.startsWith(QStringLiteral("Wexo Airports\r\n\r\n")));
+  }
+
+  // --- About box ----------------------------------------------------------------
+
+  void theAboutBoxShowsItsLinks() {
+    CAboutDlg about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    SaveShot(&about, QStringLiteral("about_box"));
+    QCOMPARE(about.windowTitle(), QStringLiteral("About Wexo Airports"));
+    QCOMPARE(about.m_versionLink->text(), QStringLiteral("Wexo Airports Version 1.0.0"));
+    for (XSysLink* link : {about.m_logoLink, about.m_versionLink}) {
+      QCOMPARE(link->linkTarget(), QString::fromLatin1(CAboutDlg::kSiteAddress));
+      QCOMPARE(link->toolTip(), QStringLiteral("https://wexo-airports.example.org/"));
+      QCOMPARE(link->cursor().shape(), Qt::BitmapCursor);
+      QCOMPARE(link->cursor().hotSpot(), wexo::ui::kHandCursorHotSpot);
+      QVERIFY(!link->visited());
+      QVERIFY(!(link->focusPolicy() & Qt::TabFocus));
+    }
+    // The picture link spans the top of the box; the bitmap sits in its
+    // middle at its own size, pixel for pixel.
+    QCOMPARE(about.m_logoLink->pos(), QPoint(0, 0));
+    QCOMPARE(about.m_logoLink->width(), about.width());
+    const QImage bitmap = QImage(QStringLiteral(":/pictures/bitmap_129.png")).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(bitmap.size(), QSize(254, 137));
+    const QImage shot = about.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int left = (about.width() - bitmap.width()) / 2;
+    QCOMPARE(shot.copy(left, 0, bitmap.width(), bitmap.height()), bitmap);
+    // The version line: underlined, blue, exactly as large as its text.
+    QVERIFY(about.m_versionLink->font().underline());
+    const QFontMetrics fm(about.m_versionLink->font());
+    QCOMPARE(about.m_versionLink->size(),
+             QSize(fm.horizontalAdvance(about.m_versionLink->text()), fm.height()));
+    QVERIFY(CountColour(about.m_versionLink, kBlue) > 20);
+    QCOMPARE(CountColour(about.m_versionLink, kPurple), 0);
+    auto* ok = about.findChild<QPushButton*>(QStringLiteral("m_okButton"));
+    QVERIFY(ok->isDefault());
+  }
+
+  void aClickFollowsTheLinkAndTurnsItPurple() {
+    OpenerRecorder opener;
+    BoxRecorder boxes;
+    CAboutDlg about;
+    about.show();
+    QApplication::setActiveWindow(&about);
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    auto* ok = about.findChild<QPushButton*>(QStringLiteral("m_okButton"));
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QTest::mouseClick(about.m_versionLink, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(opener.opened.size(), size_t(1));
+    QCOMPARE(opener.opened[0], QUrl(QStringLiteral("https://wexo-airports.example.org/")));
+    QVERIFY(about.m_versionLink->visited());
+    QVERIFY(boxes.boxes.empty());
+    QVERIFY(CountColour(about.m_versionLink, kPurple) > 20);
+    QCOMPARE(CountColour(about.m_versionLink, kBlue), 0);
+    SaveShot(&about, QStringLiteral("about_box_visited"));
+    // The focus stays on Ok: the link has no tab stop.
+    QCOMPARE(QApplication::focusWidget(), ok);
+    // The picture is a link too.
+    QTest::mouseClick(about.m_logoLink, Qt::LeftButton, Qt::NoModifier, QPoint(100, 60));
+    QCOMPARE(opener.opened.size(), size_t(2));
+    QVERIFY(about.m_logoLink->visited());
+    // Aiming the link again makes it blue.
+    about.m_versionLink->SetLinkTarget(QStringLiteral("https://example.org/other"));
+    QVERIFY(!about.m_versionLink->visited());
+    QVERIFY(CountColour(about.m_versionLink, kBlue) > 20);
+  }
+
+  void aFailingOpenShowsTheShellMessageAndLeavesTheLinkBlue() {
+    OpenerRecorder opener;
+    opener.works = false;
+    BoxRecorder boxes;
+    CAboutDlg about;
+    about.show();
+    QTest::mouseClick(about.m_versionLink, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(opener.opened.size(), size_t(1));
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes[0].second), QStringLiteral("ERROR:1F Cannot follow link."));
+    QCOMPARE(boxes.boxes[0].first, about.m_versionLink);
+    QVERIFY(!about.m_versionLink->visited());
+    QVERIFY(CountColour(about.m_versionLink, kBlue) > 20);
+    QCOMPARE(CountColour(about.m_versionLink, kPurple), 0);
+  }
+
+  void eachAboutBoxStartsBlue() {
+    OpenerRecorder opener;
+    {
+      CAboutDlg first;
+      first.show();
+      first.m_versionLink->FollowLink();
+      QVERIFY(first.m_versionLink->visited());
+    }
+    CAboutDlg second;
+    second.show();
+    QVERIFY(!second.m_versionLink->visited());
+    QVERIFY(!second.m_logoLink->visited());
+  }
+
+  void aLinkWithATabStopTakesTheFocusAndFollowsOnSpace() {
+    OpenerRecorder opener;
+    QWidget window;
+    window.resize(300, 80);
+    auto* link = new XSysLink(&window);
+    link->setGeometry(10, 10, 200, 30);
+    link->setFocusPolicy(Qt::StrongFocus);
+    link->SetLinkTarget(QStringLiteral("https://example.org/a"));
+    // Empty text and a target set before the attach step: the text becomes the target.
+    link->PreSubclassWindow();
+    QCOMPARE(link->text(), QStringLiteral("https://example.org/a"));
+    const QFontMetrics fm(link->font());
+    QCOMPARE(link->size(), QSize(fm.horizontalAdvance(link->text()), fm.height()));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QCOMPARE(QApplication::focusWidget(), link);
+    QCOMPARE(opener.opened.size(), size_t(1));
+    QTest::keyClick(link, Qt::Key_Space);
+    QCOMPARE(opener.opened.size(), size_t(2));
+    QTest::keyClick(link, Qt::Key_A);
+    QCOMPARE(opener.opened.size(), size_t(2));
+  }
+
+  void theTextTakesTheTargetWhenNoneWasSet() {
+    QWidget window;
+    auto* link = new XSysLink(&window);
+    link->setGeometry(10, 10, 200, 30);
+    link->setText(QStringLiteral("https://example.org/b"));
+    link->PreSubclassWindow();
+    QCOMPARE(link->linkTarget(), QStringLiteral("https://example.org/b"));
+    QCOMPARE(link->toolTip(), QStringLiteral("https://example.org/b"));
+  }
+
+  void rightAlignedTextGrowsToTheLeft() {
+    QWidget window;
+    auto* link = new XSysLink(&window);
+    link->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    link->setGeometry(10, 10, 300, 30);
+    link->setText(QStringLiteral("Right"));
+    link->PreSubclassWindow();
+    const QFontMetrics fm(link->font());
+    QCOMPARE(link->geometry().right(), 309);
+    QCOMPARE(link->width(), fm.horizontalAdvance(QStringLiteral("Right")));
+  }
+
+  // --- The about entry ----------------------------------------------------------
+
+  void theWindowMenuHoldsTheAboutEntry() {
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the entry is in the system menu");
+#endif
+    QDialog window;
+    window.resize(300, 200);
+    wexo::ui::InstallAboutEntry(&window);
+    wexo::ui::InstallAboutEntry(&window);  // a second call adds nothing
+    QMenu* menu = wexo::ui::AboutMenuOf(&window);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("&About Wexo Airports..."));
+    QCOMPARE(menu->actions()[0]->data().toInt(), 16);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A right click on the window's background opens it.
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(50, 50), window.mapToGlobal(QPoint(50, 50)));
+    QApplication::sendEvent(&window, &click);
+    QVERIFY(menu->isVisible());
+    menu->hide();
+    // Choosing the entry runs the about box over the window.
+    QWidget* parent = nullptr;
+    QVERIFY(WhileModal([&] { menu->actions()[0]->trigger(); },
+                       [&](QDialog* d) {
+                         if (qobject_cast<CAboutDlg*>(d)) parent = d->parentWidget();
+                       }));
+    QCOMPARE(parent, &window);
+  }
+
+  void systemCommandsNearTheAboutCommandOpenTheBox_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("16") << 16 << true;
+    QTest::newRow("17") << 17 << true;
+    QTest::newRow("31") << 31 << true;
+    QTest::newRow("32") << 32 << false;
+    QTest::newRow("close") << 0xF060 << false;
+  }
+
+  void systemCommandsNearTheAboutCommandOpenTheBox() {
+    QFETCH(int, command);
+    QFETCH(bool, opens);
+    QWidget window;
+    bool handled = false;
+    const bool opened = WhileModal([&] { handled = wexo::ui::OnAboutCommand(&window, command); },
+                                   [](QDialog*) {});
+    QCOMPARE(handled, opens);
+    QCOMPARE(opened, opens);
+  }
+};
+
+QTEST_MAIN(AboutHelpTest)
+#include "about_help_test.moc"

@@ -1,0 +1,693 @@
+// Facility Information and Airport Properties, opened the way the results
+// list's context menu opens them, over a simulator written into a Wine
+// prefix: index, scenery catalogue and scenery file.
+// Before any Qt header: the catalogue has a member named as one of Qt's
+// keyword macros.
+#include "sim/scenery_catalogue.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHelpEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/airport_commands.h"
+#include "app/feedback.h"
+#include "controls/LimitedTextEdit.h"
+#include "controls/XFlatEdit.h"
+#include "controls/error_box.h"
+#include "core/test_support.h"
+#include "facility/CAirportPropertiesDlg.h"
+#include "facility/CFacilityInfoDlg.h"
+#include "facility/airport_record.h"
+#include "facility/facility_report.h"
+#include "format_writer/airport_record_writer.h"
+#include "format_writer/byte_buffer.h"
+#include "format_writer/index_writer.h"
+#include "format_writer/scenery_writer.h"
+#include "format_writer/wine_prefix_writer.h"
+#include "index/facility_index.h"
+#include "platform/last_error.h"
+#include "platform/windows1252.h"
+#include "sim/sim_table.h"
+
+namespace {
+
+using wexo::formats::AirportRecordSpec;
+
+constexpr uint32_t kKnownGuid[4] = {0x11111111, 0x2222BEEF, 0x0000ABCD, 0x98765432};
+constexpr uint32_t kUnknownGuid[4] = {0xDEADBEEF, 0x00000001, 0xCAFE0000, 0x7FFFFFFF};
+constexpr char kSimFolder[] = "C:\\FS2002";
+constexpr char kSceneryName[] = "Scenery\\World\\scenery\\APX47080";
+constexpr char kSceneryPath[] = "C:\\FS2002\\Scenery\\World\\scenery\\APX47080.bgl";
+// "Zürich Kloten" as the simulator stores it.
+const std::string kZurich = "Z\xFC" "rich Kloten";
+
+AirportRecordSpec Zurich() {
+  AirportRecordSpec a;
+  a.position = AirportRecordSpec::Position{47.0 + 27.0 / 60 + 28.0 / 3600, 8.0 + 32.0 / 60 + 57.0 / 3600, 432};
+  a.ident = "LSZH";
+  a.frequencies = {{1, 128.525}, {14, 118.1}};
+  a.runways = {{16, 0, 3700, 1, 160, {}}};
+  a.taxiways = {"A", "B"};
+  return a;
+}
+
+AirportRecordSpec Smallfield() {
+  AirportRecordSpec a;
+  a.position = AirportRecordSpec::Position{-33.5, 151.25, 10};
+  return a;
+}
+
+// A simulator in a Wine prefix with one scenery file and its catalogue.
+struct SimFixture {
+  wexo::testing::TempDir dir;
+  std::string prefix = dir / "prefix";
+  std::unique_ptr<wexo::testing::ScopedWinePrefix> scoped;
+  wexo::SimTable sims;
+  wexo::FacilityIndex index;
+  std::string sceneryHostPath;
+  std::vector<uint32_t> recordOffsets;
+  // Airports by what they test.
+  uint32_t zurich = 0;        // known GUID, a real record
+  uint32_t smallfield = 0;    // known GUID, the second record
+  uint32_t lost = 0;          // GUID the catalogue does not know, offset 0x00012A40
+  uint32_t beyond = 0;        // known GUID, offset past the end of the file
+  uint32_t high = 0;          // known GUID, offset 0x80000010
+  uint32_t atZero = 0;        // known GUID, offset 0
+  uint32_t longName = 0;      // a 300-character name
+
+  SimFixture() {
+    wexo::formats::WriteWinePrefix(prefix, {});
+    scoped = std::make_unique<wexo::testing::ScopedWinePrefix>(prefix);
+    const std::string simHost = prefix + "/drive_c/FS2002";
+    sceneryHostPath = simHost + "/Scenery/World/scenery/APX47080.bgl";
+    wexo::formats::WriteFileBytes(sceneryHostPath, wexo::formats::SceneryFileBytes({Zurich(), Smallfield()}, &recordOffsets));
+
+    wexo::formats::IndexWriter w;
+    const uint32_t region = w.AddRegion("Europe");
+    const uint32_t country = w.AddCountry("Switzerland", region);
+    const uint32_t state = w.AddState("Z\xFC" "rich", country);
+    const uint32_t city = w.AddCity("Kloten", state);
+    auto ref = [](const uint32_t* guid, uint32_t offset) {
+      wexo::formats::FileRefSpec r;
+      for (int i = 0; i < 4; ++i) r.guid[i] = guid[i];
+      r.airportOffset = offset;
+      return r;
+    };
+    zurich = w.AddAirport(kZurich, "LSZH", city, ref(kKnownGuid, recordOffsets[0]));
+    smallfield = w.AddAirport("Smallfield", "", city, ref(kKnownGuid, recordOffsets[1]));
+    lost = w.AddAirport("Lost Field", "LOST", city, ref(kUnknownGuid, 0x00012A40));
+    beyond = w.AddAirport("Beyond Field", "BYND", city, ref(kKnownGuid, 0x7FFFFFF0));
+    high = w.AddAirport("High Field", "HIGH", city, ref(kKnownGuid, 0x80000010));
+    atZero = w.AddAirport("Zero Field", "ZERO", city, ref(kKnownGuid, 0));
+    longName = w.AddAirport(std::string(300, 'L'), "LONG", city, ref(kKnownGuid, recordOffsets[1]));
+    w.WriteTo(simHost);
+
+    std::string message;
+    if (!wexo::OpenIndexPair(kSimFolder, index, &message)) throw std::runtime_error(message);
+
+    wexo::FreeCatalogue();
+    wexo::ResetCatalogue();
+    wexo::SetCatalogueKind(wexo::kCatalogueKind22);
+    wexo::AllocateCatalogueSlots();
+    wexo::formats::CatalogueEntry entry;
+    for (int i = 0; i < 4; ++i) entry.guid[i] = kKnownGuid[i];
+    entry.name = kSceneryName;
+    const std::vector<uint8_t> catalogue = wexo::formats::CatalogueFileBytes(wexo::kCatalogueKind22, {entry});
+    wexo::ParseCatalogue(catalogue.data(), catalogue.size());
+
+    wexo::InitSimTable(sims);
+    sims[wexo::kSimFs2002].path = kSimFolder;
+  }
+  ~SimFixture() { wexo::FreeCatalogue(); }
+};
+
+// Every error box shown, with its owner.
+struct BoxRecorder {
+  struct Box {
+    QWidget* owner;  // may be gone by the time the test looks
+    QString ownerClass;
+    std::string text;
+  };
+  std::vector<Box> boxes;
+  wexo::ui::ErrorBoxHandler previous;
+  BoxRecorder() {
+    previous = wexo::ui::SetErrorBoxHandler([this](QWidget* owner, const std::string& text) {
+      boxes.push_back({owner, owner ? QString::fromLatin1(owner->metaObject()->className()) : QString(), text});
+    });
+  }
+  ~BoxRecorder() { wexo::ui::SetErrorBoxHandler(std::move(previous)); }
+};
+
+// Runs `trigger`; if a modal dialog opens meanwhile, `inspect` looks at it
+// and then `close` ends it (Ok by default). True when a dialog opened.
+bool WhileModal(const std::function<void()>& trigger, const std::function<void(QDialog*)>& inspect,
+                const std::function<void(QDialog*)>& close = {}) {
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(0);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || seen) return;
+    seen = true;
+    inspect(dialog);
+    if (close)
+      close(dialog);
+    else
+      dialog->accept();
+  });
+  poll.start();
+  trigger();
+  poll.stop();
+  return seen;
+}
+
+void SaveShot(QWidget* w, const QString& name) {
+  QDir().mkpath(QStringLiteral(WEXO_SCREENSHOT_DIR));
+  w->grab().save(QStringLiteral(WEXO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+}
+
+QString FromWindows1252(const std::string& s) { return QString::fromStdString(wexo::Windows1252ToUtf8(s)); }
+
+// The lines of /proc/self/maps that name a file.
+bool FileIsMapped(const std::string& hostPath) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return false;
+  const QByteArray canonical = QByteArray::fromStdString(std::filesystem::canonical(hostPath).string());
+  return maps.readAll().contains(canonical);
+}
+
+struct PropertiesView {
+  QString caption, fileName, guid, offset, fileNameTip, guidTip, offsetTip;
+  bool fieldsDisabled = false;
+};
+
+PropertiesView ReadProperties(QDialog* dialog) {
+  auto* d = qobject_cast<CAirportPropertiesDlg*>(dialog);
+  PropertiesView v;
+  if (!d) return v;
+  v.caption = d->windowTitle();
+  v.fileName = d->m_fileNameEdit->text();
+  v.guid = d->m_guidEdit->text();
+  v.offset = d->m_offsetEdit->text();
+  v.fileNameTip = d->ToolTipOf(d->m_fileNameEdit);
+  v.guidTip = d->ToolTipOf(d->m_guidEdit);
+  v.offsetTip = d->ToolTipOf(d->m_offsetEdit);
+  v.fieldsDisabled = !d->m_fileNameEdit->isEnabled() && !d->m_guidEdit->isEnabled() && !d->m_offsetEdit->isEnabled();
+  return v;
+}
+
+}  // namespace
+
+class AirportDialogsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<SimFixture> sim;
+
+ private slots:
+  void init() { sim = std::make_unique<SimFixture>(); }
+  void cleanup() { sim.reset(); }
+
+  // --- Facility Information ---------------------------------------------------
+
+  void facilityInformationShowsTheAirportsReport() {
+    BoxRecorder boxes;
+    QWidget owner;
+    QString shown;
+    int blocks = 0;
+    bool mapped = false, focusOnOk = false;
+    QString caption;
+    const bool opened = WhileModal(
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&](QDialog* dialog) {
+          auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
+          if (!d) return;
+          caption = d->windowTitle();
+          shown = d->m_reportEdit->windowsText();
+          blocks = d->m_reportEdit->document()->blockCount();
+          mapped = d->sceneryFile() != nullptr && FileIsMapped(sim->sceneryHostPath);
+          focusOnOk = d->focusWidget() && d->focusWidget()->objectName() == QStringLiteral("m_okButton");
+          SaveShot(d, QStringLiteral("facility_information"));
+        });
+    QVERIFY(opened);
+    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(caption, QStringLiteral("Facility Information"));
+    QVERIFY(mapped);
+    QVERIFY(focusOnOk);
+    // Released when the dialog has closed.
+    QVERIFY(!FileIsMapped(sim->sceneryHostPath));
+
+    // The text is the report of the record, converted for display, and shown
+    // line by line.
+    wexo::MappedFilePtr file(wexo::OpenMappedFile(kSceneryPath));
+    QVERIFY(file);
+    const std::string report =
+        wexo::BuildFacilityReport(wexo::AirportRecordAt(file.get(), sim->recordOffsets[0]), kZurich);
+    QVERIFY(report.size() > 200);
+    QCOMPARE(shown, FromWindows1252(report));
+    QCOMPARE(blocks, int(QString::fromStdString(report).count(QStringLiteral("\r\n"))) + 1);
+    const QStringList lines = shown.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.value(0), QStringLiteral("Zürich Kloten (LSZH)"));
+    QCOMPARE(lines.value(1), QString());
+    QCOMPARE(lines.value(2), QStringLiteral("Latitude:  N47:27:28.00"));
+    QCOMPARE(lines.value(3), QStringLiteral("Longitude: E008:32:57.00"));
+  }
+
+  void theSceneryFileStaysMappedUntilTheDialogCloses_data() {
+    QTest::addColumn<bool>("withOk");
+    QTest::newRow("Ok") << true;
+    QTest::newRow("Escape") << false;
+  }
+
+  void theSceneryFileStaysMappedUntilTheDialogCloses() {
+    QFETCH(bool, withOk);
+    BoxRecorder boxes;
+    CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
+    QVERIFY(!dialog.sceneryFile());
+    dialog.show();
+    QVERIFY(dialog.sceneryFile());
+    QVERIFY(FileIsMapped(sim->sceneryHostPath));
+    QVERIFY(!dialog.m_reportEdit->toPlainText().isEmpty());
+    if (withOk)
+      QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("m_okButton")), Qt::LeftButton);
+    else
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(dialog.result(), withOk ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QVERIFY(!dialog.sceneryFile());
+    QVERIFY(!FileIsMapped(sim->sceneryHostPath));
+  }
+
+  void enterInTheReportBoxPressesOkAndCtrlEnterBreaksTheLine() {
+    BoxRecorder boxes;
+    CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
+    dialog.show();
+    LimitedTextEdit* edit = dialog.m_reportEdit;
+    edit->setFocus();
+    const int blocks = edit->document()->blockCount();
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(edit->document()->blockCount(), blocks + 1);
+    QVERIFY(dialog.isVisible());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  }
+
+  void typingStopsAtTheLimitButTheReportIsShownInFull() {
+    BoxRecorder boxes;
+    CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
+    dialog.show();
+    LimitedTextEdit* edit = dialog.m_reportEdit;
+    QCOMPARE(edit->userTextLimit(), CFacilityInfoDlg::kReportEditLimit);
+    // Room for exactly three more characters.
+    edit->setWindowsText(QString(4093, QLatin1Char('x')));
+    edit->moveCursor(QTextCursor::End);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("abcdef"));
+    QCOMPARE(edit->windowsText().size(), 4096);
+    QVERIFY(edit->windowsText().endsWith(QStringLiteral("abc")));
+    // Text the program sets is not cut, and deleting still works.
+    edit->setWindowsText(QString(5000, QLatin1Char('y')));
+    QCOMPARE(edit->windowsText().size(), 5000);
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->windowsText().size(), 4999);
+    QTest::keyClick(edit, Qt::Key_Z);
+    QCOMPARE(edit->windowsText().size(), 4999);
+  }
+
+  void aDeletedSceneryFileIsNamedInFullAndTheDialogStillOpens() {
+    BoxRecorder boxes;
+    std::filesystem::remove(sim->sceneryHostPath);
+    QWidget owner;
+    QString shown = QStringLiteral("unset");
+    const bool opened = WhileModal(
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&](QDialog* dialog) {
+          auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
+          if (!d) return;
+          shown = d->m_reportEdit->toPlainText();
+          SaveShot(d, QStringLiteral("facility_information_empty"));
+        });
+    QVERIFY(opened);
+    QCOMPARE(shown, QString());
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+             QStringLiteral("ERROR:2 Cannot open file(C:\\FS2002\\Scenery\\World\\scenery\\APX47080.bgl).\r\n\r\n"
+                            "The system cannot find the file specified.\r\n"));
+    // Owned by the Facility Information dialog, not by the main window.
+    QCOMPARE(boxes.boxes[0].ownerClass, QStringLiteral("CFacilityInfoDlg"));
+  }
+
+  void aMissingSceneryFolderGivesThePathError() {
+    BoxRecorder boxes;
+    std::filesystem::remove_all(std::filesystem::path(sim->sceneryHostPath).parent_path());
+    CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
+    QCOMPARE(dialog.FillReport(), 0);
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+             QStringLiteral("ERROR:3 Cannot open file(C:\\FS2002\\Scenery\\World\\scenery\\APX47080.bgl).\r\n\r\n"
+                            "The system cannot find the path specified.\r\n"));
+    QCOMPARE(QString::fromStdString(dialog.errorText()), QStringLiteral("The system cannot find the path specified.\r\n"));
+  }
+
+  void anOffsetPastTheFileGivesTheContainerErrorAndKeepsTheFileOpen() {
+    BoxRecorder boxes;
+    CFacilityInfoDlg dialog(nullptr, "Beyond Field", kSceneryPath, 0x7FFFFFF0);
+    dialog.show();
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+             QStringLiteral("ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n"));
+    QVERIFY(dialog.m_reportEdit->toPlainText().isEmpty());
+    QVERIFY(dialog.sceneryFile());
+    dialog.accept();
+    QVERIFY(!dialog.sceneryFile());
+  }
+
+  void anOffsetPastTheFileThroughTheCommand() {
+    BoxRecorder boxes;
+    QWidget owner;
+    const bool opened = WhileModal(
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->beyond); },
+        [](QDialog*) {});
+    QVERIFY(opened);
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+             QStringLiteral("ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n"));
+  }
+
+  void noPathOrOffsetZeroShowsNothing_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<uint>("offset");
+    QTest::newRow("no path") << QString() << 16u;
+    QTest::newRow("offset 0") << QString::fromLatin1(kSceneryPath) << 0u;
+  }
+
+  void noPathOrOffsetZeroShowsNothing() {
+    QFETCH(QString, path);
+    QFETCH(uint, offset);
+    BoxRecorder boxes;
+    CFacilityInfoDlg dialog(nullptr, "Zero Field", path.toStdString(), offset);
+    wexo::SetLastError(0);
+    QCOMPARE(dialog.FillReport(), 0);
+    QCOMPARE(wexo::LastError(), ERROR_INVALID_PARAMETER);
+    QVERIFY(boxes.boxes.empty());
+    QVERIFY(!dialog.sceneryFile());
+    QVERIFY(dialog.m_reportEdit->toPlainText().isEmpty());
+  }
+
+  void anAirportAtOffsetZeroOpensAnEmptyDialog() {
+    BoxRecorder boxes;
+    QWidget owner;
+    QString shown = QStringLiteral("unset");
+    const bool opened = WhileModal(
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->atZero); },
+        [&](QDialog* dialog) {
+          if (auto* d = qobject_cast<CFacilityInfoDlg*>(dialog)) shown = d->m_reportEdit->toPlainText();
+        });
+    QVERIFY(opened);
+    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(shown, QString());
+  }
+
+  void anUnknownGuidShowsTheGuidMessageAndNoDialog() {
+    BoxRecorder boxes;
+    QWidget owner;
+    const bool opened = WhileModal(
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->lost); },
+        [](QDialog*) {});
+    QVERIFY(!opened);
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes[0].owner, &owner);
+    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+             QStringLiteral("ERROR:2 Cannot get file name for GUID<DEADBEEF, 00000001, CAFE0000, 7FFFFFFF>.\r\n\r\n"
+                            "The system cannot find the file specified.\r\n"));
+  }
+
+  // --- Airport Properties -----------------------------------------------------
+
+  void propertiesOfAnAirportWithAKnownGuid() {
+    BoxRecorder boxes;
+    QWidget owner;
+    PropertiesView v;
+    const bool opened = WhileModal(
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&](QDialog* dialog) {
+          v = ReadProperties(dialog);
+          SaveShot(dialog, QStringLiteral("airport_properties"));
+        });
+    QVERIFY(opened);
+    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(v.caption, QStringLiteral("Properties for Zürich Kloten"));
+    QCOMPARE(v.fileName, QStringLiteral("APX47080.bgl"));
+    QCOMPARE(v.guid, QStringLiteral("{11111111, 2222BEEF, 0000ABCD, 98765432}"));
+    const uint32_t offset = sim->recordOffsets[0];
+    QCOMPARE(v.offset, QString::number(offset, 16).toUpper().rightJustified(8, QLatin1Char('0')) +
+                           QStringLiteral(", %1 decimal").arg(offset));
+    QCOMPARE(v.fileNameTip, QString::fromLatin1(kSceneryPath));
+    QCOMPARE(v.guidTip, QStringLiteral("The guid of the file holding the airport data."));
+    QCOMPARE(v.offsetTip, QStringLiteral("The offset of the airport data in the file."));
+    QVERIFY(v.fieldsDisabled);
+  }
+
+  void propertiesOfAnAirportWithAnUnknownGuidShowErrorBgl() {
+    BoxRecorder boxes;
+    QWidget owner;
+    PropertiesView v;
+    const bool opened = WhileModal(
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->lost); },
+        [&](QDialog* dialog) {
+          v = ReadProperties(dialog);
+          SaveShot(dialog, QStringLiteral("airport_properties_error_bgl"));
+        });
+    QVERIFY(opened);
+    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(v.caption, QStringLiteral("Properties for Lost Field"));
+    QCOMPARE(v.fileName, QStringLiteral("ERROR.bgl"));
+    QCOMPARE(v.fileNameTip, QStringLiteral("C:\\FS2002\\ERROR.bgl"));
+    QCOMPARE(v.guid, QStringLiteral("{DEADBEEF, 00000001, CAFE0000, 7FFFFFFF}"));
+    QCOMPARE(v.offset, QStringLiteral("00012A40, 76352 decimal"));
+  }
+
+  void anOffsetWithTheTopBitSetReadsNegative() {
+    BoxRecorder boxes;
+    QWidget owner;
+    PropertiesView v;
+    QVERIFY(WhileModal(
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->high); },
+        [&](QDialog* dialog) { v = ReadProperties(dialog); }));
+    QCOMPARE(v.offset, QStringLiteral("80000010, -2147483632 decimal"));
+  }
+
+  void offsetAndGuidTexts_data() {
+    QTest::addColumn<uint>("offset");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("example") << 0x00012A40u << QStringLiteral("00012A40, 76352 decimal");
+    QTest::newRow("zero") << 0u << QStringLiteral("00000000, 0 decimal");
+    QTest::newRow("largest positive") << 0x7FFFFFFFu << QStringLiteral("7FFFFFFF, 2147483647 decimal");
+    QTest::newRow("top bit") << 0x80000000u << QStringLiteral("80000000, -2147483648 decimal");
+    QTest::newRow("all bits") << 0xFFFFFFFFu << QStringLiteral("FFFFFFFF, -1 decimal");
+  }
+
+  void offsetAndGuidTexts() {
+    QFETCH(uint, offset);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(CAirportPropertiesDlg::OffsetText(offset)), text);
+    const uint32_t guid[4] = {0, 0xA, 0xFFFFFFFF, 0x00C0FFEE};
+    QCOMPARE(QString::fromStdString(CAirportPropertiesDlg::GuidText(guid)),
+             QStringLiteral("{00000000, 0000000A, FFFFFFFF, 00C0FFEE}"));
+  }
+
+  void theFileNameIsThePartAfterTheLastBackslash_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("full path") << QStringLiteral("C:\\FS\\Scenery\\a.bgl") << QStringLiteral("a.bgl");
+    QTest::newRow("no backslash") << QStringLiteral("APX47080.bgl") << QStringLiteral("APX47080.bgl");
+    QTest::newRow("ends in a backslash") << QStringLiteral("C:\\FS\\") << QString();
+    QTest::newRow("forward slashes are not separators") << QStringLiteral("C:/FS/a.bgl") << QStringLiteral("C:/FS/a.bgl");
+  }
+
+  void theFileNameIsThePartAfterTheLastBackslash() {
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromStdString(CAirportPropertiesDlg::FileNameOf(path.toStdString())), name);
+    CAirportPropertiesDlg dialog(nullptr, "", path.toStdString(), nullptr, 1);
+    dialog.show();
+    QCOMPARE(dialog.m_fileNameEdit->text(), name);
+    // Without a name the caption stays the template's; without a GUID, zeros.
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Airport Properties"));
+    QCOMPARE(dialog.m_guidEdit->text(), QStringLiteral("{00000000, 00000000, 00000000, 00000000}"));
+  }
+
+  void aLongNameIsCutInTheCellAndInTheCaption() {
+    const std::optional<wexo::ui::MarkedAirport> marked = wexo::ui::MarkedAirportOf(sim->index, sim->longName);
+    QVERIFY(marked);
+    QCOMPARE(marked->name, std::string(259, 'L'));
+    CAirportPropertiesDlg dialog(nullptr, marked->name, kSceneryPath, kKnownGuid, 16);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Properties for ") + QString(259 - 15, QLatin1Char('L')));
+  }
+
+  void tipsShowOverTheDisabledFields() {
+    CAirportPropertiesDlg dialog(nullptr, kZurich, kSceneryPath, kKnownGuid, 0x00012A40);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    SaveShot(&dialog, QStringLiteral("airport_properties_direct"));
+    struct Field {
+      XFlatEdit* edit;
+      QString tip;
+    };
+    const Field fields[] = {{dialog.m_fileNameEdit, QString::fromLatin1(kSceneryPath)},
+                            {dialog.m_guidEdit, QString::fromLatin1(CAirportPropertiesDlg::kGuidTip)},
+                            {dialog.m_offsetEdit, QString::fromLatin1(CAirportPropertiesDlg::kOffsetTip)}};
+    for (const Field& f : fields) {
+      QVERIFY(!f.edit->isEnabled());
+      const QPoint local(f.edit->width() / 2, f.edit->height() / 2);
+      const QPoint global = f.edit->mapToGlobal(local);
+      // Asked of the disabled field itself...
+      QToolTip::hideText();
+      QHelpEvent onField(QEvent::ToolTip, local, global);
+      QApplication::sendEvent(f.edit, &onField);
+      QVERIFY(QToolTip::isVisible());
+      QCOMPARE(QToolTip::text(), f.tip);
+      // ...or of the dialog, at the same place.
+      QToolTip::hideText();
+      QHelpEvent onDialog(QEvent::ToolTip, dialog.mapFromGlobal(global), global);
+      QApplication::sendEvent(&dialog, &onDialog);
+      QVERIFY(QToolTip::isVisible());
+      QCOMPARE(QToolTip::text(), f.tip);
+    }
+    QToolTip::hideText();
+  }
+
+  // --- Which row the commands act on ------------------------------------------
+
+  void withoutASelectionMarkNothingHappens() {
+    BoxRecorder boxes;
+    QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
+    QWidget owner;
+    QVERIFY(!WhileModal(
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, std::nullopt); },
+        [](QDialog*) {}));
+    QVERIFY(!WhileModal(
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, std::nullopt); },
+        [](QDialog*) {}));
+    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(beeps.count(), 0);
+  }
+
+  void rowsOfAnIndexNoLongerOpenAreNeverRead() {
+    BoxRecorder boxes;
+    QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
+    QWidget owner;
+    const uint32_t row = sim->zurich;
+    sim->index.reset();
+    QVERIFY(!wexo::ui::MarkedAirportOf(sim->index, row));
+    QVERIFY(!WhileModal(
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, row); },
+        [](QDialog*) {}));
+    QVERIFY(!WhileModal(
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, row); },
+        [](QDialog*) {}));
+    QVERIFY(boxes.boxes.empty());
+    // Each refusal beeps.
+    QCOMPARE(beeps.count(), 2);
+  }
+
+  void anEntryThatIsNoAirportOfTheIndexIsRefused_data() {
+    QTest::addColumn<uint>("entry");
+    QTest::newRow("past the end of INDEX_FILE") << 0x7FFFFFF0u;
+    QTest::newRow("inside an entry") << 1u;
+    QTest::newRow("a region") << 0u;
+  }
+
+  void anEntryThatIsNoAirportOfTheIndexIsRefused() {
+    QFETCH(uint, entry);
+    // The first entry written is the region; 1 lies inside it.
+    const uint32_t offset = entry == 0 ? wexo::TableElement(wexo::RegionTable(sim->index.strIndex.get()), 0) : entry;
+    QVERIFY(!wexo::ui::MarkedAirportOf(sim->index, offset));
+    BoxRecorder boxes;
+    QWidget owner;
+    QVERIFY(!WhileModal(
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, offset); },
+        [](QDialog*) {}));
+    QVERIFY(boxes.boxes.empty());
+  }
+
+  void theMarkedAirportCarriesItsFileReference() {
+    const std::optional<wexo::ui::MarkedAirport> marked = wexo::ui::MarkedAirportOf(sim->index, sim->lost);
+    QVERIFY(marked);
+    QCOMPARE(marked->entryOffset, sim->lost);
+    QCOMPARE(marked->name, std::string("Lost Field"));
+    for (int i = 0; i < 4; ++i) QCOMPARE(marked->fileRef.fileGuid[i], kUnknownGuid[i]);
+    QCOMPARE(marked->fileRef.airportOffset, 0x00012A40u);
+  }
+
+  // --- Paths ------------------------------------------------------------------
+
+  void sceneryPathsAreJoinedWithOneBackslash_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("folder without backslash") << QStringLiteral("C:\\FS2002") << QStringLiteral("C:\\FS2002\\a\\b.bgl");
+    QTest::newRow("folder with backslash") << QStringLiteral("C:\\FS2002\\") << QStringLiteral("C:\\FS2002\\a\\b.bgl");
+  }
+
+  void sceneryPathsAreJoinedWithOneBackslash() {
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    const std::optional<std::string> joined = wexo::ui::SceneryFilePath(folder.toStdString(), "a\\b");
+    QVERIFY(joined);
+    QCOMPARE(QString::fromStdString(*joined), path);
+  }
+
+  void pathsThatWouldNotFitAreRefusedNotCut_data() {
+    QTest::addColumn<int>("folderLength");
+    QTest::addColumn<bool>("fits");
+    // "<folder>\" + "Scenery\World\scenery\APX47080" (30) + ".bgl" (4).
+    QTest::newRow("259 characters fit") << 259 - 35 << true;
+    QTest::newRow("260 characters do not") << 260 - 35 << false;
+  }
+
+  void pathsThatWouldNotFitAreRefusedNotCut() {
+    QFETCH(int, folderLength);
+    QFETCH(bool, fits);
+    const std::string folder = "C:\\" + std::string(size_t(folderLength - 3), 'F');
+    wexo::SetLastError(0);
+    const std::optional<std::string> path = wexo::ui::SceneryFilePath(folder, kSceneryName);
+    QCOMPARE(bool(path), fits);
+    if (!fits) QCOMPARE(wexo::LastError(), ERROR_FILENAME_EXCED_RANGE);
+
+    BoxRecorder boxes;
+    QWidget owner;
+    sim->sims[wexo::kSimFs2002].path = folder;
+    const bool opened = WhileModal(
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [](QDialog*) {});
+    QCOMPARE(opened, fits);
+    if (fits) {
+      QVERIFY(boxes.boxes.empty());
+    } else {
+      QCOMPARE(boxes.boxes.size(), size_t(1));
+      QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+               QStringLiteral("ERROR:CE Cannot open file(%1\\Scenery\\World\\scenery\\APX47080.bgl).\r\n\r\n"
+                              "The filename or extension is too long.\r\n")
+                   .arg(QString::fromStdString(folder)));
+      boxes.boxes.clear();
+      QVERIFY(!WhileModal(
+          [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+          [](QDialog*) {}));
+      QCOMPARE(boxes.boxes.size(), size_t(1));
+    }
+  }
+};
+
+QTEST_MAIN(AirportDialogsTest)
+#include "airport_dialogs_test.moc"
