@@ -8,18 +8,20 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QToolTip>
 
 #include "app/FilterListModel.h"
+#include "app/about_entry.h"
+#include "app/airport_commands.h"
 #include "app/XAirportListCtrl.h"
 #include "app/dialog_units.h"
 #include "app/feedback.h"
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
+#include "controls/error_box.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
 #include "sim/CSelectSimDlg.h"
@@ -34,7 +36,6 @@ static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
 
 namespace {
 
-constexpr const char* kCaption = "Wexo Airports";
 constexpr const char* kCompany = "quorvent";
 constexpr const char* kApplication = "wexo_airports";
 constexpr const char* kDefaultSimKey = "DefaultSim";
@@ -66,15 +67,6 @@ constexpr ToolTipSpec kToolTips[] = {
 QString FromWindows1252(const std::string& bytes) { return QString::fromStdString(wexo::Windows1252ToUtf8(bytes)); }
 
 std::string ToWindows1252(const QString& text) { return wexo::Utf8ToWindows1252(text.toStdString()); }
-
-// Message texts end their lines in "\r\n"; a label wants "\n" and no
-// trailing blank line.
-QString MessageBoxText(const std::string& message) {
-  QString text = FromWindows1252(message);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-  return text;
-}
 
 const wexo::FacilityIndex& IndexOrNone(const std::shared_ptr<wexo::FacilityIndex>& index) {
   static const wexo::FacilityIndex none;
@@ -171,6 +163,7 @@ QWidget* CAirportSearchDlg::ControlById(int id) const {
 
 bool CAirportSearchDlg::OnInitDialog() {
   wexo::ui::BusyCursor busy;
+  wexo::ui::InstallAboutEntry(this);
   CreateToolTips();
   if (!m_icon.isNull()) setWindowIcon(m_icon);
   SetFoundText(QString());
@@ -339,11 +332,7 @@ int CAirportSearchDlg::OpenIndexFiles() {
   return 0;
 }
 
-void CAirportSearchDlg::ShowErrorBox(const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, QLatin1String(kCaption), MessageBoxText(message), QMessageBox::Ok, this);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
+void CAirportSearchDlg::ShowErrorBox(const std::string& message) { wexo::ui::ShowErrorBox(this, message); }
 
 void CAirportSearchDlg::SetFoundText(const QString& text) {
   m_foundLabel->setText(text);
@@ -529,18 +518,15 @@ void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
 }
 
 void CAirportSearchDlg::OnProperties() {
-  // The airport dialogs are not part of the program yet; the command already
-  // refuses what it may never act on: no row, or rows the loader still owns.
-  if (!MarkedAirport()) return;
+  // MarkedAirport gives nothing while the loader owns the rows.
+  wexo::ui::ShowAirportProperties(this, IndexOrNone(m_index), m_sims, m_simIndex, MarkedAirport());
 }
 
 void CAirportSearchDlg::OnFacilityInformation() {
-  if (!MarkedAirport()) return;
+  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), m_sims, m_simIndex, MarkedAirport());
 }
 
-void CAirportSearchDlg::OnHelp() {
-  // The help window is not part of the program yet.
-}
+void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
 
 // ---- Closing and keys ------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -113,6 +114,7 @@ class MainWindowTest : public QObject {
   void enterMovesOnAsTab();
   void tooltipsSitOnLabelsAndButtons();
   void templateLayoutAndTabOrder();
+  void contextMenuCommandsActOnTheMarkedRow();
   void screenshots();
   void sampleSimulator();
 
@@ -778,6 +780,36 @@ void MainWindowTest::sampleSimulator() {
   QVERIFY(!names.isEmpty() && names.size() < all);
   for (const QString& name : names) QVERIFY2(name.startsWith("san", Qt::CaseInsensitive), qPrintable(name));
   QVERIFY(dlg->grab().save(wexo::uitest::ScreenshotDir() + "/main_window_sample.png"));
+}
+
+void MainWindowTest::contextMenuCommandsActOnTheMarkedRow() {
+  SimPrefix prefix({Fs2002()});
+  MessageBoxAnswerer answerer;
+  CAirportSearchDlg dlg;
+  QVERIFY(dlg.OnInitDialog());
+  dlg.show();
+  // While the loader owns the rows the commands act on nothing.
+  dlg.OnFacilityInformation();
+  dlg.OnProperties();
+  QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
+  QCOMPARE(answerer.boxes().size(), size_t(0));
+
+  // The menu opens on a right click, holding its two commands.
+  QStringList texts;
+  wexo::uitest::WhenShown<QMenu>([&](QMenu* menu) {
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QString("-") : a->text());
+    menu->close();
+  });
+  emit dlg.m_resultList->customContextMenuRequested(QPoint(5, 5));
+  QCOMPARE(texts, QStringList({"&Facility Information...", "-", "Proper&ties..."}));
+
+  // With a row marked the command reaches that airport: its scenery file is
+  // not in the fixture's catalogue, so the command reports the GUID.
+  dlg.m_resultList->SetSelectionMark(0);
+  dlg.OnFacilityInformation();
+  QCOMPARE(answerer.boxes().size(), size_t(1));
+  QVERIFY2(answerer.boxes()[0].text.contains("Cannot get file name for GUID<00000000, 00000000, 00000000, 00000000>."),
+           qPrintable(answerer.boxes()[0].text));
 }
 
 QTEST_MAIN(MainWindowTest)
