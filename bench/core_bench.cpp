@@ -228,7 +228,7 @@ void BM_CoreOrderById(benchmark::State& state) {
   const std::vector<uint32_t> all = SearchAirports(s.index(), AirportQuery{}).rows;
   for (auto _ : state) {
     std::vector<uint32_t> rows = all;
-    SortResultRows(s.index().indexFile.get(), rows, 1, true);
+    SortResultRows(s.index(), rows, 1, true);
     benchmark::DoNotOptimize(rows.data());
   }
 }

@@ -266,7 +266,7 @@ int RunSearch(const Options& o, const std::string& folder, std::string* out, std
     }
     result.rows.swap(kept);
   }
-  if (sortColumn >= 0) SortResultRows(idx, result.rows, sortColumn, !descending);
+  if (sortColumn >= 0) SortResultRows(index, result.rows, sortColumn, !descending);
 
   std::vector<OutputRow> rows;
   rows.reserve(result.rows.size());

@@ -45,6 +45,8 @@ AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuer
     return result;
   }
   const FilterSelection& f = query.filters;
+  const bool ranked = index.order.byName.size() == size_t(result.tableCount);
+  std::vector<uint8_t> kept(ranked ? size_t(result.tableCount) : 0);
   for (int32_t i = 0; i < result.tableCount; ++i) {
     const uint32_t airport = TableElement(table, i);
     if (!query.name.empty() && !StartsWithNoCase(EntryName(idx, airport), query.name)) continue;
@@ -56,11 +58,20 @@ AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuer
     if (!RegionFilterAccepts(f, region) || !CountryFilterAccepts(f, country) ||
         !StateFilterAccepts(f, state) || !CityFilterAccepts(f, city))
       continue;
-    result.rows.push_back(airport);
+    if (ranked)
+      kept[size_t(i)] = 1;
+    else
+      result.rows.push_back(airport);
     if (progress && i % 50 == 0) progress(Format("(%d of %d)", i, result.tableCount));
   }
-  // The list keeps its rows sorted by airport name as they are inserted.
-  SortResultRows(idx, result.rows, 0, true);
+  // The list keeps its rows sorted by airport name as they are inserted;
+  // the name order worked out at open gives that order without a sort.
+  if (ranked) {
+    for (uint32_t pos : index.order.byName)
+      if (kept[pos]) result.rows.push_back(TableElement(table, int32_t(pos)));
+  } else {
+    SortResultRows(idx, result.rows, 0, true);
+  }
   result.countText = AirportCountText(int32_t(result.rows.size()), result.tableCount);
   return result;
 }
@@ -157,6 +168,29 @@ void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, in
   std::stable_sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
     return CompareResultRows(indexFile, a, b, column, ascending) < 0;
   });
+}
+
+void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int column, bool ascending) {
+  if (column != 0 && column != 1) return;
+  const auto& ranks = index.order.ranks;
+  std::vector<std::pair<uint32_t, uint32_t>> keyed;  // (rank, entry)
+  keyed.reserve(rows.size());
+  for (uint32_t row : rows) {
+    const auto it = ranks.find(row);
+    const uint32_t rank = it == ranks.end() ? AirportOrder::kNoIdent
+                                            : (column == 0 ? it->second.first : it->second.second);
+    // A row without a rank (no identifier, or a pair opened without ranks)
+    // compares equal to every row, which only the row comparison can honour.
+    if (rank == AirportOrder::kNoIdent) {
+      SortResultRows(index.indexFile.get(), rows, column, ascending);
+      return;
+    }
+    keyed.emplace_back(rank, row);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+    return ascending ? a.first < b.first : a.first > b.first;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
 }
 
 bool ResultOrdering::ColumnClick(int column, size_t rowCount) {

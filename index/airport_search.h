@@ -98,6 +98,8 @@ int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int c
 // Orders rows with CompareResultRows, keeping rows that compare equal in
 // their present order.
 void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending);
+// The same order, through the index's precomputed ranks where it has them.
+void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int column, bool ascending);
 
 // The list's ordering state: the column last ordered by and the direction.
 class ResultOrdering {

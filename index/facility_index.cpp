@@ -1,5 +1,6 @@
 #include "index/facility_index.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -261,7 +262,39 @@ int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::strin
     SetLastError(code);
     return 0;
   }
+  ComputeAirportOrder(index);
   return 1;
+}
+
+void ComputeAirportOrder(FacilityIndex& index) {
+  index.order = {};
+  const MappedFile* idx = index.indexFile.get();
+  const int32_t count = index.isOpen() ? AirportCount(index.strIndex.get()) : -1;
+  if (count <= 0) return;
+  const uint8_t* table = AirportTable(index.strIndex.get());
+  AirportOrder& order = index.order;
+  order.byName.resize(size_t(count));
+  for (int32_t i = 0; i < count; ++i) order.byName[size_t(i)] = uint32_t(i);
+  auto nameAt = [&](uint32_t pos) { return EntryName(idx, TableElement(table, int32_t(pos))); };
+  std::stable_sort(order.byName.begin(), order.byName.end(),
+                   [&](uint32_t a, uint32_t b) { return CompareNoCase(nameAt(a), nameAt(b)) < 0; });
+  order.ranks.reserve(size_t(count));
+  uint32_t rank = 0;
+  for (size_t k = 0; k < order.byName.size(); ++k) {
+    if (k > 0 && CompareNoCase(nameAt(order.byName[k - 1]), nameAt(order.byName[k])) != 0) ++rank;
+    order.ranks[TableElement(table, int32_t(order.byName[k]))] = {rank, AirportOrder::kNoIdent};
+  }
+  std::vector<uint32_t> withIdent;
+  for (const auto& [entry, r] : order.ranks)
+    if (EntryIdent(idx, entry) != 0) withIdent.push_back(entry);
+  auto identOf = [&](uint32_t entry) { return EntryName(idx, EntryIdent(idx, entry)); };
+  std::sort(withIdent.begin(), withIdent.end(),
+            [&](uint32_t a, uint32_t b) { return CompareNoCase(identOf(a), identOf(b)) < 0; });
+  rank = 0;
+  for (size_t k = 0; k < withIdent.size(); ++k) {
+    if (k > 0 && CompareNoCase(identOf(withIdent[k - 1]), identOf(withIdent[k])) != 0) ++rank;
+    order.ranks[withIdent[k]].second = rank;
+  }
 }
 
 }  // namespace wexo

@@ -6,6 +6,9 @@
 // identity everywhere.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "index/mapped_file.h"
 
@@ -108,16 +111,33 @@ struct IndexProblem {
 // ERROR_INVALID_DATA and the first problem found.
 int ValidateIndexPair(const MappedFile* indexFile, const MappedFile* strIndex, IndexProblem* problem);
 
+// The airports' name and identifier order, worked out once when a pair is
+// opened so that a keystroke's search and ordering need no string sort.
+struct AirportOrder {
+  static constexpr uint32_t kNoIdent = 0xFFFFFFFFu;
+  // Airport table positions ascending by name without regard to case; equal
+  // names in table order.
+  std::vector<uint32_t> byName;
+  // Entry offset -> dense rank of its name (equal names share a rank) and of
+  // its identifier (kNoIdent when it has none).
+  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> ranks;
+};
+
 // The open index of one simulator.
 struct FacilityIndex {
   MappedFilePtr indexFile;
   MappedFilePtr strIndex;
+  AirportOrder order;  // filled by OpenIndexPair; empty for a pair opened otherwise
   bool isOpen() const { return indexFile && strIndex; }
   void reset() {
     strIndex.reset();
     indexFile.reset();
+    order = {};
   }
 };
+
+// Works out `index.order` for a validated pair.
+void ComputeAirportOrder(FacilityIndex& index);
 
 // Opens "<folder>\INDEX_FILE" and "<folder>\STR_INDEX" and validates them.
 // Replaces whatever `index` held. 1 when both are open; else 0 with the last

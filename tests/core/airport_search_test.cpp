@@ -213,6 +213,33 @@ TEST(AirportSearch, SortedInsertKeepsTableOrderForEqualNames) {
   EXPECT_EQ(Names(index, rows, 1), (std::vector<std::string>{"A1", "A2", "B1", "B2", "Z1"}));
 }
 
+// The ranks worked out at open must order exactly as the row comparison
+// does, equal names and identifiers keeping their present order.
+TEST(AirportSearch, RankedOrderingMatchesTheRowComparison) {
+  TempDir dir;
+  IndexWriter w;
+  const uint32_t c = w.AddCity("C", w.AddState("S", w.AddCountry("K", w.AddRegion("R"))));
+  const char* names[] = {"Zeta", "alpha", "Beta", "ALPHA", "beta", "Alpha", "gamma", "_under", "\xC9" "cole"};
+  const char* idents[] = {"K1", "k1", "B7", "A2", "a2", "Z9", "K1", "M0", "E1"};
+  for (int i = 0; i < 9; ++i) w.AddAirport(names[i], idents[i], c);
+  const FacilityIndex index = OpenWritten(dir, w);
+  ASSERT_EQ(index.order.byName.size(), 9u);
+  const auto searched = SearchAirports(index, {}).rows;
+  auto compared = searched;
+  SortResultRows(index.indexFile.get(), compared, 0, true);
+  EXPECT_EQ(searched, compared);
+  for (int column : {0, 1})
+    for (bool ascending : {true, false}) {
+      auto byRank = searched;
+      auto byCompare = searched;
+      std::reverse(byRank.begin(), byRank.end());  // start from another present order
+      std::reverse(byCompare.begin(), byCompare.end());
+      SortResultRows(index, byRank, column, ascending);
+      SortResultRows(index.indexFile.get(), byCompare, column, ascending);
+      EXPECT_EQ(byRank, byCompare) << "column " << column << (ascending ? " ascending" : " descending");
+    }
+}
+
 // A table of `n` airports named "A0000"...; the ones in `kept` are named so
 // that the name prefix "K" finds them.
 FacilityIndex NumberedAirports(const TempDir& dir, int n, const std::vector<int>& kept) {
