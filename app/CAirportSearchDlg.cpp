@@ -1,7 +1,6 @@
 #include "app/CAirportSearchDlg.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -22,6 +21,7 @@
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
 #include "controls/error_box.h"
+#include "controls/resources.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
 #include "sim/CSelectSimDlg.h"
@@ -29,10 +29,6 @@
 #include "ui_CAirportSearchDlg.h"
 
 using wexo::FilterLevel;
-
-// The pictures are compiled into the window library; a static library's
-// resources are registered only when asked for.
-static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
 
 namespace {
 
@@ -84,8 +80,8 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
   DoDataExchange();
 
   for (wexo::SimInstall& row : m_sims) row = {};
-  RegisterPictures();
-  if (QFile::exists(QStringLiteral(":/pictures/icon_128.png"))) m_icon = QIcon(QStringLiteral(":/pictures/icon_128.png"));
+  wexo::ui::InitResources();
+  m_icon = wexo::ui::ProgramIcon();
 
   // The filter lists are filled through models: one reset per fill, however
   // many cities there are.

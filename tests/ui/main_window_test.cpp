@@ -155,6 +155,7 @@ void MainWindowTest::startsLoadedWithEveryAirport() {
            europe);
 
   QCOMPARE(dlg->m_simButton->text(), QString("FS22"));
+  QVERIFY(!dlg->windowIcon().isNull());
   QVERIFY(dlg->m_simButton->isEnabled());  // enabled with the others once the load is over
   for (QWidget* w : std::initializer_list<QWidget*>{dlg->m_nameEdit, dlg->m_idEdit, dlg->m_regionCombo,
                                                     dlg->m_runwayCombo, dlg->findChild<QPushButton*>("m_okButton")})
