@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 
 #include "controls/flat_drawing.h"
 

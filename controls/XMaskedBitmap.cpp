@@ -10,7 +10,6 @@ XMaskedBitmap::XMaskedBitmap(QWidget* parent) : QWidget(parent), m_transparentCo
   wexo::ui::InitResources();
   // Nothing of our own behind the picture: the parent's background is what
   // the left-out pixels show.
-  setAttribute(Qt::WA_NoSystemBackground, false);
   setAutoFillBackground(false);
 }
 
