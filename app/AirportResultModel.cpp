@@ -54,7 +54,7 @@ void AirportResultModel::SortRows(int column, bool ascending) {
   entries.reserve(size_t(before.size()));
   for (const QModelIndex& i : before) entries.push_back(rows_[size_t(i.row())]);
 
-  wexo::SortResultRows(index_->indexFile.get(), rows_, column, ascending);
+  wexo::SortResultRows(*index_, rows_, column, ascending);
   orderColumn_ = column;
   orderAscending_ = ascending;
 
