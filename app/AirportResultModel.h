@@ -26,6 +26,7 @@ class AirportResultModel : public QAbstractTableModel {
 
   const std::vector<uint32_t>& rows() const { return rows_; }
   const wexo::FacilityIndex* facilityIndex() const { return index_.get(); }
+  const std::shared_ptr<const wexo::FacilityIndex>& sharedIndex() const { return index_; }
   // The entry offset of a row, or none outside the rows.
   std::optional<uint32_t> EntryAt(int row) const;
   // The Windows-1252 text of a cell, read in place; "" outside the rows.

@@ -124,17 +124,28 @@ std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::CellsWidths(
   // Estimate every cell cheaply (the sum of its letters' advances), then lay
   // out only the cells that may be the widest of their column.
   const size_t rows = size_t(model_->rowCount());
+  if (estimatesIndex_.lock() != model_->sharedIndex()) {
+    estimates_.clear();
+    estimatesIndex_ = model_->sharedIndex();
+  }
   std::vector<int> estimates(rows * kColumns);  // row by row, six columns each
   std::array<int, kColumns> widest{};
   for (size_t row = 0; row < rows; ++row) {
-    const wexo::AirportRowCells cells = model_->RowCells(int(row));
-    const char* texts[kColumns] = {cells.name, cells.ident, cells.city, cells.state, cells.country, cells.region};
+    const uint32_t entry = model_->rows()[row];
+    auto [known, added] = estimates_.try_emplace(entry);
+    if (added) {
+      const wexo::AirportRowCells cells = model_->RowCells(int(row));
+      const char* texts[kColumns] = {cells.name, cells.ident, cells.city, cells.state, cells.country, cells.region};
+      for (size_t c = 0; c < kColumns; ++c) {
+        int width = 0;
+        for (const char* p = texts[c]; *p; ++p) width += advance_[uint8_t(*p)];
+        known->second[c] = width;
+      }
+    }
     int* out = &estimates[row * kColumns];
     for (size_t c = 0; c < kColumns; ++c) {
-      int width = 0;
-      for (const char* p = texts[c]; *p; ++p) width += advance_[uint8_t(*p)];
-      out[c] = width;
-      widest[c] = std::max(widest[c], width);
+      out[c] = known->second[c];
+      widest[c] = std::max(widest[c], out[c]);
     }
   }
   QStyleOptionViewItem option;
@@ -186,6 +197,7 @@ void XAirportListCtrl::paintEvent(QPaintEvent* event) {
 void XAirportListCtrl::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     advanceValid_ = false;
+    estimates_.clear();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   }
   QTableView::changeEvent(event);

@@ -5,6 +5,8 @@
 // contents, and the ordering of rows by a click on a heading.
 #include <QTableView>
 #include <array>
+#include <memory>
+#include <unordered_map>
 
 #include "app/AirportResultModel.h"
 #include "index/airport_search.h"
@@ -62,4 +64,8 @@ class XAirportListCtrl : public QTableView {
   bool locked_ = false;
   std::array<int, 256> advance_{};  // width of each Windows-1252 byte in the list's font
   bool advanceValid_ = false;
+  // Each airport's six estimated cell widths, for the index and font in use:
+  // a keystroke that lists every airport again then walks no parent chains.
+  std::unordered_map<uint32_t, std::array<int, AirportResultModel::kColumnCount>> estimates_;
+  std::weak_ptr<const wexo::FacilityIndex> estimatesIndex_;
 };

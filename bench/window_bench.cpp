@@ -29,9 +29,15 @@ class Environment {
     static Environment env;
     return env;
   }
-  ~Environment() {
+  // Ends the application and removes the folders while Qt still stands;
+  // a QApplication left to static destruction would outlive Qt's own
+  // statics and crash the process at exit.
+  void Shutdown() {
+    app_.reset();
     if (!temp_.empty()) std::filesystem::remove_all(temp_);
-    std::filesystem::remove_all(settings_);
+    if (!settings_.empty()) std::filesystem::remove_all(settings_);
+    temp_.clear();
+    settings_.clear();
   }
 
  private:
@@ -121,4 +127,11 @@ BENCHMARK(BM_Keystroke_BackspaceToEverything)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_Keystroke_IdK)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartToReadyWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Environment::Get().Shutdown();
+  return 0;
+}
