@@ -312,50 +312,52 @@ int FormatRunwayTable(const RecordView& record, char* buffer, size_t size) {
   return 1;
 }
 
-int FormatParkingList(const RecordView& record, char* buffer, size_t size) {
-  if (!CheckSectionArguments(record, buffer, size)) return 0;
-  SectionText text(buffer, size);
+// Calls `line(array, k)` for every element of every array of `elementSize`
+// in every parking/taxiway container, in file order, until the section is
+// full or `line` returns false (an element that cannot be read ends its array).
+template <typename Line>
+void ForEachArrayElement(const RecordView& record, uint32_t elementSize, const SectionText& text, Line line) {
   SubRecordWalk containers(record, kParkingTaxiwayRecordType);
   SubRecord container;
   while (!text.Full() && containers.Next(&container)) {
     EntryArrayWalk arrays(record, container);
     EntryArray array;
     while (!text.Full() && arrays.Next(&array)) {
-      if (array.elementSize != kParkingEntrySize) continue;
-      for (uint32_t k = 0; k < array.count && !text.Full(); ++k) {
-        const std::optional<ParkingFields> p = ReadParkingEntry(record, array, k);
-        if (!p) break;
-        const int number = int(p->number);
-        if (p->nameCode <= kLastSpacedParkingName)
-          text.Line("%s %d -- %s", ParkingNamePrefix(p->nameCode), number, ParkingTypeName(p->type));
-        else
-          text.Line("%s%d -- %s", ParkingNamePrefix(p->nameCode), number, ParkingTypeName(p->type));
-      }
+      if (array.elementSize != elementSize) continue;
+      for (uint32_t k = 0; k < array.count && !text.Full(); ++k)
+        if (!line(array, k)) break;
     }
   }
+}
+
+int FormatParkingList(const RecordView& record, char* buffer, size_t size) {
+  if (!CheckSectionArguments(record, buffer, size)) return 0;
+  SectionText text(buffer, size);
+  ForEachArrayElement(record, kParkingEntrySize, text, [&](const EntryArray& array, uint32_t k) {
+    const std::optional<ParkingFields> p = ReadParkingEntry(record, array, k);
+    if (!p) return false;
+    const int number = int(p->number);
+    if (p->nameCode <= kLastSpacedParkingName)
+      text.Line("%s %d -- %s", ParkingNamePrefix(p->nameCode), number, ParkingTypeName(p->type));
+    else
+      text.Line("%s%d -- %s", ParkingNamePrefix(p->nameCode), number, ParkingTypeName(p->type));
+    return true;
+  });
   return 1;
 }
 
 int FormatTaxiwayList(const RecordView& record, char* buffer, size_t size) {
   if (!CheckSectionArguments(record, buffer, size)) return 0;
   SectionText text(buffer, size);
-  SubRecordWalk containers(record, kParkingTaxiwayRecordType);
-  SubRecord container;
-  while (!text.Full() && containers.Next(&container)) {
-    EntryArrayWalk arrays(record, container);
-    EntryArray array;
-    while (!text.Full() && arrays.Next(&array)) {
-      if (array.elementSize != kTaxiwayNameEntrySize) continue;
-      for (uint32_t k = 0; k < array.count && !text.Full(); ++k) {
-        const std::optional<std::string_view> name = ReadTaxiwayName(record, array, k);
-        if (!name) break;
-        if (name->empty())
-          text.Line("%s", "[No Name]");
-        else
-          text.Line("%.*s", int(name->size()), name->data());
-      }
-    }
-  }
+  ForEachArrayElement(record, kTaxiwayNameEntrySize, text, [&](const EntryArray& array, uint32_t k) {
+    const std::optional<std::string_view> name = ReadTaxiwayName(record, array, k);
+    if (!name) return false;
+    if (name->empty())
+      text.Line("%s", "[No Name]");
+    else
+      text.Line("%.*s", int(name->size()), name->data());
+    return true;
+  });
   return 1;
 }
 
