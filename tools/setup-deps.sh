@@ -16,6 +16,8 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
+  # A python3 of another origin (pyenv, say) serves as well as Debian's.
+  if [ "$p" = python3 ] && command -v python3 >/dev/null; then continue; fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
