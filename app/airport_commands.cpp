@@ -38,12 +38,6 @@ std::string GuidLookupFailure(const AirportFileRef& ref) {
   return what;
 }
 
-// "<folder>\<name>.bgl" whatever its length.
-std::string JoinSceneryPath(const std::string& simFolder, const std::string& fileName) {
-  std::string path = simFolder;
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path + fileName + ".bgl";
-}
 
 // Steps shared by both commands: the marked airport and its simulator
 // folder, or none after the beep that refuses the command.
@@ -90,14 +84,7 @@ std::optional<MarkedAirport> MarkedAirportOf(const FacilityIndex& index, std::op
   return airport;
 }
 
-std::optional<std::string> SceneryFilePath(const std::string& simFolder, const std::string& fileName) {
-  std::string path = JoinSceneryPath(simFolder, fileName);
-  if (path.size() > kMaxPath - 1) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return std::nullopt;
-  }
-  return path;
-}
+
 
 void ShowFacilityInformation(QWidget* owner, const FacilityIndex& index, const SimInstall* sims, int simIndex,
                              std::optional<uint32_t> markedEntry) {

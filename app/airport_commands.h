@@ -25,11 +25,6 @@ struct MarkedAirport {
 // an airport of this index (a row left over from an index closed since).
 std::optional<MarkedAirport> MarkedAirportOf(const FacilityIndex& index, std::optional<uint32_t> markedEntry);
 
-// "<folder>\<name>.bgl", no backslash added after a folder ending in one;
-// none with ERROR_FILENAME_EXCED_RANGE when it would be longer than 259
-// characters (refused rather than cut, which could name another file).
-std::optional<std::string> SceneryFilePath(const std::string& simFolder, const std::string& fileName);
-
 // "&Facility Information...": the airport's report in the Facility
 // Information dialog, run modally over `owner`. Nothing without a marked
 // airport of the open index (a beep when the index is not open or the row is

@@ -344,7 +344,7 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, std::st
     return kExitNothingFound;
   }
   // The properties show the placeholder name for a GUID no catalogue knows.
-  const std::string path = folder + "\\" + (fileName ? fileName : "ERROR") + ".bgl";
+  const std::string path = JoinSceneryPath(folder, fileName ? fileName : "ERROR");
 
   if (!report) {
     const size_t slash = path.rfind('\\');

@@ -197,4 +197,19 @@ const char* FindSceneryFileName(const uint32_t guid[4]) {
   return nullptr;
 }
 
+std::string JoinSceneryPath(const std::string& simFolder, const std::string& fileName) {
+  std::string path = simFolder;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + fileName + ".bgl";
+}
+
+std::optional<std::string> SceneryFilePath(const std::string& simFolder, const std::string& fileName) {
+  std::string path = JoinSceneryPath(simFolder, fileName);
+  if (path.size() > kMaxPathChars) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return std::nullopt;
+  }
+  return path;
+}
+
 }  // namespace wexo

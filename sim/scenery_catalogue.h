@@ -9,6 +9,8 @@
 // of the file ends the walk.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace wexo {
 
@@ -104,5 +106,12 @@ int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind);
 // ERROR_FILE_NOT_FOUND when no record matches. A record too short for that
 // kind's GUID and terminated name matches nothing.
 const char* FindSceneryFileName(const uint32_t guid[4]);
+
+// "<simulator folder>\<name>.bgl": where a catalogued scenery file lives, one
+// backslash between the two (none added after a folder that ends in one).
+std::string JoinSceneryPath(const std::string& simFolder, const std::string& fileName);
+// The same, or an empty optional with ERROR_FILENAME_EXCED_RANGE when it
+// would not fit in 260 characters: a cut path could name another file.
+std::optional<std::string> SceneryFilePath(const std::string& simFolder, const std::string& fileName);
 
 }  // namespace wexo

@@ -280,7 +280,7 @@ TEST_F(QueryTool, ChoosesTheSimulatorAsTheWindowDoes) {
     args.insert(args.end(), {"properties", "--id", "PHNL"});
     const ToolResult r = RunTool(args, c.prefix, config.path());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Full path: " + c.folder + "\\Scenery\\"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Full path: " + c.folder + "Scenery\\"), std::string::npos) << r.out;
   }
 
   const ToolResult missing = RunTool({"--sim", "FS22", "search"}, cfs2AndFs9, config.path());
@@ -503,7 +503,7 @@ TEST_F(QueryTool, PropertiesLines) {
   char offset[64];
   std::snprintf(offset, sizeof offset, "%08X, %d decimal", ref.airportOffset, int32_t(ref.airportOffset));
   const std::string expected = "File name: AP_US_WA.bgl\nFile guid: " + GuidText(ref, "{", "}") +
-                               "\nAirport offset: " + offset + "\nFull path: " + kFs8Folder + "\\" + name + ".bgl\n";
+                               "\nAirport offset: " + offset + "\nFull path: " + kFs8Folder + name + ".bgl\n";
   const ToolResult r = RunSample({"properties", "--id", "KSEA"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, expected);
@@ -514,7 +514,7 @@ TEST_F(QueryTool, DeletedSceneryFile) {
   TempDir dir;
   const std::string prefix = CopyOfFs2002(dir);
   ASSERT_TRUE(fs::remove(prefix + "/" + kGames + "/FS2002/Scenery/name/scenery/ap_us_wa.bgl"));
-  const std::string path = kFs8Folder + "\\Scenery\\NAme\\Scenery\\AP_US_WA.bgl";
+  const std::string path = kFs8Folder + "Scenery\\NAme\\Scenery\\AP_US_WA.bgl";
 
   const ToolResult report = RunTool({"report", "--id", "KSEA"}, prefix, config.path());
   EXPECT_EQ(report.status, 4);
@@ -556,7 +556,7 @@ TEST_F(QueryTool, SceneryFileNameUnknown) {
     char offset[64];
     std::snprintf(offset, sizeof offset, "%08X, %d decimal", ref.airportOffset, int32_t(ref.airportOffset));
     EXPECT_EQ(properties.out, "File name: ERROR.bgl\nFile guid: " + GuidText(ref, "{", "}") + "\nAirport offset: " +
-                                  offset + "\nFull path: " + kFs8Folder + "\\ERROR.bgl\n");
+                                  offset + "\nFull path: " + kFs8Folder + "ERROR.bgl\n");
     EXPECT_EQ(properties.err, c.libraryLine);
   }
 }

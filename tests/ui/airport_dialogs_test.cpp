@@ -643,7 +643,7 @@ class AirportDialogsTest : public QObject {
   void sceneryPathsAreJoinedWithOneBackslash() {
     QFETCH(QString, folder);
     QFETCH(QString, path);
-    const std::optional<std::string> joined = wexo::ui::SceneryFilePath(folder.toStdString(), "a\\b");
+    const std::optional<std::string> joined = wexo::SceneryFilePath(folder.toStdString(), "a\\b");
     QVERIFY(joined);
     QCOMPARE(QString::fromStdString(*joined), path);
   }
@@ -661,7 +661,7 @@ class AirportDialogsTest : public QObject {
     QFETCH(bool, fits);
     const std::string folder = "C:\\" + std::string(size_t(folderLength - 3), 'F');
     wexo::SetLastError(0);
-    const std::optional<std::string> path = wexo::ui::SceneryFilePath(folder, kSceneryName);
+    const std::optional<std::string> path = wexo::SceneryFilePath(folder, kSceneryName);
     QCOMPARE(bool(path), fits);
     if (!fits) QCOMPARE(wexo::LastError(), ERROR_FILENAME_EXCED_RANGE);
 
