@@ -393,12 +393,20 @@ void CAirportSearchDlg::OnRegionChanged() {
   FillAirportList();
 }
 
+// A choice in a list moves every list above it to the chosen entry's
+// ancestors (state, then country, then region) without refilling them; the
+// summary item moves nothing.
+void CAirportSearchDlg::MoveListsAboveTo(FilterLevel level) {
+  const uint32_t entry = FilterModel(level)->EntryAt(FilterCombo(level)->currentIndex());
+  if (entry == wexo::kAnyEntry) return;
+  const wexo::FilterSelection up = wexo::FilterAncestors(*m_index, level, entry);
+  const uint32_t ancestors[] = {up.region, up.country, up.state};
+  for (int above = int(level) - 1; above >= 0; --above)
+    SelectFilterItem(FilterLevel(above), ancestors[above]);
+}
+
 void CAirportSearchDlg::OnCountryChanged() {
-  const uint32_t country = FilterModel(FilterLevel::Country)->EntryAt(m_countryCombo->currentIndex());
-  if (country != wexo::kAnyEntry) {
-    const wexo::FilterSelection up = wexo::FilterAncestors(*m_index, FilterLevel::Country, country);
-    SelectFilterItem(FilterLevel::Region, up.region);
-  }
+  MoveListsAboveTo(FilterLevel::Country);
   EnableSearchControls(0);
   FillStateList();
   FillCityList();
@@ -406,25 +414,14 @@ void CAirportSearchDlg::OnCountryChanged() {
 }
 
 void CAirportSearchDlg::OnStateChanged() {
-  const uint32_t state = FilterModel(FilterLevel::State)->EntryAt(m_stateCombo->currentIndex());
-  if (state != wexo::kAnyEntry) {
-    const wexo::FilterSelection up = wexo::FilterAncestors(*m_index, FilterLevel::State, state);
-    SelectFilterItem(FilterLevel::Country, up.country);
-    SelectFilterItem(FilterLevel::Region, up.region);
-  }
+  MoveListsAboveTo(FilterLevel::State);
   EnableSearchControls(0);
   FillCityList();
   FillAirportList();
 }
 
 void CAirportSearchDlg::OnCityChanged() {
-  const uint32_t city = FilterModel(FilterLevel::City)->EntryAt(m_cityCombo->currentIndex());
-  if (city != wexo::kAnyEntry) {
-    const wexo::FilterSelection up = wexo::FilterAncestors(*m_index, FilterLevel::City, city);
-    SelectFilterItem(FilterLevel::State, up.state);
-    SelectFilterItem(FilterLevel::Country, up.country);
-    SelectFilterItem(FilterLevel::Region, up.region);
-  }
+  MoveListsAboveTo(FilterLevel::City);
   EnableSearchControls(0);
   FillAirportList();
 }

@@ -157,6 +157,7 @@ class CAirportSearchDlg : public QDialog {
   void ClearIndexViews();
   void ReloadFailed(const std::string& countText);
   void SelectFilterItem(wexo::FilterLevel level, uint32_t entry);
+  void MoveListsAboveTo(wexo::FilterLevel level);
   void SetFoundText(const QString& text);
   void ShowErrorBox(const std::string& message);
 
