@@ -1,13 +1,10 @@
 #include "platform/private_profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 
 #include "platform/host_path.h"
 #include "platform/last_error.h"
+#include "platform/read_file.h"
 
 namespace wexo {
 namespace {
@@ -41,48 +38,14 @@ std::string Cut(std::string_view v, bool* cut) {
   return std::string(tooLong ? v.substr(0, kMaxProfileValue) : v);
 }
 
-// The first kMaxProfileFileBytes of a file; false with the last error set
-// when it cannot be read.
-bool ReadCapped(const std::string& path, std::string* text) {
-  bool folderMissing = false;
-  const std::string host = HostPath(path, &folderMissing);
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    SetLastError(err == ENOENT && folderMissing ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(err));
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    ::close(fd);
-    return false;
-  }
-  // One byte beyond the cap tells a file that was cut from one that fits.
-  const size_t want = size_t(kMaxProfileFileBytes) + 1;
-  text->resize(st.st_size > 0 && uint64_t(st.st_size) < want ? size_t(st.st_size) + 1 : want);
-  size_t got = 0;
-  while (got < text->size()) {
-    const ssize_t n = ::read(fd, text->data() + got, text->size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      SetLastError(Win32ErrorFromErrno(errno));
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += size_t(n);
-  }
-  ::close(fd);
-  text->resize(got);
-  return true;
-}
-
 }  // namespace
 
 PrivateProfile PrivateProfile::Load(const std::string& path) {
+  bool folderMissing = false;
+  const std::string host = HostPath(path, &folderMissing);
+  // One byte beyond the cap tells a file that was cut from one that fits.
   std::string text;
-  if (!ReadCapped(path, &text)) return PrivateProfile();
+  if (!ReadHostFile(host, size_t(kMaxProfileFileBytes) + 1, &text, folderMissing)) return PrivateProfile();
   return Parse(text);
 }
 

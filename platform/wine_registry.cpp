@@ -1,12 +1,9 @@
 #include "platform/wine_registry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 
 #include "platform/host_path.h"
+#include "platform/read_file.h"
 #include "platform/windows1252.h"
 
 namespace wexo {
@@ -345,26 +342,9 @@ WineRegistry WineRegistry::Parse(std::string_view text) {
 WineRegistry WineRegistry::LoadFile(const std::string& hostPath) {
   // Already a host path (the prefix's own file), so it does not go through
   // HostPath, whose backslash splitting is for the program's Windows paths.
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return WineRegistry();
   std::string text;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
-    text.reserve(size_t(st.st_size));
-    char buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = n == 0;
-        break;
-      }
-      text.append(buf, size_t(n));
-    }
-  }
-  ::close(fd);
-  return ok ? Parse(text) : WineRegistry();
+  if (!ReadHostFile(hostPath, std::string().max_size(), &text)) return WineRegistry();
+  return Parse(text);
 }
 
 WineRegistry WineRegistry::LoadMachine() { return LoadFile(WinePrefix() + "/system.reg"); }
