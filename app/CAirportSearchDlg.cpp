@@ -298,6 +298,36 @@ void CAirportSearchDlg::ReloadFailed(const std::string& countText) {
 
 // ---- The index pair --------------------------------------------------------
 
+namespace {
+
+// What opening a simulator's index pair gave: the paths used (empty when
+// the row has no folder), and on failure the code and the user's message.
+struct IndexOpening {
+  bool opened = false;
+  uint32_t code = 0;
+  std::string indexPath;
+  std::string strIndexPath;
+  std::string message;
+};
+
+// Opens the index pair of row `simIndex` into `index`; the window's own
+// open and the loader's share it.
+IndexOpening OpenSimIndex(const wexo::SimInstall* sims, int simIndex, wexo::FacilityIndex& index) {
+  IndexOpening result;
+  if (const std::string* folder = wexo::SimPath(sims, simIndex)) {
+    result.indexPath = wexo::IndexFilePath(*folder);
+    result.strIndexPath = wexo::StrIndexPath(*folder);
+    result.opened = wexo::OpenIndexPair(*folder, index, &result.message) == 1;
+  } else {
+    wexo::SetLastError(ERROR_INVALID_PARAMETER);
+    result.message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
+  }
+  result.code = wexo::LastError();
+  return result;
+}
+
+}  // namespace
+
 void CAirportSearchDlg::ClearIndexViews() {
   m_resultList->results()->Clear();
   for (FilterListModel* model : m_filterModels) model->Clear();
@@ -308,23 +338,16 @@ int CAirportSearchDlg::OpenIndexFiles() {
   ClearIndexViews();
   m_index.reset();
   auto index = std::make_shared<wexo::FacilityIndex>();
-  const std::string* folder = wexo::SimPath(m_sims, m_simIndex);
-  std::string message;
-  int opened = 0;
-  if (folder) {
-    m_indexPath = *folder + "\\INDEX_FILE";
-    m_strIndexPath = *folder + "\\STR_INDEX";
-    opened = wexo::OpenIndexPair(*folder, *index, &message);
-  } else {
-    wexo::SetLastError(ERROR_INVALID_PARAMETER);
-    message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
+  const IndexOpening opening = OpenSimIndex(m_sims, m_simIndex, *index);
+  if (!opening.indexPath.empty()) {
+    m_indexPath = opening.indexPath;
+    m_strIndexPath = opening.strIndexPath;
   }
-  const uint32_t code = wexo::LastError();
   m_index = std::move(index);
-  if (opened) return 1;
-  m_errorText = wexo::SystemMessageText(code);
-  ShowErrorBox(message);
-  wexo::SetLastError(code);
+  if (opening.opened) return 1;
+  m_errorText = wexo::SystemMessageText(opening.code);
+  ShowErrorBox(opening.message);
+  wexo::SetLastError(opening.code);
   return 0;
 }
 
@@ -599,25 +622,13 @@ void CAirportSearchDlg::LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSim
   PostToWindow([this] { EnableSearchControls(0); });
 
   auto index = std::make_shared<wexo::FacilityIndex>();
-  const std::string* folder = wexo::SimPath(sims.data(), simIndex);
-  std::string message;
-  int opened = 0;
-  std::string indexPath, strIndexPath;
-  if (folder) {
-    indexPath = *folder + "\\INDEX_FILE";
-    strIndexPath = *folder + "\\STR_INDEX";
-    opened = wexo::OpenIndexPair(*folder, *index, &message);
-  } else {
-    wexo::SetLastError(ERROR_INVALID_PARAMETER);
-    message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
-  }
-  const uint32_t openCode = wexo::LastError();
-  PostToWindow([this, index, indexPath, strIndexPath] { LoaderHandOver(index, indexPath, strIndexPath); });
-  if (!opened) {
-    wexo::SetLastError(openCode);
-    ShowErrorBoxFromLoader(message);
+  const IndexOpening opening = OpenSimIndex(sims.data(), simIndex, *index);
+  PostToWindow([this, index, opening] { LoaderHandOver(index, opening.indexPath, opening.strIndexPath); });
+  if (!opening.opened) {
+    wexo::SetLastError(opening.code);
+    ShowErrorBoxFromLoader(opening.message);
     if (closing()) return;
-    const QString text = FromWindows1252(wexo::ErrorLine(openCode, "Cannot open index files."));
+    const QString text = FromWindows1252(wexo::ErrorLine(opening.code, "Cannot open index files."));
     PostToWindow([this, text] { SetFoundText(text); });
   }
 

@@ -221,6 +221,9 @@ int ValidateIndexPair(const MappedFile* indexFile, const MappedFile* strIndex, I
   return PairValidator(indexFile, strIndex, problem).Run() ? 1 : 0;
 }
 
+std::string IndexFilePath(const std::string& simFolder) { return simFolder + "\\INDEX_FILE"; }
+std::string StrIndexPath(const std::string& simFolder) { return simFolder + "\\STR_INDEX"; }
+
 int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message) {
   index.reset();
   auto fail = [&](const char* what) {
@@ -229,9 +232,8 @@ int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::strin
     SetLastError(code);
     return 0;
   };
-  // Both names are put after a backslash whatever the folder ends in.
-  const std::string indexPath = simFolder + "\\INDEX_FILE";
-  const std::string strPath = simFolder + "\\STR_INDEX";
+  const std::string indexPath = IndexFilePath(simFolder);
+  const std::string strPath = StrIndexPath(simFolder);
   if (indexPath.size() >= kMaxPath) {
     // Cutting the path could name another file; refuse the folder instead.
     SetLastError(ERROR_FILENAME_EXCED_RANGE);

@@ -139,6 +139,11 @@ struct FacilityIndex {
 // Works out `index.order` for a validated pair.
 void ComputeAirportOrder(FacilityIndex& index);
 
+// "<folder>\INDEX_FILE" and "<folder>\STR_INDEX": a backslash is put in
+// whatever the folder ends in.
+std::string IndexFilePath(const std::string& simFolder);
+std::string StrIndexPath(const std::string& simFolder);
+
 // Opens "<folder>\INDEX_FILE" and "<folder>\STR_INDEX" and validates them.
 // Replaces whatever `index` held. 1 when both are open; else 0 with the last
 // error set and *message the text for the user ("ERROR:%X Cannot open
