@@ -474,9 +474,10 @@ void CAirportSearchDlg::ShowAirportResult(std::shared_ptr<const wexo::FacilityIn
     m_resultList->AutoSizeColumns(false);
     m_resultList->SetSelectionMark(0);
   }
-  m_nameEdit->setFocus();
   m_loadingLabel->clear();
   EnableSearchControls(1);
+  // A disabled field cannot take the focus: give it once the field is enabled.
+  m_nameEdit->setFocus();
   emit airportListFilled();
 }
 

@@ -128,6 +128,10 @@ void MainWindowTest::startsLoadedWithEveryAirport() {
   QVERIFY(dlg);
   QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
   QCOMPARE(dlg->m_loadingLabel->text(), QString());
+  // The first search leaves the focus in the name field, ready for typing.
+  dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
   QCOMPARE(Column(*dlg, 0),
            QStringList({"Boeing Field", "Charles de Gaulle", "Haneda", "Köln Bonn", "Lake San Marcos", "Munich",
                         "Narita", "Orly", "SAN DIEGO", "Santa Maria", "Seattle-Tacoma Intl", "Toronto Pearson"}));
