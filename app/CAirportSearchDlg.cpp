@@ -15,7 +15,7 @@
 #include "app/about_entry.h"
 #include "app/airport_commands.h"
 #include "app/XAirportListCtrl.h"
-#include "app/dialog_units.h"
+#include "controls/dialog_units.h"
 #include "app/feedback.h"
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
@@ -24,7 +24,7 @@
 #include "controls/resources.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
-#include "sim/CSelectSimDlg.h"
+#include "app/dialogs/CSelectSimDlg.h"
 #include "sim/scenery_library.h"
 #include "ui_CAirportSearchDlg.h"
 

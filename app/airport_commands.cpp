@@ -8,10 +8,10 @@
 
 #include "app/feedback.h"
 #include "controls/error_box.h"
-#include "facility/CAirportPropertiesDlg.h"
-#include "facility/CFacilityInfoDlg.h"
+#include "app/dialogs/CAirportPropertiesDlg.h"
+#include "app/dialogs/CFacilityInfoDlg.h"
 #include "index/airport_search.h"
-#include "index/mapped_file.h"
+#include "platform/mapped_file.h"
 #include "platform/last_error.h"
 
 namespace wexo::ui {

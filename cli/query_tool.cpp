@@ -13,7 +13,7 @@
 #include "facility/facility_report.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
-#include "index/mapped_file.h"
+#include "platform/mapped_file.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
 #include "sim/scenery_catalogue.h"

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "app/dialog_units.h"
+#include "controls/dialog_units.h"
 #include "controls/XSysLink.h"
 #include "controls/resources.h"
 #include "ui_CAboutDlg.h"

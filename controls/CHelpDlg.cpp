@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QPushButton>
 
-#include "app/dialog_units.h"
+#include "controls/dialog_units.h"
 #include "controls/LimitedTextEdit.h"
 #include "controls/resources.h"
 #include "platform/windows1252.h"

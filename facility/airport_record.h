@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "index/mapped_file.h"
+#include "platform/mapped_file.h"
 
 namespace wexo {
 

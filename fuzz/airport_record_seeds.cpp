@@ -1,9 +1,7 @@
 // Writes the seed corpus of airport_record_fuzzer: small scenery files made
-// with the format writer. Not part of the build; after a change of the writer,
-// compile it against a build folder's wexo_formats and wexo_core, e.g.
-//   g++ -std=c++20 -I. -Itools fuzz/airport_record_seeds.cpp
-//       build/tools/libwexo_formats.a build/libwexo_core.a -o /tmp/seeds
-// and run it as: /tmp/seeds fuzz/corpus/airport_record_fuzzer
+// with the format writer. Built as <build>/fuzz/airport_record_seeds; after a
+// change of the writer, run it as
+//   build/fuzz/airport_record_seeds fuzz/corpus/airport_record_fuzzer
 #include <cstdio>
 #include <string>
 #include <vector>

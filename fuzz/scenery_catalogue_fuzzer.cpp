@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "index/mapped_file.h"
+#include "platform/mapped_file.h"
 #include "sim/scenery_catalogue.h"
 
 using namespace wexo;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "index/mapped_file.h"
+#include "platform/mapped_file.h"
 
 namespace wexo {
 

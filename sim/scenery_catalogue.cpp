@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "index/mapped_file.h"
+#include "platform/mapped_file.h"
 #include "platform/last_error.h"
 
 namespace wexo {

@@ -1,4 +1,4 @@
-#include "index/mapped_file.h"
+#include "platform/mapped_file.h"
 
 #include <gtest/gtest.h>
 

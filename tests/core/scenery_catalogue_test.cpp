@@ -11,7 +11,7 @@
 #include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
 #include "format_writer/scenery_writer.h"
-#include "index/mapped_file.h"
+#include "platform/mapped_file.h"
 #include "platform/last_error.h"
 
 namespace wexo {

@@ -19,7 +19,7 @@
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
-#include "sim/CSelectSimDlg.h"
+#include "app/dialogs/CSelectSimDlg.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::MessageBoxAnswerer;

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "controls/XFlatComboBox.h"
-#include "sim/CSelectSimDlg.h"
+#include "app/dialogs/CSelectSimDlg.h"
 #include "ui/support/sim_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "index/mapped_file.h"
+#include "platform/mapped_file.h"
 
 class LimitedTextEdit;
 class QPushButton;

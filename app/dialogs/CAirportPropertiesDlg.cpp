@@ -1,11 +1,11 @@
-#include "facility/CAirportPropertiesDlg.h"
+#include "app/dialogs/CAirportPropertiesDlg.h"
 
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QToolTip>
 #include <cstdio>
 
-#include "app/dialog_units.h"
+#include "controls/dialog_units.h"
 #include "controls/XFlatEdit.h"
 #include "platform/windows1252.h"
 #include "ui_CAirportPropertiesDlg.h"

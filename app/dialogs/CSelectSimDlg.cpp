@@ -1,8 +1,8 @@
-#include "sim/CSelectSimDlg.h"
+#include "app/dialogs/CSelectSimDlg.h"
 
 #include <QPushButton>
 
-#include "app/dialog_units.h"
+#include "controls/dialog_units.h"
 #include "controls/XFlatComboBox.h"
 #include "ui_CSelectSimDlg.h"
 

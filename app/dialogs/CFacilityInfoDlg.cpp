@@ -1,8 +1,8 @@
-#include "facility/CFacilityInfoDlg.h"
+#include "app/dialogs/CFacilityInfoDlg.h"
 
 #include <QPushButton>
 
-#include "app/dialog_units.h"
+#include "controls/dialog_units.h"
 #include "controls/LimitedTextEdit.h"
 #include "controls/error_box.h"
 #include "facility/airport_record.h"
