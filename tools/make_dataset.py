@@ -130,7 +130,8 @@ def decode_line(raw):
 # hold (é, ü, ß, ø, ž, œ) stay as they are.
 
 # Letters that a Unicode decomposition does not reduce to a letter of the code
-# page. Only what the sources use and its other case; a letter missing here
+# page: the ones the sources use, with their other case and next of kin (the
+# other click letters, the other apostrophe letter). A letter missing here
 # stops the build (see check_windows1252) rather than being guessed at.
 TRANSLITERATION = {
     '\u0141': 'L', '\u0142': 'l',   # Ł ł (Polish)
