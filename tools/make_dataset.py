@@ -31,6 +31,7 @@ import shutil
 import sqlite3
 import sys
 import tempfile
+import unicodedata
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_RAW = os.path.normpath(os.path.join(REPO, '..', 'shared', 'data', 'raw'))
@@ -119,6 +120,148 @@ def decode_line(raw):
         return raw.decode('cp1252')
     except UnicodeDecodeError:
         return raw.decode('latin-1')
+
+
+# ------------------------------------------------------ Windows-1252 text
+#
+# The simulator's files hold single-byte Windows-1252 text, so every text the
+# dataset carries is brought inside that code page here, once: a letter the
+# code page cannot hold would otherwise reach the files as '?'. Letters it can
+# hold (é, ü, ß, ø, ž, œ) stay as they are.
+
+# Letters that a Unicode decomposition does not reduce to a letter of the code
+# page: the ones the sources use, with their other case and next of kin (the
+# other click letters, the other apostrophe letter). A letter missing here
+# stops the build (see check_windows1252) rather than being guessed at.
+TRANSLITERATION = {
+    '\u0141': 'L', '\u0142': 'l',   # Ł ł (Polish)
+    '\u0110': 'D', '\u0111': 'd',   # Đ đ (Croatian, Vietnamese)
+    '\u0131': 'i',                  # ı dotless i (Turkish); its capital is plain I
+    '\u02bb': "'",                  # ʻ okina (Hawaiian, Samoan): the apostrophe users type
+    '\u02bc': "'",                  # ʼ modifier apostrophe
+    # Click letters of Khoekhoe names: English text writes the names without
+    # them ("Karas Region"), which is also what a user types to find them.
+    '\u01c0': '', '\u01c1': '', '\u01c2': '', '\u01c3': '',
+}
+
+
+def in_windows1252(text):
+    try:
+        text.encode('cp1252')
+        return True
+    except UnicodeEncodeError:
+        return False
+
+
+def _is_latin_letter(ch):
+    return unicodedata.category(ch).startswith('L') and (
+        in_windows1252(ch) or unicodedata.name(ch, '').startswith('LATIN '))
+
+
+def _is_other_script_letter(ch):
+    # Modifier letters (the okina) belong to no script's words.
+    return (unicodedata.category(ch) in ('Lu', 'Ll', 'Lt', 'Lo') and not _is_latin_letter(ch)
+            and ch not in TRANSLITERATION)
+
+
+def _drop_other_script(text):
+    """A name given in Latin letters and again in another script ("Guemar
+    Airport - <the same in Arabic>") keeps its Latin form: the other script's
+    words, and the separators they leave behind, go. A text without any Latin
+    letter is returned as it is."""
+    kept, dropped, i = [], False, 0
+    while i < len(text):
+        if not _is_other_script_letter(text[i]):
+            kept.append(text[i])
+            i += 1
+            continue
+        # The run goes on over the script's letters, marks and the spaces
+        # between its words.
+        while i < len(text) and (_is_other_script_letter(text[i]) or text[i] == ' ' or
+                                 unicodedata.category(text[i]).startswith('M')):
+            i += 1
+        dropped = True
+    if not dropped:
+        return text
+    rest = ''.join(kept)
+    if not any(_is_latin_letter(ch) for ch in rest):
+        return text
+    rest = re.sub(r'\(\s*\)|\[\s*\]', '', rest)
+    rest = re.sub(r'\s+', ' ', rest)
+    return rest.strip(' -\u2013\u2014/,;:')
+
+
+def _transliterate_letter(ch):
+    """The letter as the code page can hold it: its decomposition, keeping
+    only the marks that still compose into a letter of the code page
+    (Vietnamese ấ gives â, ő gives o), else the table; unchanged when neither
+    knows it."""
+    letters = ''
+    for part in unicodedata.normalize('NFKD', ch):
+        if unicodedata.combining(part):
+            if letters:
+                composed = unicodedata.normalize('NFC', letters[-1] + part)
+                if len(composed) == 1 and in_windows1252(composed):
+                    letters = letters[:-1] + composed
+        else:
+            letters += part
+    if letters != ch and in_windows1252(letters):
+        return letters
+    return TRANSLITERATION.get(ch, ch)
+
+
+class TextLog:
+    """What windows1252_text changed, for the build's summary."""
+
+    def __init__(self):
+        self.fields = 0          # texts that changed
+        self.letters = {}        # letter -> how often it was replaced
+        self.other_script = 0    # texts that lost a spelling in another script
+
+    def note(self, before, after, dropped_script):
+        if before == after:
+            return
+        self.fields += 1
+        if dropped_script:
+            self.other_script += 1
+
+
+def windows1252_text(text, log=None):
+    """A cleaned text field (see clean) that Windows-1252 can hold: composed
+    letters, a second spelling in another script dropped, the other letters
+    outside the code page transliterated. What it cannot bring inside the code
+    page stays, for check_windows1252 to refuse."""
+    original = clean(text)
+    text = unicodedata.normalize('NFC', original)
+    if in_windows1252(text):
+        if log:
+            log.note(original, text, False)
+        return text
+    without = _drop_other_script(text)
+    out = []
+    for ch in without:
+        if in_windows1252(ch):
+            out.append(ch)
+        elif unicodedata.combining(ch):
+            continue   # a mark on a letter it does not compose with
+        else:
+            new = _transliterate_letter(ch)
+            if log and new != ch:
+                log.letters[ch] = log.letters.get(ch, 0) + 1
+            out.append(new)
+    result = re.sub(r'  +', ' ', ''.join(out)).strip()
+    if log:
+        log.note(original, result, without != text)
+    return result
+
+
+def check_windows1252(what, text):
+    """Stops the build on a text the files could only show as '?'."""
+    if not in_windows1252(text):
+        bad = ''.join(sorted({ch for ch in text if not in_windows1252(ch)}))
+        raise ValueError('%s: %r holds letters Windows-1252 cannot hold (%s); '
+                         'add them to TRANSLITERATION' % (what, text, ' '.join(
+                             'U+%04X' % ord(ch) for ch in bad)))
 
 
 def fmt_coord(value):
@@ -239,7 +382,7 @@ _APT_ROWS = frozenset(b'1 16 17 100 101 102 15 50 51 52 53 54 55 56 1050 1051 10
 _APT_PREFIXES = (b'1', b'5')
 
 
-def parse_apt(path):
+def parse_apt(path, log=None):
     airports = {}
     cur = None
     with gzip.open(path, 'rb') as f:
@@ -292,18 +435,18 @@ def parse_apt(path):
                     khz = int(parts[1])
                     cur.freqs.append((frequency_kind(row, decode_line(b' '.join(parts[2:]))), khz))
                 elif code == b'1300':
-                    name = clean(decode_line(b' '.join(parts[6:])))
+                    name = windows1252_text(decode_line(b' '.join(parts[6:])), log)
                     cur.park1300.append((name, parts[4].decode().lower(),
                                          set(parts[5].decode().lower().split('|'))))
                     if cur.pos is None:
                         cur.pos = (float(parts[1]), float(parts[2]))
                 elif code == b'15':
-                    cur.park15.append(clean(decode_line(b' '.join(parts[4:]))))
+                    cur.park15.append(windows1252_text(decode_line(b' '.join(parts[4:])), log))
                     if cur.pos is None:
                         cur.pos = (float(parts[1]), float(parts[2]))
                 elif code == b'1202':
                     if len(parts) >= 6 and parts[4].lower().startswith(b'taxiway'):
-                        name = clean(decode_line(b' '.join(parts[5:])))
+                        name = windows1252_text(decode_line(b' '.join(parts[5:])), log)
                         # '*' and '.' are placeholders for an unnamed edge.
                         if name and len(name) <= MAX_TAXI_NAME and re.search(r'\w', name):
                             cur.taxiways.add(name)
@@ -315,7 +458,7 @@ def parse_apt(path):
 
 # --------------------------------------------------------------- nav.dat
 
-def parse_nav(path):
+def parse_nav(path, log=None):
     """ILS and localizer rows: (airport, runway, khz, heading, ident, lat, lon)."""
     out = []
     with gzip.open(path, 'rb') as f:
@@ -327,7 +470,7 @@ def parse_nav(path):
                 lat, lon = float(parts[1]), float(parts[2])
                 khz = int(parts[4]) * 10
                 heading = whole_degrees(float(parts[6]))
-                ident = decode_line(parts[7])
+                ident = windows1252_text(decode_line(parts[7]), log)
                 airport = decode_line(parts[8])
                 runway = decode_line(parts[9])
             except (IndexError, ValueError):
@@ -345,23 +488,53 @@ def open_sqlite_xz(path, workdir):
     return sqlite3.connect(target)
 
 
-def load_ourairports(con):
-    placeholders = ','.join('?' * len(AIRPORT_TYPES))
+# OurAirports marks a record that repeats another airport in its name, in
+# several spellings: "(Duplicate)", "(Duplicete)", "(??Duplicate??)",
+# "(Duplicate}", "{Duplicate}". Any word that starts so is such a mark; real
+# names such as "Duplin County" do not.
+_DUPLICATE_MARK = re.compile(r'\bduplic\w*', re.IGNORECASE)
+# A field its editors believe gone but have not typed closed:
+# "MJD Airport (Closed?)".
+_CLOSED_MARK = re.compile(r'[(\[{][^)\]}]*\bclosed\b', re.IGNORECASE)
+
+
+def left_out_reason(kind, name):
+    """Why an OurAirports record is not an airport of the dataset: 'heliport',
+    'balloonport' or 'other_kind' by its type, 'closed' by its type,
+    'duplicate' or 'closed_by_name' by a mark in its name; None to keep it."""
+    if kind == 'closed':
+        return 'closed'
+    if kind not in AIRPORT_TYPES:
+        return kind if kind in ('heliport', 'balloonport') else 'other_kind'
+    if _DUPLICATE_MARK.search(name or ''):
+        return 'duplicate'
+    if _CLOSED_MARK.search(name or ''):
+        return 'closed_by_name'
+    return None
+
+
+def load_ourairports(con, log=None):
+    """(airports by ident, runways by airport id, frequencies by airport id,
+    records left out by reason)."""
     airports = {}
+    left_out = {}
     for row in con.execute(
             'SELECT id, icao, faa, local, name, type, latitude, longitude, elevation_ft,'
-            ' country, country_code, state, city FROM airports'
-            ' WHERE type IN (%s)' % placeholders, AIRPORT_TYPES):
+            ' country, country_code, state, city FROM airports ORDER BY id'):
         (rowid, ident, faa, local, name, kind, lat, lon, elev, country,
          cc, state, city) = row
+        reason = left_out_reason(clean(kind), clean(name))
         ident = clean(ident)
-        if not ident or len(ident) > MAX_IDENT:
+        if reason is None and (not ident or len(ident) > MAX_IDENT):
+            reason = 'identifier'
+        if reason:
+            left_out[reason] = left_out.get(reason, 0) + 1
             continue
         airports[ident] = {
             'id': rowid, 'ident': ident, 'faa': clean(faa), 'local': clean(local),
-            'name': clean(name), 'lat': float(lat), 'lon': float(lon),
+            'name': windows1252_text(name, log), 'lat': float(lat), 'lon': float(lon),
             'elev_ft': elev, 'country': clean(country), 'cc': clean(cc),
-            'state': clean(state), 'city': clean(city),
+            'state': clean(state), 'city': windows1252_text(city, log),
         }
 
     runways = {}
@@ -404,7 +577,7 @@ def load_ourairports(con):
                     found.append((kind, khz))
         if found:
             oa_freqs[row[0]] = found
-    return airports, oa_runways, oa_freqs
+    return airports, oa_runways, oa_freqs, left_out
 
 
 # ---------------------------------------------------------------- joining
@@ -604,10 +777,11 @@ def build(raw_dir, out_dir, quiet=False):
     def raw(name):
         return os.path.join(raw_dir, name)
 
+    log = TextLog()
     with tempfile.TemporaryDirectory(prefix='make_dataset.') as work:
         con = open_sqlite_xz(raw('ourairports-airports.sqlite.xz'), work)
         try:
-            airports, oa_runways, oa_freqs = load_ourairports(con)
+            airports, oa_runways, oa_freqs, left_out = load_ourairports(con, log)
         finally:
             con.close()
 
@@ -616,22 +790,24 @@ def build(raw_dir, out_dir, quiet=False):
     with open(raw('ourairports-regions.json'), encoding='utf-8') as f:
         regions = {clean(r['code']): r for r in json.load(f)}
 
-    apt = parse_apt(raw('flightgear-apt.dat.gz'))
-    ils_rows = parse_nav(raw('flightgear-nav.dat.gz'))
+    apt = parse_apt(raw('flightgear-apt.dat.gz'), log)
+    ils_rows = parse_nav(raw('flightgear-nav.dat.gz'), log)
     mapping = join_scenery(airports, apt)
     ils, ils_skipped = join_ils(airports, mapping, ils_rows)
 
     counts = dict(airports=0, runways=0, ils=0, frequencies=0, parking=0, taxiways=0,
                   scenery_joined=len(mapping), runways_from_ourairports=0,
-                  airports_without_runways=0)
+                  airports_without_runways=0, airports_without_city=0)
     used_countries, used_regions = set(), set()
     lines = []
     for ident in sorted(airports):
         ap = airports[ident]
-        region = regions.get(ap['state'])
-        country = countries.get(ap['cc'])
-        city = ap['city'] or (clean(region['name']) if region else '') \
-            or (clean(country['name']) if country else '') or ap['country'] or ap['cc']
+        # Without a municipality the airport has no city: a stand-in (the
+        # region's name, "(unassigned)") would show as a city of that name in
+        # the simulator's city list, the same item over and over.
+        city = ap['city']
+        if not city:
+            counts['airports_without_city'] += 1
         elev_m = (ap['elev_ft'] or 0) * 0.3048
         lines.append('\t'.join(('A', ident, ap['name'], city, ap['state'], ap['cc'],
                                 fmt_coord(ap['lat']), fmt_coord(ap['lon']),
@@ -671,26 +847,33 @@ def build(raw_dir, out_dir, quiet=False):
                 lines.append('T\t' + name)
                 counts['taxiways'] += 1
 
-    os.makedirs(out_dir, exist_ok=True)
-    data = ('\n'.join(lines) + '\n').encode('utf-8')
-    with open(os.path.join(out_dir, 'airports.txt.gz'), 'wb') as f:
-        f.write(gzip.compress(data, compresslevel=9, mtime=0))
-
     missing_countries = sorted(c for c in used_countries if c not in countries)
     missing_regions = sorted(r for r in used_regions if r not in regions)
-    write_text(os.path.join(out_dir, 'countries.txt'), ''.join(
-        '%s\t%s\t%s\n' % (code, clean(countries[code]['name']), clean(countries[code]['continent']))
-        for code in sorted(used_countries) if code in countries))
+    country_lines = ['%s\t%s\t%s\n' % (code, windows1252_text(countries[code]['name'], log),
+                                        clean(countries[code]['continent']))
+                     for code in sorted(used_countries) if code in countries]
     # The region list predates some regional reforms (new Norwegian counties,
     # Moroccan regions, ...). Such a region is still listed so that every
     # code an airport uses resolves, with its code standing in for the name.
     region_lines = []
     for code in sorted(used_regions):
         if code in regions:
-            region_lines.append('%s\t%s\t%s\n' % (code, clean(regions[code]['name']),
+            region_lines.append('%s\t%s\t%s\n' % (code, windows1252_text(regions[code]['name'], log),
                                                    clean(regions[code]['iso_country'])))
         else:
             region_lines.append('%s\t%s\t%s\n' % (code, code, code.split('-', 1)[0]))
+
+    # Nothing is written unless every text fits the simulator's code page.
+    for name, file_lines in (('airports.txt.gz', lines), ('countries.txt', country_lines),
+                             ('regions.txt', region_lines)):
+        for number, line in enumerate(file_lines, 1):
+            check_windows1252('%s line %d' % (name, number), line)
+
+    os.makedirs(out_dir, exist_ok=True)
+    data = ('\n'.join(lines) + '\n').encode('utf-8')
+    with open(os.path.join(out_dir, 'airports.txt.gz'), 'wb') as f:
+        f.write(gzip.compress(data, compresslevel=9, mtime=0))
+    write_text(os.path.join(out_dir, 'countries.txt'), ''.join(country_lines))
     write_text(os.path.join(out_dir, 'regions.txt'), ''.join(region_lines))
 
     lic_dir = os.path.join(out_dir, 'LICENSES')
@@ -702,13 +885,22 @@ def build(raw_dir, out_dir, quiet=False):
     counts['regions'] = len(used_regions)
     counts['regions_unnamed'] = len(missing_regions)
     counts['ils_unmatched'] = ils_skipped
+    counts['left_out'] = dict(sorted(left_out.items()))
+    counts['texts_transliterated'] = log.fields
+    counts['letters_transliterated'] = dict(sorted(log.letters.items()))
+    counts['texts_without_other_script'] = log.other_script
     if not quiet:
-        print('airports %(airports)d, runways %(runways)d (%(runways_from_ourairports)d from '
+        print('airports %(airports)d (%(airports_without_city)d without a city), runways '
+              '%(runways)d (%(runways_from_ourairports)d from '
               'OurAirports, %(airports_without_runways)d airports without any), ILS %(ils)d '
               '(%(ils_unmatched)d not matched to a listed airport), frequencies %(frequencies)d, '
               'parking %(parking)d, taxiways %(taxiways)d; countries %(countries)d, regions '
               '%(regions)d (%(regions_unnamed)d without a name); scenery joined for '
               '%(scenery_joined)d airports' % counts)
+        print('left out: %s' % ', '.join('%s %d' % kv for kv in counts['left_out'].items()))
+        print('texts brought into Windows-1252: %d (%d lost a spelling in another script); '
+              'letters: %s' % (log.fields, log.other_script, ' '.join(
+                  '%s %d' % kv for kv in sorted(log.letters.items(), key=lambda kv: (-kv[1], kv[0])))))
         if missing_countries:
             print('warning: country codes without a name: %s' % ' '.join(missing_countries),
                   file=sys.stderr)

@@ -383,7 +383,8 @@ TEST_F(QueryTool, SearchWithoutRows) {
   EXPECT_EQ(json.out, "[]\n");
 }
 
-// Names with quotes, commas and letters outside ASCII, in each format.
+// Names with quotes, commas and letters outside ASCII, and an empty city
+// cell (ES-0114 has no city), in each format.
 TEST_F(QueryTool, SearchOutputEscaping) {
   const SampleIndex fs22(5);
   auto e = [&](const char* ident) { return std::to_string(fs22.Entry(ident)); };
@@ -404,11 +405,11 @@ TEST_F(QueryTool, SearchOutputEscaping) {
        "Buenos Aires Airport,AR-0387,\"Pueblo Alsina, Baradero\",Buenos Aires Province,Argentina,South America," + e("AR-0387") +
            "\n"},
       {"ES-0114", "csv",
-       "\"Aer\xC3\xB3" "dromo \"\"Puente de Genave\"\"\",ES-0114,Andaluc\xC3\xAD" "a,Andaluc\xC3\xAD" "a,Spain,Europe," +
+       "\"Aer\xC3\xB3" "dromo \"\"Puente de Genave\"\"\",ES-0114,,Andaluc\xC3\xAD" "a,Spain,Europe," +
            e("ES-0114") + "\n"},
       {"ES-0114", "json",
-       "  {\"name\": \"Aer\xC3\xB3" "dromo \\\"Puente de Genave\\\"\", \"id\": \"ES-0114\", \"city\": \"Andaluc\xC3\xAD"
-       "a\", \"state\": \"Andaluc\xC3\xAD" "a\", \"country\": \"Spain\", \"region\": \"Europe\", \"entry\": " +
+       "  {\"name\": \"Aer\xC3\xB3" "dromo \\\"Puente de Genave\\\"\", \"id\": \"ES-0114\", \"city\": \"\", "
+       "\"state\": \"Andaluc\xC3\xAD" "a\", \"country\": \"Spain\", \"region\": \"Europe\", \"entry\": " +
            e("ES-0114") + "}\n"},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,27 @@ TEST(SampleDataset, ContinentNames) {
       {"AF", "Africa"},        {"AN", "Antarctica"}, {"AS", "Asia"},         {"EU", "Europe"},
       {"NA", "North America"}, {"OC", "Oceania"},    {"SA", "South America"}, {"XX", ""}};
   for (const auto& [code, name] : expected) EXPECT_EQ(sample::ContinentName(code), name) << code;
+}
+
+// Every text of the shipped dataset that reaches the simulator's files fits
+// their code page, so none of them is written with a '?' standing in for a
+// letter.
+TEST(SampleDataset, ShippedTextsFitWindows1252) {
+  std::vector<std::string> misfits;
+  auto check = [&](const std::string& where, const std::string& text) {
+    if (Utf8ToWindows1252(text, '\0').find('\0') != std::string::npos) misfits.push_back(where + ": " + text);
+  };
+  for (const DatasetAirport& a : Data().airports) {
+    check(a.ident + " identifier", a.ident);
+    check(a.ident + " name", a.name);
+    check(a.ident + " city", a.city);
+    for (const auto& ils : a.ils) check(a.ident + " landing aid", ils.ident);
+    for (const auto& p : a.parking) check(a.ident + " parking", p.label);
+    for (const std::string& t : a.taxiways) check(a.ident + " taxiway", t);
+  }
+  for (const auto& [code, c] : Data().countries) check("country " + code, c.name);
+  for (const auto& [code, r] : Data().regions) check("region " + code, r.name);
+  EXPECT_TRUE(misfits.empty()) << misfits.size() << " texts, the first: " << (misfits.empty() ? "" : misfits[0]);
 }
 
 // ---------------------------------------------------------------------------
@@ -348,19 +370,126 @@ TEST_F(GeneratedSample, IndexListsTheWholeWorldOrThePacific) {
   }
 }
 
+// Letters Windows-1252 holds (the en dash, \xF3 o acute, \x8A S caron) are
+// stored as they are; the others were transliterated in the dataset.
 TEST_F(GeneratedSample, NamesAreWindows1252) {
   FacilityIndex index = Open(5);
-  AirportQuery q;
-  q.id = "KSEA";
-  const AirportSearchResult r = SearchAirports(index, q);
-  ASSERT_EQ(r.rows.size(), 1u);
-  const AirportRowCells cells = ReadAirportRow(index, r.rows[0]);
-  EXPECT_STREQ(cells.name, "Seattle\x96Tacoma International Airport");
-  EXPECT_STREQ(cells.ident, "KSEA");
-  EXPECT_STREQ(cells.city, "Seattle");
-  EXPECT_STREQ(cells.state, "Washington");
-  EXPECT_STREQ(cells.country, "United States");
-  EXPECT_STREQ(cells.region, "North America");
+  struct Case {
+    const char* ident;
+    const char* name;
+    const char* city;
+    const char* state;
+    const char* country;
+    const char* region;
+  };
+  const Case cases[] = {
+      {"KSEA", "Seattle\x96Tacoma International Airport", "Seattle", "Washington", "United States", "North America"},
+      // Polish l with stroke and z with acute.
+      {"EPLL", "L\xF3" "dz Wladyslaw Reymont Airport", "L\xF3" "dz", "L\xF3" "dz Voivodeship", "Poland", "Europe"},
+      // Turkish s with cedilla and dotless i, in the name, the city and the state.
+      {"LTCS", "Sanliurfa GAP Airport", "Sanliurfa", "Sanliurfa Province", "Turkey", "Asia"},
+      {"LZIB", "M. R. \x8A" "tef\xE1nik Airport", "Bratislava", "Bratislava Region", "Slovakia", "Europe"},
+      // Croatian d with stroke.
+      {"LDZA", "Zagreb Franjo Tudman International Airport", "Velika Gorica", "Zagreb County", "Croatia", "Europe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ident);
+    AirportQuery q;
+    q.id = c.ident;
+    const AirportSearchResult r = SearchAirports(index, q);
+    ASSERT_EQ(r.rows.size(), 1u);
+    const AirportRowCells cells = ReadAirportRow(index, r.rows[0]);
+    EXPECT_STREQ(cells.name, c.name);
+    EXPECT_STREQ(cells.ident, c.ident);
+    EXPECT_STREQ(cells.city, c.city);
+    EXPECT_STREQ(cells.state, c.state);
+    EXPECT_STREQ(cells.country, c.country);
+    EXPECT_STREQ(cells.region, c.region);
+  }
+}
+
+// The entries of one table of an index.
+std::vector<uint32_t> TableEntries(const FacilityIndex& index, IndexTable table) {
+  std::vector<uint32_t> entries;
+  const uint8_t* start = TableStart(index.strIndex.get(), table);
+  const int32_t count = TableCount(index.strIndex.get(), table);
+  for (int32_t i = 0; i < count; ++i) entries.push_back(TableElement(start, i));
+  return entries;
+}
+
+// No name in any list holds a '?' put in for a letter the code page lacks, or
+// the marks the source gives records that repeat another airport or are
+// closed ("(Duplicate)", "(Duplicete)", "(Closed?)", ...): those records are
+// left out of the dataset.
+TEST_F(GeneratedSample, NoNameHoldsAStandInLetterOrASourceMark) {
+  const char* const kMarks[] = {"?", "duplic", "(closed"};
+  for (const SimExpectation& s : kSims) {
+    SCOPED_TRACE(s.row);
+    FacilityIndex index = Open(s.row);
+    const MappedFile* idx = index.indexFile.get();
+    std::vector<std::string> found;
+    for (IndexTable t : {IndexTable::Region, IndexTable::Country, IndexTable::State, IndexTable::City,
+                         IndexTable::Airport}) {
+      for (uint32_t e : TableEntries(index, t)) {
+        std::string text = EntryName(idx, e);
+        if (t == IndexTable::Airport) text += std::string(" ") + AirportIdentText(idx, e);
+        std::string lower = text;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* mark : kMarks)
+          if (lower.find(mark) != std::string::npos) found.push_back(text);
+      }
+    }
+    EXPECT_TRUE(found.empty()) << found.size() << " names, the first: " << (found.empty() ? "" : found[0]);
+  }
+}
+
+// An airport without a city hangs under a nameless city entry that the city
+// table does not list: the city list holds no empty or stand-in item (each
+// item is named and appears once per state), the row's city cell is empty,
+// and the airport's state is a listed state like any other airport's.
+TEST_F(GeneratedSample, AirportsWithoutACityHaveNone) {
+  std::map<std::string, const DatasetAirport*> byIdent;
+  for (const DatasetAirport& a : Data().airports) byIdent[Utf8ToWindows1252(a.ident)] = &a;
+  for (const SimExpectation& s : kSims) {
+    SCOPED_TRACE(s.row);
+    FacilityIndex index = Open(s.row);
+    const MappedFile* idx = index.indexFile.get();
+    const std::vector<uint32_t> cityList = TableEntries(index, IndexTable::City);
+    const std::vector<uint32_t> stateList = TableEntries(index, IndexTable::State);
+    const std::set<uint32_t> cities(cityList.begin(), cityList.end()), states(stateList.begin(), stateList.end());
+
+    std::set<std::pair<uint32_t, std::string>> items;
+    std::vector<std::string> problems;
+    for (uint32_t c : cityList) {
+      if (!*EntryName(idx, c)) problems.push_back("a nameless city list item");
+      if (!items.insert({EntryParent(idx, c), EntryName(idx, c)}).second)
+        problems.push_back(std::string("city listed twice in its state: ") + EntryName(idx, c));
+    }
+
+    size_t withoutCity = 0, expectedWithoutCity = 0;
+    for (const DatasetAirport* a : AirportsOf(s.row)) expectedWithoutCity += a->city.empty();
+    for (uint32_t a : TableEntries(index, IndexTable::Airport)) {
+      const std::string ident = AirportIdentText(idx, a);
+      const auto it = byIdent.find(ident);
+      if (it == byIdent.end()) {
+        problems.push_back(ident + ": not in the dataset");
+        continue;
+      }
+      const DatasetAirport& d = *it->second;
+      const uint32_t city = EntryParent(idx, a);
+      const AirportRowCells cells = ReadAirportRow(index, a);
+      withoutCity += d.city.empty();
+      if (cities.count(city) != (d.city.empty() ? 0u : 1u)) problems.push_back(ident + ": city entry listed or not");
+      if (cells.city != Utf8ToWindows1252(d.city)) problems.push_back(ident + ": city cell " + cells.city);
+      if (!states.count(EntryParent(idx, city))) problems.push_back(ident + ": state not listed");
+      if (cells.state != Utf8ToWindows1252(Data().regions.at(d.regionCode).name))
+        problems.push_back(ident + ": state cell " + cells.state);
+    }
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems, the first: "
+                                  << (problems.empty() ? "" : problems[0]);
+    EXPECT_EQ(withoutCity, expectedWithoutCity);
+    EXPECT_GT(withoutCity, 0u);  // the sample has such airports in every installation
+  }
 }
 
 TEST_F(GeneratedSample, SceneryLibraryLayout) {

@@ -25,7 +25,8 @@ class IndexWriter {
   uint32_t AddCity(std::string_view name, uint32_t state);
   // An empty identifier gives the airport none (identOffset 0).
   uint32_t AddAirport(std::string_view name, std::string_view ident, uint32_t city, const FileRefSpec& ref = {});
-  // An entry no table lists (for links tests point anywhere they like).
+  // An entry no table lists: the nameless city above airports that have none,
+  // or a link target tests point anywhere they like.
   uint32_t AddLooseEntry(std::string_view name, uint32_t parent = 0);
 
   std::vector<uint8_t> IndexFileBytes() const { return index_.bytes(); }

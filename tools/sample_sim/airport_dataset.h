@@ -40,7 +40,7 @@ struct DatasetParking {
 struct DatasetAirport {
   std::string ident;
   std::string name;
-  std::string city;
+  std::string city;         // empty when the sources name none
   std::string regionCode;   // "US-WA", a key of Dataset::regions
   std::string countryCode;  // "US", a key of Dataset::countries
   double latitude = 0;

@@ -243,7 +243,7 @@ void SimWriter::Write(const std::vector<size_t>& airports) {
     continents.insert(data.countries.at(a.countryCode).continent);
     countries.insert(a.countryCode);
     regions.insert(a.regionCode);
-    cities.emplace(std::make_pair(a.regionCode, a.city), i);
+    if (!a.city.empty()) cities.emplace(std::make_pair(a.regionCode, a.city), i);
   }
   formats::IndexWriter index;
   auto named = [](const std::set<std::string>& codes, auto nameOf) {
@@ -272,9 +272,25 @@ void SimWriter::Write(const std::vector<size_t>& airports) {
     const std::string region = k.key.substr(0, tab);
     cityAt[{region, k.key.substr(tab + 1)}] = index.AddCity(k.name, regionAt.at(region));
   }
+  // An airport without a city still needs a city entry above it, since every
+  // reader finds an airport's state, country and region through that entry's
+  // parent links. It gets one nameless entry per state that the city table
+  // does not list: the city list offers no empty or stand-in item, the row's
+  // city cell is empty, and the state, country and region filters still find
+  // the airport.
+  std::map<std::string, uint32_t> noCityAt;
   for (size_t i : airports) {
     const DatasetAirport& a = data.airports[i];
-    index.AddAirport(W1252(a.name), W1252(a.ident), cityAt.at({a.regionCode, a.city}), refs[i]);
+    uint32_t city;
+    if (!a.city.empty()) {
+      city = cityAt.at({a.regionCode, a.city});
+    } else {
+      auto it = noCityAt.find(a.regionCode);
+      if (it == noCityAt.end())
+        it = noCityAt.emplace(a.regionCode, index.AddLooseEntry("", regionAt.at(a.regionCode))).first;
+      city = it->second;
+    }
+    index.AddAirport(W1252(a.name), W1252(a.ident), city, refs[i]);
   }
   index.WriteTo(simHost);
 }
