@@ -4,7 +4,8 @@
 # nothing installed on the machine), then the control fields, the tree, the
 # menu entry (desktop-file-validate), the AppStream file (appstreamcli), the
 # manual pages (man --warnings), the shell completion, the programs'
-# --version and lintian are checked. Every failure is reported, then the
+# --version, an install and purge by dpkg in a throw-away root and lintian
+# are checked. Every failure is reported, then the
 # test fails.
 #
 #   test_package.sh BUILD_DIR SOURCE_DIR APP_ID VERSION
@@ -175,6 +176,21 @@ wexo_airports_query --sim CFS2 properties --name x --|--sim --id --entry --help
 wexo_airports_query search --name |"
 [ "$completion" = "$expected_completion" ] ||
   fail "completion:"$'\n'"$(diff <(echo "$expected_completion") <(echo "$completion"))"
+
+# ---- dpkg -i and dpkg -P in a throw-away root --------------------------------------
+# The root holds no other package, so the dependencies are waived: this checks
+# that dpkg unpacks, configures and purges the package, leaving no file behind.
+droot=$work/dpkg-root
+mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates" && touch "$droot/var/lib/dpkg/status"
+dpkg_root() { dpkg --root="$droot" --force-depends --force-script-chrootless --log=/dev/null "$@" >"$work/dpkg.log" 2>&1; }
+if dpkg_root -i "$deb" && [ "$(dpkg-query --admindir="$droot/var/lib/dpkg" -W -f='${db:Status-Abbrev}' wexo-airports)" = "ii " ]; then
+  [ -x "$droot/usr/bin/wexo_airports" ] || fail "dpkg -i installed no /usr/bin/wexo_airports"
+  dpkg_root -P wexo-airports || fail "dpkg -P: $(cat "$work/dpkg.log")"
+  left=$(cd "$droot" && find . -path ./var/lib/dpkg -prune -o -type f -print)
+  [ -z "$left" ] || fail "files left after dpkg -P: $left"
+else
+  fail "dpkg -i: $(cat "$work/dpkg.log")"
+fi
 
 # ---- lintian --------------------------------------------------------------------
 if command -v lintian >/dev/null; then
