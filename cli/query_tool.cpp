@@ -19,6 +19,7 @@
 #include "sim/scenery_catalogue.h"
 #include "sim/scenery_library.h"
 #include "sim/sim_table.h"
+#include "wexo_version.h"
 
 namespace wexo::cli {
 namespace {
@@ -41,7 +42,7 @@ struct Options {
 
 const std::set<std::string> kValueOptions = {"sim",  "name", "id",   "region", "country", "state",
                                              "city", "sort", "format", "entry"};
-const std::set<std::string> kFlagOptions = {"descending", "crlf", "help"};
+const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version"};
 
 // The options each command takes besides --sim.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
@@ -442,6 +443,7 @@ Options:
                    window, Flight Simulator 2004 found alone counts as no
                    simulator.
   --help, -h       this text.
+  --version        the program's name and version.
 
 Exit status: 0 done; 2 bad command line; 3 nothing found (no simulator, no
 such airport, no row, a scenery file the library does not know); 4 an index
@@ -455,6 +457,10 @@ int RunQuery(const std::vector<std::string>& args, std::string* out, std::string
   if (int status = ParseOptions(args, &o, err)) return status;
   if (o.has("help")) {
     *out += HelpText();
+    return kExitOk;
+  }
+  if (o.has("version")) {
+    *out += "Wexo Airports " WEXO_VERSION "\n";
     return kExitOk;
   }
   if (o.command.empty()) return UsageError(err, "no command given");

@@ -6,6 +6,7 @@
 #include "controls/XSysLink.h"
 #include "controls/resources.h"
 #include "ui_CAboutDlg.h"
+#include "wexo_version.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   wexo::ui::InitResources();
@@ -27,6 +28,9 @@ void CAboutDlg::DoDataExchange() {
   // picture sits in its middle at its own size, never stretched.
   m_logoLink->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   m_logoLink->PreSubclassWindow();
+  // The version is the build's, not the template's, before the link takes
+  // the size of its text.
+  m_versionLink->setText(QStringLiteral("Wexo Airports Version " WEXO_VERSION));
   m_versionLink->PreSubclassWindow();
 }
 

@@ -14,17 +14,22 @@ ErrorBoxHandler& Handler() {
 }
 
 void ShowMessageBox(QWidget* owner, const std::string& text) {
-  // A label breaks lines at "\n"; the blank line before the system's text
-  // stays, its own final line end goes.
-  QString shown = QString::fromStdString(Windows1252ToUtf8(text));
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kMessageCaption), shown, QMessageBox::Ok, owner);
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kMessageCaption), MessageBoxText(text), QMessageBox::Ok,
+                  owner);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
 }  // namespace
+
+QString MessageBoxText(const std::string& text) {
+  // A label breaks lines at "\n"; the blank line before the system's text
+  // stays, its own final line end goes.
+  QString shown = QString::fromStdString(Windows1252ToUtf8(text));
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+  return shown;
+}
 
 void ShowErrorBox(QWidget* owner, const std::string& text) {
   if (Handler()) {

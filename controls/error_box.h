@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+class QString;
 class QWidget;
 
 namespace wexo::ui {
@@ -14,6 +15,9 @@ inline constexpr char kMessageCaption[] = "Wexo Airports";
 // Shows `text` (Windows-1252, lines ending in "\r\n") and waits until the user
 // closes the box.
 void ShowErrorBox(QWidget* owner, const std::string& text);
+
+// `text` (Windows-1252, lines ending in "\r\n") as a message box shows it.
+QString MessageBoxText(const std::string& text);
 
 // Who shows the boxes: by default a modal QMessageBox. Tests put a recorder
 // here; an empty handler restores the box. Returns the handler it replaces.

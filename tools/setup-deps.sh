@@ -9,6 +9,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
   libsqlite3-dev xvfb xauth
   zlib1g-dev python3
+  # The manual pages' source format, and what the package test checks the
+  # Debian package with (dpkg-shlibdeps, desktop-file-validate, appstreamcli,
+  # man, the bash completion library, lintian).
+  scdoc dpkg-dev desktop-file-utils appstream man-db bash-completion lintian
 )
 if [ "${WEXO_WITH_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -692,6 +692,24 @@ TEST_F(QueryTool, Help) {
   const ToolResult r = RunTool({"report", "--help"}, PrefixWith(dir, {}), config.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u);
+  EXPECT_NE(RunSample({"--help"}).out.find("\n  --version "), std::string::npos);
+}
+
+TEST_F(QueryTool, Version) {
+  // The name and the version the package and the about box carry, also with
+  // a command beside it and without any simulator.
+  TempDir dir;
+  const std::string empty = PrefixWith(dir, {});
+  const std::vector<std::vector<std::string>> lines = {{"--version"}, {"search", "--version"}, {"--version", "sims"}};
+  for (const auto& args : lines) {
+    const ToolResult r = RunTool(args, empty, config.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Wexo Airports 1.0.0\n");
+    EXPECT_EQ(r.err, "");
+  }
+  const ToolResult withValue = RunTool({"--version=1"}, empty, config.path());
+  EXPECT_EQ(withValue.status, 2);
+  EXPECT_EQ(withValue.err, "wexo_airports_query: option --version takes no value\n" + kTryHelp);
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+#include "app/sample_offer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <exception>
+#include <thread>
+
+#include "app/feedback.h"
+#include "controls/error_box.h"
+#include "platform/last_error.h"
+#include "platform/windows1252.h"
+#include "sample_sim/sample_sim.h"
+#include "sim/sim_table.h"
+#include "wexo_version.h"
+
+#ifndef WEXO_INSTALLED_DATA_FROM_BIN
+#error "packaging/CMakeLists.txt gives the installed data folder, relative to the bin folder"
+#endif
+
+namespace wexo::ui {
+namespace {
+
+// Written last into a complete sample: a folder without it (a run that ended
+// half-way) or from another version is written again.
+constexpr char kWrittenMark[] = "written-by-wexo-airports";
+
+// The message the window shows when it finds no simulator it can use, or an
+// empty string when it would find one.
+std::string NoSimulatorMessage() {
+  const uint32_t previousMask = SetSimEnableMask(kSupportedSimMask);
+  SimTable sims;
+  uint32_t code = 0;
+  if (!DetectSimInstalls(sims)) {
+    code = LastError();
+  } else if (!sims[kSimFs2002].path && !sims[kSimCfs2].path) {
+    // Flight Simulator 2004 alone, as in the window: the message names what
+    // is missing, not the success detection reported.
+    code = ERROR_FILE_NOT_FOUND;
+  }
+  SetSimEnableMask(previousMask);
+  return code ? ErrorMessage(code, "Flight Simulator cannot be located.") : std::string();
+}
+
+bool SampleIsWritten(const QString& prefix) {
+  QFile mark(prefix + QLatin1Char('/') + QLatin1String(kWrittenMark));
+  return mark.open(QIODevice::ReadOnly) && mark.readAll() == QByteArrayLiteral("Wexo Airports " WEXO_VERSION "\n");
+}
+
+bool AskForSample(QWidget* owner, const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kMessageCaption), MessageBoxText(message),
+                  QMessageBox::NoButton, owner);
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(QStringLiteral(
+      "Open the sample simulator instead? It holds Combat Flight Simulator 2, Flight Simulator 2002 and 2004 "
+      "with real-world airports, and is written once to your data folder."));
+  QPushButton* open = box.addButton(QStringLiteral("&Open Sample Simulator"), QMessageBox::AcceptRole);
+  QPushButton* quit = box.addButton(QStringLiteral("&Quit"), QMessageBox::RejectRole);
+  box.setDefaultButton(open);
+  box.setEscapeButton(quit);
+  box.exec();
+  return box.clickedButton() == open;
+}
+
+// Writes the sample beside `prefix` and moves it there once complete;
+// the failure's text, or empty.
+std::string WriteSample(QWidget* owner, const QString& sampleData, const QString& prefix) {
+  BusyCursor busy;
+  QProgressDialog progress(QStringLiteral("Writing the sample simulator to\n%1").arg(QDir::toNativeSeparators(prefix)),
+                           QString(), 0, 0, owner);
+  progress.setWindowTitle(QString::fromLatin1(kMessageCaption));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(0);
+  progress.show();
+
+  const QString partial = prefix + QStringLiteral(".partial");
+  QDir(partial).removeRecursively();
+  std::string failure;
+  QEventLoop loop;
+  // The window stays painted and the busy indicator moves while the writer
+  // works; the loop ends when it is done, even had it been quicker than exec.
+  std::thread writer([&] {
+    try {
+      const sample::Dataset dataset = sample::LoadDataset(QFile::encodeName(sampleData).toStdString());
+      sample::WriteSampleSim(dataset, QFile::encodeName(partial).toStdString());
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  writer.join();
+
+  if (failure.empty()) {
+    QFile mark(partial + QLatin1Char('/') + QLatin1String(kWrittenMark));
+    if (!mark.open(QIODevice::WriteOnly) || mark.write("Wexo Airports " WEXO_VERSION "\n") < 0 || !mark.flush())
+      failure = mark.errorString().toStdString();
+  }
+  if (failure.empty()) {
+    QDir(prefix).removeRecursively();
+    if (!QDir().rename(partial, prefix)) failure = "the folder cannot be renamed";
+  }
+  if (!failure.empty()) QDir(partial).removeRecursively();
+  return failure;
+}
+
+}  // namespace
+
+QString InstalledSampleData() {
+  const QString folder =
+      QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" WEXO_INSTALLED_DATA_FROM_BIN));
+  return QFile::exists(folder + QStringLiteral("/airports.txt.gz")) ? folder : QString();
+}
+
+QString UserSamplePrefix() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("/sample");
+}
+
+bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData) {
+  if (sampleData.isEmpty()) return true;
+  const std::string message = NoSimulatorMessage();
+  if (message.empty()) return true;
+  if (!AskForSample(owner, message)) return false;
+
+  const QString prefix = UserSamplePrefix();
+  if (prefix.isEmpty()) {
+    ShowErrorBox(owner, "The sample simulator cannot be written: there is no data folder for it.\r\n");
+    return false;
+  }
+  if (!SampleIsWritten(prefix)) {
+    const std::string failure = WriteSample(owner, sampleData, prefix);
+    if (!failure.empty()) {
+      ShowErrorBox(owner, Utf8ToWindows1252("The sample simulator cannot be written to " +
+                                            QDir::toNativeSeparators(prefix).toStdString() + ":\r\n" + failure +
+                                            "\r\n"));
+      return false;
+    }
+  }
+  qputenv("WINEPREFIX", QFile::encodeName(prefix));
+  return true;
+}
+
+}  // namespace wexo::ui
