@@ -13,6 +13,7 @@
 #include "facility/airport_facts.h"
 #include "facility/facts_filter.h"
 #include "facility/geo.h"
+#include "facility/starting_positions.h"
 #include "facility/word_match.h"
 #include "format_writer/airport_record_writer.h"
 #include "format_writer/byte_buffer.h"
@@ -488,6 +489,25 @@ TEST_F(FactsLibrary, RowsOrderByDistanceWithUnplacedLast) {
   ASSERT_TRUE(p);
   EXPECT_NEAR(p->distanceNm, 112.33, 0.01);
   EXPECT_EQ(p->bearingDeg, 186);
+}
+
+// ---------------------------------------------------------------------------
+// The runway/starting position items.
+
+TEST(StartingPositions, RunwayEndsThenParkingPlaces) {
+  AirportRecordSpec spec = Spec(1, 1, {Strip(16, 11901, 3, {Aid("ISEA"), Aid("IZZZ", false)}), Strip(13, 3000, 4)});
+  spec.runways[0].designatorCode = 1;
+  Runway helipad = Strip(2, 60, 2);
+  helipad.designatorCode = 4;
+  spec.runways.push_back(helipad);
+  spec.parking = {{1, 3, 2}, {14, 12, 10}};
+  const SceneryImage file({spec});
+  EXPECT_EQ(StartingPositions(file.Record()),
+            (std::vector<std::string>{"Runway 16L  11901 ft  Asphalt  ILS ISEA", "Runway 34R  11901 ft  Asphalt  ILS IZZZ",
+                                      "Runway 13  3000 ft  Grass", "Runway 31  3000 ft  Grass",
+                                      "Runway H2  60 ft  Cement", "PARKING 3 -- RAMP GA SMALL",
+                                      "GATE C12 -- GATE HEAVY"}));
+  EXPECT_TRUE(StartingPositions(file.At(file.size() + 1)).empty());
 }
 
 }  // namespace
