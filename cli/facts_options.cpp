@@ -99,12 +99,9 @@ AirportFactsTable LoadFactsForSearch(const FacilityIndex& index, const SimInstal
 
 std::optional<GeoPoint> ReferencePointOf(const FacilityIndex& index, const AirportFactsTable& facts,
                                          const std::string& ident, std::string* problem) {
-  const int32_t count = AirportCount(index.strIndex.get());
-  const uint8_t* table = count > 0 ? AirportTable(index.strIndex.get()) : nullptr;
-  for (int32_t i = 0; table && i < count; ++i) {
-    const uint32_t a = TableElement(table, i);
-    if (CompareNoCase(AirportIdentText(index.indexFile.get(), a), ident.c_str()) != 0) continue;
-    const AirportFacts* f = facts.AtPosition(i);
+  const int32_t position = AirportPositionOfIdent(index, ident);
+  if (position >= 0) {
+    const AirportFacts* f = facts.AtPosition(position);
     if (!f || !f->hasPosition()) {
       *problem = "the position of airport '" + Windows1252ToUtf8(ident) + "' cannot be read from its scenery file.";
       return std::nullopt;

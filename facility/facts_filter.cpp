@@ -71,6 +71,15 @@ AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const Ai
   return result;
 }
 
+int32_t AirportPositionOfIdent(const FacilityIndex& index, const std::string& ident) {
+  const MappedFile* str = index.strIndex.get();
+  const int32_t count = str && index.indexFile ? AirportCount(str) : -1;
+  const uint8_t* table = count > 0 ? AirportTable(str) : nullptr;
+  for (int32_t i = 0; table && i < count; ++i)
+    if (CompareNoCase(AirportIdentText(index.indexFile.get(), TableElement(table, i)), ident.c_str()) == 0) return i;
+  return -1;
+}
+
 void SortRowsByDistance(std::vector<uint32_t>& rows, const AirportFactsTable& facts, const GeoPoint& near,
                         bool ascending) {
   std::vector<std::pair<double, uint32_t>> keyed;

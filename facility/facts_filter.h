@@ -51,6 +51,10 @@ struct FactsQuery {
 AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const AirportFactsTable* facts,
                                             const FactsQuery& query);
 
+// The airport a reference identifier names: the first in table order whose
+// identifier equals `ident` without regard to case; -1 when none does.
+int32_t AirportPositionOfIdent(const FacilityIndex& index, const std::string& ident);
+
 // Orders rows by distance from `near` (stable); rows without a position go
 // after all others in either direction.
 void SortRowsByDistance(std::vector<uint32_t>& rows, const AirportFactsTable& facts, const GeoPoint& near,
