@@ -164,7 +164,7 @@ void CAirportSearchDlg::ConnectMessageMap() {
   connect(m_factsRow, &XAirportFactsRow::filtersChanged, this, &CAirportSearchDlg::OnFactsFiltersChanged);
   connect(m_wordsCheck, &QCheckBox::toggled, this, &CAirportSearchDlg::OnFactsFiltersChanged);
   // Choosing a runway or starting position changes nothing else.
-  connect(m_resultList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+  connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &CAirportSearchDlg::FillRunwayList);
   connect(m_resultList->results(), &QAbstractItemModel::modelReset, this, &CAirportSearchDlg::FillRunwayList);
 }
@@ -518,8 +518,11 @@ void CAirportSearchDlg::OnFactsFiltersChanged() {
 }
 
 void CAirportSearchDlg::FillRunwayList() {
-  const std::optional<uint32_t> airport =
-      m_loading ? std::nullopt : m_resultList->results()->EntryAt(m_resultList->currentIndex().row());
+  // The airport the user selected, not merely the one at the selection mark.
+  const QModelIndexList selected = m_resultList->selectionModel()->selectedRows();
+  const std::optional<uint32_t> airport = m_loading || selected.size() != 1
+                                              ? std::nullopt
+                                              : m_resultList->results()->EntryAt(selected.first().row());
   m_runwayCombo->clear();
   m_runwayCombo->addItems(wexo::ui::StartingPositionItems(IndexOrNone(m_index), m_sims, m_simIndex, airport));
 }

@@ -20,7 +20,7 @@ struct SurfaceChoice {
   uint8_t classBit;
 };
 constexpr SurfaceChoice kSurfaceChoices[] = {
-    {"Any surface", 0}, {"Hard", wexo::kSurfaceHard}, {"Soft", wexo::kSurfaceSoft}, {"Water", wexo::kSurfaceWater}};
+    {"Surface", 0}, {"Hard", wexo::kSurfaceHard}, {"Soft", wexo::kSurfaceSoft}, {"Water", wexo::kSurfaceWater}};
 
 // The service choices, in the report's order; "Any service" first.
 constexpr const char* kServiceTexts[] = {"ATIS",   "Clearance", "CTAF",   "Ground", "Tower",  "Departure",
@@ -34,7 +34,7 @@ QString Tip(const char* text) { return CAirportSearchDlg::WrapTipText(QString::f
 XAirportFactsRow::XAirportFactsRow(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
+  row->setSpacing(3);
 
   auto* nearLabel = new QLabel(QStringLiteral("N&ear:"), this);
   nearEdit_ = new XFlatEdit(this);
@@ -48,11 +48,12 @@ XAirportFactsRow::XAirportFactsRow(QWidget* parent) : QWidget(parent) {
   radiusSpin_ = new QSpinBox(this);
   radiusSpin_->setObjectName(QStringLiteral("m_radiusSpin"));
   radiusSpin_->setRange(0, 9999);
-  radiusSpin_->setSpecialValueText(QStringLiteral("any nm"));
-  radiusSpin_->setPrefix(QStringLiteral("within "));
+  radiusSpin_->setSpecialValueText(QStringLiteral("any"));
   radiusSpin_->setSuffix(QStringLiteral(" nm"));
+  auto* radiusLabel = new QLabel(QStringLiteral("wit&hin"), this);
+  radiusLabel->setBuddy(radiusSpin_);
   radiusSpin_->setSingleStep(10);
-  auto* runwayLabel = new QLabel(QStringLiteral("Runwa&y \u2265"), this);
+  auto* runwayLabel = new QLabel(QStringLiteral("Rw&y \u2265"), this);
   runwaySpin_ = new QSpinBox(this);
   runwaySpin_->setObjectName(QStringLiteral("m_minRunwaySpin"));
   runwaySpin_->setRange(0, 30000);
@@ -67,15 +68,18 @@ XAirportFactsRow::XAirportFactsRow(QWidget* parent) : QWidget(parent) {
   ilsCheck_->setObjectName(QStringLiteral("m_ilsCheck"));
   serviceCombo_ = new XFlatComboBox(this);
   serviceCombo_->setObjectName(QStringLiteral("m_serviceCombo"));
-  serviceCombo_->addItem(QStringLiteral("Any service"), -1);
+  serviceCombo_->addItem(QStringLiteral("Service"), -1);
   for (int s = 0; s < wexo::kFrequencyServiceCount; ++s) serviceCombo_->addItem(QString::fromLatin1(kServiceTexts[s]), s);
   progressLabel_ = new QLabel(this);
   progressLabel_->setObjectName(QStringLiteral("m_factsProgressLabel"));
 
-  for (QWidget* w : std::initializer_list<QWidget*>{nearLabel, nearEdit_, selectedButton_, radiusSpin_, runwayLabel,
+  for (QWidget* w : std::initializer_list<QWidget*>{nearLabel, nearEdit_, selectedButton_, radiusLabel, radiusSpin_, runwayLabel,
                                                     runwaySpin_, surfaceCombo_, ilsCheck_, serviceCombo_})
     row->addWidget(w);
   row->addWidget(progressLabel_, 1);
+  row->addStretch(0);
+  for (XFlatComboBox* combo : {surfaceCombo_, serviceCombo_}) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  progressLabel_->hide();
   setFocusProxy(nearEdit_);
 
   nearEdit_->setToolTip(Tip("Type the identifier of an airport to find airports near it."));
@@ -112,8 +116,17 @@ void XAirportFactsRow::Stop() {
   ++generation_;
   facts_.reset();
   index_.reset();
-  progressLabel_->clear();
+  ShowProgress(QString());
   UpdateEnabled();
+}
+
+void XAirportFactsRow::ShowProgress(const QString& text) {
+  // While the facts are read the controls they serve are of no use: the
+  // progress takes the place of the last of them.
+  const bool reading = !text.isEmpty();
+  progressLabel_->setText(text);
+  progressLabel_->setVisible(reading);
+  for (QWidget* w : std::initializer_list<QWidget*>{surfaceCombo_, ilsCheck_, serviceCombo_}) w->setVisible(!reading);
 }
 
 void XAirportFactsRow::StartReading(std::shared_ptr<const wexo::FacilityIndex> index, const std::string& simFolder) {
@@ -125,12 +138,12 @@ void XAirportFactsRow::StartReading(std::shared_ptr<const wexo::FacilityIndex> i
   auto plan = std::make_shared<const wexo::FactsReadPlan>(wexo::PlanFactsRead(*index_, simFolder));
   const unsigned generation = generation_;
   const size_t total = plan->entries.size();
-  progressLabel_->setText(QStringLiteral("(Reading facts: 0 of %1)").arg(total));
+  ShowProgress(QStringLiteral("(Reading facts %1 of %2)").arg(0).arg(total));
   worker_ = std::thread([this, plan, generation] {
     auto progress = [this, generation](size_t done, size_t all) {
-      const QString text = QStringLiteral("(Reading facts: %1 of %2)").arg(done).arg(all);
+      const QString text = QStringLiteral("(Reading facts %1 of %2)").arg(done).arg(all);
       QMetaObject::invokeMethod(
-          this, [this, generation, text] { if (generation == generation_) progressLabel_->setText(text); },
+          this, [this, generation, text] { if (generation == generation_ && !facts_) ShowProgress(text); },
           Qt::QueuedConnection);
     };
     auto table = std::make_shared<const wexo::AirportFactsTable>(wexo::ReadAirportFacts(*plan, progress, &cancel_));
@@ -144,7 +157,7 @@ void XAirportFactsRow::ReadingDone(unsigned generation, std::shared_ptr<const we
   if (generation != generation_) return;
   if (worker_.joinable()) worker_.join();
   facts_ = std::move(table);
-  progressLabel_->clear();
+  ShowProgress(QString());
   UpdateEnabled();
   emit factsReadyChanged();
   // Filters set before the facts were complete take effect now.

@@ -69,6 +69,7 @@ class XAirportFactsRow : public QWidget {
 
  private:
   void UpdateEnabled();
+  void ShowProgress(const QString& text);
   void UseSelectedAirport();
   void ReadingDone(unsigned generation, std::shared_ptr<const wexo::AirportFactsTable> table);
 
