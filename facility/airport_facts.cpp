@@ -170,6 +170,20 @@ AirportFactsTable::AirportFactsTable(std::vector<AirportFacts> facts) : facts_(s
   for (size_t i = 0; i < facts_.size(); ++i) byEntry_[i] = uint32_t(i);
   std::sort(byEntry_.begin(), byEntry_.end(),
             [this](uint32_t a, uint32_t b) { return facts_[a].entryOffset < facts_[b].entryOffset; });
+  for (size_t i = 0; i < facts_.size(); ++i)
+    if (facts_[i].hasPosition()) byLatitude_.push_back(uint32_t(i));
+  std::sort(byLatitude_.begin(), byLatitude_.end(),
+            [this](uint32_t a, uint32_t b) { return facts_[a].latDeg < facts_[b].latDeg; });
+}
+
+std::vector<int32_t> AirportFactsTable::PositionsInLatitudes(double minLatDeg, double maxLatDeg) const {
+  const auto first = std::lower_bound(byLatitude_.begin(), byLatitude_.end(), minLatDeg,
+                                      [this](uint32_t pos, double lat) { return facts_[pos].latDeg < lat; });
+  const auto last = std::upper_bound(first, byLatitude_.end(), maxLatDeg,
+                                     [this](double lat, uint32_t pos) { return lat < facts_[pos].latDeg; });
+  std::vector<int32_t> positions(first, last);
+  std::sort(positions.begin(), positions.end());
+  return positions;
 }
 
 const AirportFacts* AirportFactsTable::AtPosition(int32_t position) const {

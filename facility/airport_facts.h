@@ -3,7 +3,8 @@
 // the scenery library so that a search can ask "hard runway of 6,000 ft with
 // an ILS within 60 nm" without opening a scenery file per keystroke.
 //
-// The table is compact (24 bytes per airport plus a 4-byte lookup by entry)
+// The table is compact (24 bytes per airport plus 4-byte lookups by entry and
+// by latitude)
 // and keyed by the airport's position in the airport table; its entry offset
 // finds it too. An airport whose record cannot be read has no facts.
 #include <atomic>
@@ -77,12 +78,16 @@ class AirportFactsTable {
   const AirportFacts* ForEntry(uint32_t entryOffset) const;
   // Airports whose record was read.
   size_t KnownCount() const;
-  // Bytes held per airport, lookup included.
-  static constexpr size_t kBytesPerAirport = sizeof(AirportFacts) + sizeof(uint32_t);
+  // The table positions of the airports with a known position whose
+  // latitude lies in [minLatDeg, maxLatDeg], in table order.
+  std::vector<int32_t> PositionsInLatitudes(double minLatDeg, double maxLatDeg) const;
+  // Bytes held per airport, both lookups included.
+  static constexpr size_t kBytesPerAirport = sizeof(AirportFacts) + 2 * sizeof(uint32_t);
 
  private:
   std::vector<AirportFacts> facts_;
-  std::vector<uint32_t> byEntry_;  // table positions ascending by entry offset
+  std::vector<uint32_t> byEntry_;     // table positions ascending by entry offset
+  std::vector<uint32_t> byLatitude_;  // positions of placed airports ascending by latitude
 };
 
 // Which scenery file holds which airports: worked out on the thread that owns

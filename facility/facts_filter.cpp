@@ -47,7 +47,17 @@ AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const Ai
   if (facts && facts->size() != size_t(result.tableCount)) facts = nullptr;
   const std::vector<std::string> words = query.words ? SplitTypedWords(query.base.name) : std::vector<std::string>{};
   const FilterSelection& f = query.base.filters;
-  for (int32_t i = 0; i < result.tableCount; ++i) {
+  // With a radius only the airports of its latitude band can pass: the
+  // table's latitude order hands them over without a walk of the world.
+  std::vector<int32_t> band;
+  const bool banded = facts && query.facts.radiusNm && query.facts.near;
+  if (banded) {
+    const LatitudeBand b = LatitudeBandAround(*query.facts.near, *query.facts.radiusNm);
+    band = facts->PositionsInLatitudes(b.minLatDeg, b.maxLatDeg);
+  }
+  const int32_t walk = banded ? int32_t(band.size()) : result.tableCount;
+  for (int32_t k = 0; k < walk; ++k) {
+    const int32_t i = banded ? band[size_t(k)] : k;
     if (byFacts && (!facts || !FactsFilterAccepts(query.facts, facts->AtPosition(i)))) continue;
     const uint32_t airport = TableElement(table, i);
     const char* name = EntryName(idx, airport);
