@@ -176,14 +176,13 @@ AirportFactsTable::AirportFactsTable(std::vector<AirportFacts> facts) : facts_(s
             [this](uint32_t a, uint32_t b) { return facts_[a].latDeg < facts_[b].latDeg; });
 }
 
-std::vector<int32_t> AirportFactsTable::PositionsInLatitudes(double minLatDeg, double maxLatDeg) const {
+std::pair<const uint32_t*, const uint32_t*> AirportFactsTable::PositionsInLatitudes(double minLatDeg,
+                                                                                   double maxLatDeg) const {
   const auto first = std::lower_bound(byLatitude_.begin(), byLatitude_.end(), minLatDeg,
                                       [this](uint32_t pos, double lat) { return facts_[pos].latDeg < lat; });
   const auto last = std::upper_bound(first, byLatitude_.end(), maxLatDeg,
                                      [this](double lat, uint32_t pos) { return lat < facts_[pos].latDeg; });
-  std::vector<int32_t> positions(first, last);
-  std::sort(positions.begin(), positions.end());
-  return positions;
+  return {byLatitude_.data() + (first - byLatitude_.begin()), byLatitude_.data() + (last - byLatitude_.begin())};
 }
 
 const AirportFacts* AirportFactsTable::AtPosition(int32_t position) const {

@@ -79,8 +79,8 @@ class AirportFactsTable {
   // Airports whose record was read.
   size_t KnownCount() const;
   // The table positions of the airports with a known position whose
-  // latitude lies in [minLatDeg, maxLatDeg], in table order.
-  std::vector<int32_t> PositionsInLatitudes(double minLatDeg, double maxLatDeg) const;
+  // latitude lies in [minLatDeg, maxLatDeg], ascending by latitude.
+  std::pair<const uint32_t*, const uint32_t*> PositionsInLatitudes(double minLatDeg, double maxLatDeg) const;
   // Bytes held per airport, both lookups included.
   static constexpr size_t kBytesPerAirport = sizeof(AirportFacts) + 2 * sizeof(uint32_t);
 

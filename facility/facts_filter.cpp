@@ -48,17 +48,21 @@ AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const Ai
   const std::vector<std::string> words = query.words ? SplitTypedWords(query.base.name) : std::vector<std::string>{};
   const FilterSelection& f = query.base.filters;
   // With a radius only the airports of its latitude band can pass: the
-  // table's latitude order hands them over without a walk of the world.
-  std::vector<int32_t> band;
+  // table's latitude order hands them over without a walk of the world, and
+  // the few that pass the facts are put back in table order.
+  std::vector<int32_t> passed;
   const bool banded = facts && query.facts.radiusNm && query.facts.near;
   if (banded) {
     const LatitudeBand b = LatitudeBandAround(*query.facts.near, *query.facts.radiusNm);
-    band = facts->PositionsInLatitudes(b.minLatDeg, b.maxLatDeg);
+    const auto [first, last] = facts->PositionsInLatitudes(b.minLatDeg, b.maxLatDeg);
+    for (const uint32_t* p = first; p != last; ++p)
+      if (FactsFilterAccepts(query.facts, facts->AtPosition(int32_t(*p)))) passed.push_back(int32_t(*p));
+    std::sort(passed.begin(), passed.end());
   }
-  const int32_t walk = banded ? int32_t(band.size()) : result.tableCount;
+  const int32_t walk = banded ? int32_t(passed.size()) : result.tableCount;
   for (int32_t k = 0; k < walk; ++k) {
-    const int32_t i = banded ? band[size_t(k)] : k;
-    if (byFacts && (!facts || !FactsFilterAccepts(query.facts, facts->AtPosition(i)))) continue;
+    const int32_t i = banded ? passed[size_t(k)] : k;
+    if (!banded && byFacts && (!facts || !FactsFilterAccepts(query.facts, facts->AtPosition(i)))) continue;
     const uint32_t airport = TableElement(table, i);
     const char* name = EntryName(idx, airport);
     if (query.words ? !NameMatchesWords(name, words)

@@ -2,6 +2,7 @@
 // Distance and Bearing columns and the runway/starting position list, on the
 // generated sample simulator (43,710 airports with their scenery files).
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "app/CAirportSearchDlg.h"
 #include "app/XAirportFactsRow.h"
 #include "app/XAirportListCtrl.h"
+#include "app/dialogs/CSelectSimDlg.h"
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "facility/facts_filter.h"
@@ -64,6 +66,8 @@ class FactsRowTest : public QObject {
   void selectedAirportBecomesTheReference();
   void wordsMatchAnywhereInTheName();
   void runwayListFillsForTheSelectedAirport();
+  void factsAreReadAgainForAnotherSimulator();
+  void mnemonicsDoNotClash();
 
  private:
   std::unique_ptr<ScopedSettings> settings_;
@@ -73,6 +77,12 @@ class FactsRowTest : public QObject {
 };
 
 void FactsRowTest::init() {
+  // This one brings simulators of its own.
+  const QByteArray test = QTest::currentTestFunction();
+  if (test == "factsAreReadAgainForAnotherSimulator" || test == "mnemonicsDoNotClash") {
+    settings_ = std::make_unique<ScopedSettings>();
+    return;
+  }
   if (!QFile::exists(SampleFolder() + "/system.reg")) QSKIP("the sample simulator has not been generated");
   settings_ = std::make_unique<ScopedSettings>();
   prefix_ = std::make_unique<wexo::testing::ScopedWinePrefix>(SampleFolder().toStdString());
@@ -273,6 +283,59 @@ void FactsRowTest::runwayListFillsForTheSelectedAirport() {
   QVERIFY(!other.isEmpty() && other != items);
   QTest::keyClicks(dlg_->m_idEdit, "ZZZZ");
   QCOMPARE(runways->count(), 0);
+}
+
+void FactsRowTest::factsAreReadAgainForAnotherSimulator() {
+  wexo::uitest::SimSpec cfs2;
+  cfs2.row = 4;
+  cfs2.folder = "C:\\Program Files\\CFS2\\";
+  cfs2.world = wexo::uitest::WritePacific;
+  wexo::uitest::SimPrefix prefix({cfs2, wexo::uitest::SimSpec{}});
+  dlg_ = std::make_unique<CAirportSearchDlg>();
+  QVERIFY(dlg_->OnInitDialog());
+  dlg_->show();
+  QVERIFY(QTest::qWaitFor([&] { return !dlg_->isLoading(); }, 20000));
+  row_ = dlg_->m_factsRow;
+  QVERIFY(QTest::qWaitFor([&] { return row_->factsReady(); }, 20000));
+  // The fixture's scenery files are not in its catalogue: a table of
+  // airports without facts, one per airport.
+  QCOMPARE(row_->facts()->size(), size_t(wexo::uitest::kWorldAirports));
+  QCOMPARE(row_->facts()->KnownCount(), size_t(0));
+  const auto before = row_->facts();
+  QTest::mouseClick(row_->ilsCheck(), Qt::LeftButton);
+  QCOMPARE(dlg_->m_foundLabel->text(), QString("(0 of 12 airports found)"));
+
+  wexo::uitest::WhenShown<CSelectSimDlg>([](CSelectSimDlg* sel) {
+    sel->m_simCombo->setCurrentIndex(0);
+    sel->findChild<QPushButton*>("m_okButton")->click();
+  });
+  dlg_->m_simButton->click();
+  QCOMPARE(dlg_->m_simIndex, 4);
+  QVERIFY(QTest::qWaitFor([&] { return row_->factsReady(); }, 20000));
+  QVERIFY(row_->facts() != before);
+  QCOMPARE(row_->facts()->size(), size_t(2));
+  // The ILS box is still checked: the new simulator's list obeys it.
+  QCOMPARE(dlg_->m_foundLabel->text(), QString("(0 of 2 airports found)"));
+  QTest::mouseClick(row_->ilsCheck(), Qt::LeftButton);
+  QCOMPARE(dlg_->m_foundLabel->text(), QString("(2 airports found)"));
+}
+
+void FactsRowTest::mnemonicsDoNotClash() {
+  wexo::uitest::SimPrefix prefix({wexo::uitest::SimSpec{}});
+  CAirportSearchDlg dlg;
+  QMap<QChar, QString> seen;
+  auto note = [&](const QString& text, const QString& owner) {
+    const qsizetype at = text.indexOf('&');
+    if (at < 0 || at + 1 >= text.size()) return;
+    const QChar key = text.at(at + 1).toLower();
+    QVERIFY2(!seen.contains(key), qPrintable(owner + " and " + seen.value(key) + " share &" + key));
+    seen.insert(key, owner);
+  };
+  for (QLabel* w : dlg.findChildren<QLabel*>()) note(w->text(), w->objectName() + " " + w->text());
+  for (QAbstractButton* w : dlg.findChildren<QAbstractButton*>()) note(w->text(), w->objectName() + " " + w->text());
+  for (QGroupBox* w : dlg.findChildren<QGroupBox*>()) note(w->title(), w->objectName() + " " + w->title());
+  // The row's own: Near, Selected, within, runway, ILS; and Match words.
+  for (QChar key : {'e', 'l', 'h', 'y', 's', 'm'}) QVERIFY2(seen.contains(key), qPrintable(QString(key)));
 }
 
 QTEST_MAIN(FactsRowTest)
