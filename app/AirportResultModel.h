@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "facility/airport_facts.h"
+#include "facility/geo.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
 
@@ -15,6 +17,9 @@ class AirportResultModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   static constexpr int kColumnCount = 6;
+  // With a reference point, two more: distance (nm) and bearing.
+  static constexpr int kDistanceColumn = 6;
+  static constexpr int kBearingColumn = 7;
 
   explicit AirportResultModel(QObject* parent = nullptr);
 
@@ -23,6 +28,10 @@ class AirportResultModel : public QAbstractTableModel {
   void SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows);
   // No rows, and no hold on any index.
   void Clear();
+  // Shows the distance and bearing columns from `near` (none: hidden),
+  // read from `facts`; airports without a known position have empty cells.
+  void SetPlacement(std::shared_ptr<const wexo::AirportFactsTable> facts, std::optional<wexo::GeoPoint> near);
+  bool hasPlacement() const { return near_.has_value() && facts_; }
 
   const std::vector<uint32_t>& rows() const { return rows_; }
   const wexo::FacilityIndex* facilityIndex() const { return index_.get(); }
@@ -34,7 +43,8 @@ class AirportResultModel : public QAbstractTableModel {
   // The six cells of a row at once (row inside the rows).
   wexo::AirportRowCells RowCells(int row) const;
 
-  // Orders the rows (stable) by column 0 (name) or 1 (identifier); rows move
+  // Orders the rows (stable) by column 0 (name), 1 (identifier) or the
+  // distance column (unplaced rows last); rows move
   // with their cells, and the list's current row and selection follow them.
   // Rows already in that order (a search gives them ascending by name) are
   // left as they are.
@@ -48,6 +58,8 @@ class AirportResultModel : public QAbstractTableModel {
  private:
   std::shared_ptr<const wexo::FacilityIndex> index_;
   std::vector<uint32_t> rows_;
+  std::shared_ptr<const wexo::AirportFactsTable> facts_;
+  std::optional<wexo::GeoPoint> near_;
   // The order the rows are known to stand in: by orderColumn_ (0 or 1) in
   // orderAscending_ direction; -1 when not known.
   int orderColumn_ = -1;

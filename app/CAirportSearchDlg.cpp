@@ -1,5 +1,6 @@
 #include "app/CAirportSearchDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QToolTip>
 
 #include "app/FilterListModel.h"
+#include "app/XAirportFactsRow.h"
+#include "app/runway_list.h"
 #include "app/about_entry.h"
 #include "app/airport_commands.h"
 #include "app/XAirportListCtrl.h"
@@ -57,6 +60,7 @@ constexpr ToolTipSpec kToolTips[] = {
     {1022, "Limit your search to airports within a particular state or province around the world."},
     {1024, "Choose from any city in the world that has a landing strip."},
     {1025, "Choose a runway or starting location after you have chosen an airport."},
+    {1030, "Find the words you type anywhere in the airport's name, in any order."},
     {1, "Quit"},
 };
 
@@ -99,6 +103,11 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   ConnectMessageMap();
+  m_factsRow->SetSelectedAirportSource([this]() -> std::string {
+    const std::optional<uint32_t> airport = MarkedAirport();
+    if (!airport || !m_index || !m_index->isOpen()) return {};
+    return wexo::AirportIdentText(m_index->indexFile.get(), *airport);
+  });
 }
 
 CAirportSearchDlg::~CAirportSearchDlg() {
@@ -108,6 +117,7 @@ CAirportSearchDlg::~CAirportSearchDlg() {
   }
   m_boxClosed.notify_all();
   if (m_loader.joinable()) m_loader.join();
+  m_factsRow->Stop();
   // The models go before the index they show.
   m_resultList->results()->Clear();
   for (FilterListModel* model : m_filterModels) model->Clear();
@@ -134,6 +144,8 @@ void CAirportSearchDlg::DoDataExchange() {
   bind(m_helpButton, "m_helpButton");
   bind(m_okButton, "m_okButton");
   bind(m_resultsGroup, "m_resultsGroup");
+  bind(m_factsRow, "m_factsRow");
+  bind(m_wordsCheck, "m_wordsCheck");
 }
 
 void CAirportSearchDlg::ConnectMessageMap() {
@@ -149,6 +161,12 @@ void CAirportSearchDlg::ConnectMessageMap() {
   connect(m_stateCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnStateChanged);
   connect(m_cityCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnCityChanged);
   connect(m_okButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnOK);
+  connect(m_factsRow, &XAirportFactsRow::filtersChanged, this, &CAirportSearchDlg::OnFactsFiltersChanged);
+  connect(m_wordsCheck, &QCheckBox::toggled, this, &CAirportSearchDlg::OnFactsFiltersChanged);
+  // Choosing a runway or starting position changes nothing else.
+  connect(m_resultList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &CAirportSearchDlg::FillRunwayList);
+  connect(m_resultList->results(), &QAbstractItemModel::modelReset, this, &CAirportSearchDlg::FillRunwayList);
 }
 
 QWidget* CAirportSearchDlg::ControlById(int id) const {
@@ -208,6 +226,8 @@ int CAirportSearchDlg::EnableSearchControls(int enable) {
     control->setEnabled(enable != 0);
     control->update();
   }
+  m_wordsCheck->setEnabled(enable != 0);
+  m_factsRow->SetSearchEnabled(enable != 0);
   m_newSearchButton->setEnabled(enable != 0);
   m_helpButton->setEnabled(enable != 0);
   m_okButton->setEnabled(enable != 0);
@@ -268,6 +288,8 @@ void CAirportSearchDlg::OnSelectSimulator() {
   m_simButton->show();
   UpdateSimPicture();
   EnableSearchControls(0);
+  // The facts belong to the index and catalogue about to be replaced.
+  m_factsRow->Stop();
   if (!OpenIndexFiles()) {
     ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot open index files."));
     return;
@@ -284,6 +306,7 @@ void CAirportSearchDlg::OnSelectSimulator() {
   FillAirportList();
   EnableSearchControls(1);
   m_nameEdit->setFocus();
+  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex)) m_factsRow->StartReading(m_index, *folder);
 }
 
 void CAirportSearchDlg::ReloadFailed(const std::string& countText) {
@@ -458,9 +481,16 @@ int CAirportSearchDlg::FillAirportList() {
   query.name = ToWindows1252(m_nameEdit->text());
   query.id = ToWindows1252(m_idEdit->text());
   query.filters = CurrentFilters();
+  wexo::FactsQuery factsQuery;
+  factsQuery.base = std::move(query);
+  factsQuery.words = m_wordsCheck->isChecked();
+  factsQuery.facts = m_factsRow->CurrentFilter();
+  // Distances are shown from a reference point even before the list changes.
+  m_resultList->results()->SetPlacement(m_factsRow->facts(), factsQuery.facts.near);
   // Progress texts are left out here: the window does not repaint until the
   // search is over, so nobody could read them.
-  wexo::AirportSearchResult result = wexo::SearchAirports(IndexOrNone(m_index), query);
+  wexo::AirportSearchResult result =
+      wexo::SearchAirportsWithFacts(IndexOrNone(m_index), m_factsRow->facts().get(), factsQuery);
   ShowAirportResult(m_index, std::move(result));
   return 1;
 }
@@ -479,6 +509,22 @@ void CAirportSearchDlg::ShowAirportResult(std::shared_ptr<const wexo::FacilityIn
   // A disabled field cannot take the focus: give it once the field is enabled.
   m_nameEdit->setFocus();
   emit airportListFilled();
+}
+
+void CAirportSearchDlg::OnFactsFiltersChanged() {
+  // Like a change of filter list: the rows stand in name order afterwards.
+  EnableSearchControls(0);
+  FillAirportList();
+}
+
+void CAirportSearchDlg::FillRunwayList() {
+  // The airport the user selected, not merely the one at the selection mark.
+  const QModelIndexList selected = m_resultList->selectionModel()->selectedRows();
+  const std::optional<uint32_t> airport = m_loading || selected.size() != 1
+                                              ? std::nullopt
+                                              : m_resultList->results()->EntryAt(selected.first().row());
+  m_runwayCombo->clear();
+  m_runwayCombo->addItems(wexo::ui::StartingPositionItems(IndexOrNone(m_index), m_sims, m_simIndex, airport));
 }
 
 void CAirportSearchDlg::OnNameChanged() {
@@ -669,5 +715,7 @@ void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex
   m_resultList->SetRowsLocked(false);
   m_loading = false;
   ShowAirportResult(std::move(index), std::move(result));
+  // The facts are read after the first list is shown; typing goes on meanwhile.
+  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex)) m_factsRow->StartReading(m_index, *folder);
   emit loaderFinished();
 }

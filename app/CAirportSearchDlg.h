@@ -18,10 +18,12 @@
 #include "index/facility_index.h"
 #include "sim/sim_table.h"
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class FilterListModel;
+class XAirportFactsRow;
 class XAirportListCtrl;
 class XFlatComboBox;
 class XFlatEdit;
@@ -99,6 +101,9 @@ class CAirportSearchDlg : public QDialog {
   QLabel* m_foundLabel = nullptr;
   XAirportListCtrl* m_resultList = nullptr;
   XFlatEdit* m_idEdit = nullptr;
+  // The filters by facts and place, and "Match words anywhere".
+  XAirportFactsRow* m_factsRow = nullptr;
+  QCheckBox* m_wordsCheck = nullptr;
 
   int m_simIndex = -1;
   std::string m_indexPath;
@@ -131,6 +136,10 @@ class CAirportSearchDlg : public QDialog {
   void OnCountryChanged();
   void OnStateChanged();
   void OnCityChanged();
+  // A change in the row of facts filters or of "Match words anywhere".
+  void OnFactsFiltersChanged();
+  // Lists the runway ends and parking places of the selected airport.
+  void FillRunwayList();
   // Ok: stores "DefaultSim" and closes the window.
   void OnOK();
   // Escape, the close box, Alt+F4: beeps, the window stays.

@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "cli/facts_options.h"
 #include "cli/row_output.h"
 #include "cli/user_settings.h"
 #include "facility/airport_record.h"
@@ -33,6 +34,7 @@ struct Options {
   std::string command;
   std::map<std::string, std::string> values;  // option name (without "--") -> value
   std::set<std::string> flags;
+  std::vector<std::string> services;  // every --service, in order
   bool has(const std::string& name) const { return values.count(name) || flags.count(name); }
   const std::string* value(const std::string& name) const {
     const auto it = values.find(name);
@@ -41,13 +43,15 @@ struct Options {
 };
 
 const std::set<std::string> kValueOptions = {"sim",  "name", "id",   "region", "country", "state",
-                                             "city", "sort", "format", "entry"};
-const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version"};
+                                             "city", "sort", "format", "entry", "near", "radius",
+                                             "min-runway", "surface", "service"};
+const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version", "ils", "words"};
 
 // The options each command takes besides --sim.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"sims", {}},
-    {"search", {"name", "id", "region", "country", "state", "city", "sort", "descending", "format"}},
+    {"search", {"name", "id", "region", "country", "state", "city", "sort", "descending", "format", "near", "radius",
+                "min-runway", "surface", "service", "ils", "words"}},
     {"report", {"id", "entry", "crlf"}},
     {"properties", {"id", "entry"}},
 };
@@ -96,6 +100,7 @@ int ParseOptions(const std::vector<std::string>& args, Options* o, std::string* 
           inlineValue = args[++i];
         }
         o->values[name] = *inlineValue;
+        if (name == "service") o->services.push_back(*inlineValue);
       } else {
         return UsageError(err, "unknown option '" + a + "'");
       }
@@ -203,6 +208,23 @@ std::unordered_set<uint32_t> EntriesNamed(const FacilityIndex& index, IndexTable
   return found;
 }
 
+// --sort distance: not a column of the window's six.
+constexpr int kSortByDistance = 6;
+
+FactsOptionText FactsText(const Options& o) {
+  FactsOptionText t;
+  t.near = o.value("near");
+  t.radius = o.value("radius");
+  t.minRunway = o.value("min-runway");
+  t.surface = o.value("surface");
+  t.services = o.services;
+  t.ils = o.has("ils");
+  t.words = o.has("words");
+  const std::string* sort = o.value("sort");
+  t.sortDistance = sort && *sort == "distance";
+  return t;
+}
+
 // The format and ordering --format, --sort and --descending ask for; 0, or
 // the usage error's status.
 int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, std::string* err) {
@@ -221,27 +243,45 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
       *sortColumn = 0;
     else if (*s == "id")
       *sortColumn = 1;
+    else if (*s == "distance")
+      *sortColumn = kSortByDistance;
     else
-      return UsageError(err, "--sort takes name or id, not '" + *s + "'");
+      return UsageError(err, "--sort takes name, id or distance, not '" + *s + "'");
   }
   // --descending alone reverses the search's own order, by name.
   if (o.has("descending") && *sortColumn < 0) *sortColumn = 0;
   return 0;
 }
 
-int RunSearch(const Options& o, const std::string& folder, std::string* out, std::string* err) {
+int RunSearch(const Options& o, const SimInstall* sims, int row, std::string* out, std::string* err) {
+  const std::string& folder = *SimPath(sims, row);
   RowFormat format;
   int sortColumn;
   if (int status = SearchOutputOptions(o, &format, &sortColumn, err)) return status;
   const bool descending = o.has("descending");
+  std::string problem;
+  std::optional<FactsOptions> factsOptions = ParseFactsOptions(FactsText(o), &problem);
+  if (!factsOptions) return UsageError(err, problem);
 
   FacilityIndex index;
   if (int status = OpenIndex(folder, &index, err)) return status;
 
-  AirportQuery query;
-  if (const std::string* v = o.value("name")) query.name = Utf8ToWindows1252(*v);
-  if (const std::string* v = o.value("id")) query.id = Utf8ToWindows1252(*v);
-  AirportSearchResult result = SearchAirports(index, query);
+  FactsQuery query;
+  if (const std::string* v = o.value("name")) query.base.name = Utf8ToWindows1252(*v);
+  if (const std::string* v = o.value("id")) query.base.id = Utf8ToWindows1252(*v);
+  query.words = factsOptions->words;
+  query.facts = factsOptions->filter;
+  AirportFactsTable facts;
+  if (factsOptions->needsFacts()) facts = LoadFactsForSearch(index, sims, row);
+  if (!factsOptions->nearIdent.empty()) {
+    factsOptions->point = ReferencePointOf(index, facts, factsOptions->nearIdent, &problem);
+    if (!factsOptions->point) {
+      *err += std::string(kProgram) + ": " + problem + "\n";
+      return kExitNothingFound;
+    }
+  }
+  query.facts.near = factsOptions->point;
+  AirportSearchResult result = SearchAirportsWithFacts(index, &facts, query);
 
   // A filter name stands for every entry of its kind so named; an airport
   // stays when each of its ancestors is among the entries of its filter.
@@ -267,7 +307,10 @@ int RunSearch(const Options& o, const std::string& folder, std::string* out, std
     }
     result.rows.swap(kept);
   }
-  if (sortColumn >= 0) SortResultRows(index, result.rows, sortColumn, !descending);
+  if (sortColumn == kSortByDistance)
+    SortRowsByDistance(result.rows, facts, *factsOptions->point, !descending);
+  else if (sortColumn >= 0)
+    SortResultRows(index, result.rows, sortColumn, !descending);
 
   std::vector<OutputRow> rows;
   rows.reserve(result.rows.size());
@@ -276,9 +319,16 @@ int RunSearch(const Options& o, const std::string& folder, std::string* out, std
     OutputRow row;
     row.cells = {Utf8(c.name), Utf8(c.ident), Utf8(c.city), Utf8(c.state), Utf8(c.country), Utf8(c.region)};
     row.entry = airport;
+    if (factsOptions->point) {
+      if (const std::optional<Placement> p = PlaceFrom(*factsOptions->point, facts.ForEntry(airport))) {
+        row.placed = true;
+        row.distanceNm = p->distanceNm;
+        row.bearing = p->bearingDeg;
+      }
+    }
     rows.push_back(std::move(row));
   }
-  *out += FormatRows(rows, format);
+  *out += FormatRows(rows, format, factsOptions->point.has_value());
   *err += AirportCountText(int32_t(result.rows.size()), result.tableCount) + "\n";
   return rows.empty() ? kExitNothingFound : kExitOk;
 }
@@ -407,8 +457,10 @@ Commands:
       separated by tabs.
 
   search [--name PREFIX] [--id PREFIX] [--region NAME] [--country NAME]
-         [--state NAME] [--city NAME] [--sort name|id] [--descending]
-         [--format tsv|csv|json]
+         [--state NAME] [--city NAME] [--sort name|id|distance] [--descending]
+         [--format tsv|csv|json] [--near IDENT|LAT,LON [--radius NM]]
+         [--min-runway FT] [--surface hard|soft|water] [--ils]
+         [--service NAME]... [--words]
       The rows the search window lists: airport name, ID, city,
       state/province, country/region, global region and the airport's
       INDEX_FILE offset. --name and --id keep the airports whose name or
@@ -420,6 +472,25 @@ Commands:
       with a heading line; json is an array of objects. The window's count
       text, such as "(12 of 5000 airports found)", goes to standard error as
       the last line.
+
+      What an airport offers and where it lies, read from its scenery file:
+        --near IDENT|LAT,LON  the reference point: an airport identifier (as
+                           report --id finds it) or decimal degrees such as
+                           47.449,-122.309; rows then end with "Distance
+                           (nm)" and "Bearing" (json: distance_nm, bearing)
+        --radius NM        keep airports within NM nautical miles (needs --near)
+        --min-runway FT    keep airports with a runway of at least FT feet
+        --surface hard|soft|water
+                           keep airports with a runway of that surface class
+        --ils              keep airports with at least one ILS
+        --service NAME     keep airports with that radio service (repeatable):
+                           atis, multicom, unicom, ctaf, ground, tower,
+                           clearance, approach, departure, center, fss, awos
+        --words            every word of --name begins some word of the
+                           airport's name, in any order
+        --sort distance    nearest first (needs --near)
+      An airport whose record cannot be read has no facts: these filters
+      leave it out and its distance cells are empty.
 
   report (--id IDENT | --entry OFFSET) [--crlf]
       The Facility Information text of an airport, line ends "\n" (--crlf
@@ -481,6 +552,8 @@ int RunQuery(const std::vector<std::string>& args, std::string* out, std::string
     RowFormat format;
     int sortColumn;
     if (int status = SearchOutputOptions(o, &format, &sortColumn, err)) return status;
+    std::string problem;
+    if (!ParseFactsOptions(FactsText(o), &problem)) return UsageError(err, problem);
   }
   if (o.command == "report" || o.command == "properties") {
     if (o.has("id") == o.has("entry"))
@@ -497,7 +570,7 @@ int RunQuery(const std::vector<std::string>& args, std::string* out, std::string
   SimTable sims;
   int row = -1;
   if (int status = ChooseSimulator(o, sims, &row, err)) return status;
-  if (o.command == "search") return RunSearch(o, *SimPath(sims, row), out, err);
+  if (o.command == "search") return RunSearch(o, sims, row, out, err);
   return RunAirportCommand(o, sims, row, out, err);
 }
 

@@ -9,6 +9,12 @@ constexpr const char* kHeadings[] = {"Airport Name",   "ID",     "City", "State/
                                      "Country/Region", "Global", "Entry"};
 constexpr const char* kJsonKeys[] = {"name", "id", "city", "state", "country", "region"};
 
+std::string DistanceText(double nm) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", nm);
+  return text;
+}
+
 }  // namespace
 
 std::string TsvField(std::string_view text) {
@@ -53,7 +59,7 @@ std::string JsonString(std::string_view text) {
   return out;
 }
 
-std::string FormatRows(const std::vector<OutputRow>& rows, RowFormat format) {
+std::string FormatRows(const std::vector<OutputRow>& rows, RowFormat format, bool withPlace) {
   std::string out;
   if (format == RowFormat::kJson) {
     if (rows.empty()) return "[]\n";
@@ -63,7 +69,13 @@ std::string FormatRows(const std::vector<OutputRow>& rows, RowFormat format) {
       for (size_t c = 0; c < 6; ++c) {
         out += JsonString(kJsonKeys[c]) + ": " + JsonString(rows[r].cells[c]) + ", ";
       }
-      out += "\"entry\": " + std::to_string(rows[r].entry) + "}";
+      out += "\"entry\": " + std::to_string(rows[r].entry);
+      if (withPlace) {
+        const OutputRow& row = rows[r];
+        out += ", \"distance_nm\": " + (row.placed ? DistanceText(row.distanceNm) : std::string("null"));
+        out += ", \"bearing\": " + (row.placed ? std::to_string(row.bearing) : std::string("null"));
+      }
+      out += "}";
       out += r + 1 < rows.size() ? ",\n" : "\n";
     }
     out += "]\n";
@@ -75,6 +87,7 @@ std::string FormatRows(const std::vector<OutputRow>& rows, RowFormat format) {
     if (c) out += separator;
     out += kHeadings[c];
   }
+  if (withPlace) out += std::string(1, separator) + "Distance (nm)" + separator + "Bearing";
   out += '\n';
   for (const OutputRow& row : rows) {
     for (size_t c = 0; c < 6; ++c) {
@@ -82,6 +95,12 @@ std::string FormatRows(const std::vector<OutputRow>& rows, RowFormat format) {
       out += separator;
     }
     out += std::to_string(row.entry);
+    if (withPlace) {
+      out += separator;
+      if (row.placed) out += DistanceText(row.distanceNm);
+      out += separator;
+      if (row.placed) out += std::to_string(row.bearing);
+    }
     out += '\n';
   }
   return out;

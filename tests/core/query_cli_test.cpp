@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/test_support.h"
+#include "facility/airport_facts.h"
+#include "facility/facts_filter.h"
 #include "format_writer/byte_buffer.h"
 #include "format_writer/wine_prefix_writer.h"
 #include "index/airport_search.h"
@@ -647,7 +649,7 @@ TEST_F(QueryTool, UsageErrors) {
       {{"search", "-x"}, "unexpected argument '-x'"},
       {{"search", "extra"}, "unexpected argument 'extra'"},
       {{"search", "--format", "xml"}, "--format takes tsv, csv or json, not 'xml'"},
-      {{"search", "--sort", "city"}, "--sort takes name or id, not 'city'"},
+      {{"search", "--sort", "city"}, "--sort takes name, id or distance, not 'city'"},
       {{"search", "--name"}, "option --name needs a value"},
       {{"search", "--descending=yes"}, "option --descending takes no value"},
       {{"search", "--crlf"}, "search takes no option --crlf"},
@@ -710,6 +712,187 @@ TEST_F(QueryTool, Version) {
   const ToolResult withValue = RunTool({"--version=1"}, empty, config.path());
   EXPECT_EQ(withValue.status, 2);
   EXPECT_EQ(withValue.err, "wexo_airports_query: option --version takes no value\n" + kTryHelp);
+}
+
+// ---------------------------------------------------------------------------
+// Search by facts and place: the rows agree with the core's facts search over
+// the same files, the distance cells with the core's placement.
+
+class QueryToolFacts : public QueryTool {
+ protected:
+  // The facts of the sample's Flight Simulator 2002, read through the core.
+  struct Fs2002Facts {
+    Fs2002Facts() : fs22(5) {
+      testing::ScopedWinePrefix prefix(kSample);
+      SimTable sims;
+      SetSimEnableMask(kSupportedSimMask);
+      DetectSimInstalls(sims);
+      EXPECT_EQ(LoadSceneryLibrary(sims, 5), 1);
+      table = ReadAirportFacts(PlanFactsRead(fs22.index(), *SimPath(sims, 5)));
+      FreeCatalogue();
+      SetSimEnableMask(127);
+    }
+    SampleIndex fs22;
+    AirportFactsTable table;
+  };
+
+  static std::string Cells(const SampleIndex& s, const AirportFactsTable& t, uint32_t a, const GeoPoint& near) {
+    std::string row = s.RowAt(a);
+    row.pop_back();
+    const std::optional<Placement> p = PlaceFrom(near, t.ForEntry(a));
+    char place[48] = "\t\t";
+    if (p) std::snprintf(place, sizeof place, "\t%.1f\t%d", p->distanceNm, p->bearingDeg);
+    return row + place + "\n";
+  }
+};
+
+TEST_F(QueryToolFacts, OptionsAgreeWithTheCoreFactsSearch) {
+  const Fs2002Facts f;
+  const AirportFacts* sea = f.table.ForEntry(f.fs22.Entry("KSEA"));
+  ASSERT_TRUE(sea && sea->hasPosition());
+  const GeoPoint ksea{sea->latDeg, sea->lonDeg};
+  const std::string total = std::to_string(f.fs22.AirportTotal());
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    FactsQuery query;
+  };
+  auto q = [](auto set) {
+    FactsQuery x;
+    set(x);
+    return x;
+  };
+  const Case cases[] = {
+      {"hard 6000 ft ILS within 60 nm of KSEA",
+       {"search", "--near", "ksea", "--radius", "60", "--min-runway", "6000", "--surface", "hard", "--ils"},
+       q([&](FactsQuery& x) {
+         x.facts.near = ksea; x.facts.radiusNm = 60; x.facts.minRunway = 6000; x.facts.surface = kSurfaceHard;
+         x.facts.ils = true;
+       })},
+      {"within 25 nm", {"search", "--near", "KSEA", "--radius", "25"},
+       q([&](FactsQuery& x) { x.facts.near = ksea; x.facts.radiusNm = 25; })},
+      {"water in Washington", {"search", "--surface", "water", "--state", "washington"},
+       q([](FactsQuery& x) { x.facts.surface = kSurfaceWater; })},
+      {"soft runways named Lake", {"search", "--surface", "soft", "--name", "lake"},
+       q([](FactsQuery& x) { x.facts.surface = kSurfaceSoft; x.base.name = "lake"; })},
+      {"long runways", {"search", "--min-runway", "13000"}, q([](FactsQuery& x) { x.facts.minRunway = 13000; })},
+      {"ILS, K identifiers", {"search", "--ils", "--id", "KS"},
+       q([](FactsQuery& x) { x.facts.ils = true; x.base.id = "KS"; })},
+      {"tower and atis", {"search", "--service", "tower", "--service=ATIS", "--id", "KB"},
+       q([](FactsQuery& x) {
+         x.facts.services = ServiceBit(FrequencyService::kTower) | ServiceBit(FrequencyService::kAtis);
+         x.base.id = "KB";
+       })},
+      {"words", {"search", "--words", "--name", "heathrow"},
+       q([](FactsQuery& x) { x.words = true; x.base.name = "heathrow"; })},
+      {"words in any order", {"search", "--words", "--name", "int san"},
+       q([](FactsQuery& x) { x.words = true; x.base.name = "int san"; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AirportSearchResult expected = SearchAirportsWithFacts(f.fs22.index(), &f.table, c.query);
+    // The region filters of the tool apply to the rows afterwards, by name.
+    if (c.what == std::string("water in Washington")) {
+      std::vector<uint32_t> kept;
+      for (uint32_t a : expected.rows)
+        if (std::string(ReadAirportRow(f.fs22.index(), a).state) == "Washington") kept.push_back(a);
+      expected.rows = kept;
+    }
+    ASSERT_FALSE(expected.rows.empty());
+    ASSERT_LT(expected.rows.size(), size_t(f.fs22.AirportTotal()));
+    const ToolResult r = RunSample(c.args);
+    const bool placed = c.query.facts.near.has_value();
+    std::string out = placed ? "Airport Name\tID\tCity\tState/Prov.\tCountry/Region\tGlobal\tEntry\tDistance (nm)\tBearing\n"
+                             : kHeading;
+    for (uint32_t a : expected.rows) out += placed ? Cells(f.fs22, f.table, a, ksea) : f.fs22.RowAt(a);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, AirportCountText(int32_t(expected.rows.size()), f.fs22.AirportTotal()) + "\n");
+  }
+}
+
+TEST_F(QueryToolFacts, NearestFirstFromAPoint) {
+  const Fs2002Facts f;
+  const GeoPoint point{47.449, -122.309};
+  const ToolResult r = RunSample({"search", "--near", "47.449,-122.309", "--radius", "30", "--sort", "distance"});
+  ASSERT_EQ(r.status, 0);
+  FactsQuery query;
+  query.facts.near = point;
+  query.facts.radiusNm = 30;
+  std::vector<uint32_t> rows = SearchAirportsWithFacts(f.fs22.index(), &f.table, query).rows;
+  ASSERT_GT(rows.size(), 2u);
+  SortRowsByDistance(rows, f.table, point, true);
+  std::string out = "Airport Name\tID\tCity\tState/Prov.\tCountry/Region\tGlobal\tEntry\tDistance (nm)\tBearing\n";
+  for (uint32_t a : rows) out += Cells(f.fs22, f.table, a, point);
+  EXPECT_EQ(r.out, out);
+  // Nearest first: the distances never fall and stay within the radius.
+  double last = -1;
+  size_t at = r.out.find('\n') + 1;
+  while (at < r.out.size()) {
+    const size_t end = r.out.find('\n', at);
+    const std::string line = r.out.substr(at, end - at);
+    const size_t bearingTab = line.rfind('\t');
+    const double nm = std::stod(line.substr(line.rfind('\t', bearingTab - 1) + 1));
+    EXPECT_GE(nm, last);
+    EXPECT_LE(nm, 30.0);
+    last = nm;
+    at = end + 1;
+  }
+  const ToolResult down =
+      RunSample({"search", "--near", "47.449,-122.309", "--radius", "30", "--sort", "distance", "--descending"});
+  std::reverse(rows.begin(), rows.end());
+  std::string reversed = out.substr(0, out.find('\n') + 1);
+  for (uint32_t a : rows) reversed += Cells(f.fs22, f.table, a, point);
+  EXPECT_EQ(down.out, reversed);
+}
+
+TEST_F(QueryToolFacts, JsonAndCsvCarryTheDistance) {
+  const ToolResult json = RunSample({"search", "--near", "KSEA", "--id", "KSEA", "--format", "json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("\"distance_nm\": 0.0, \"bearing\": 0}"), std::string::npos) << json.out;
+  const ToolResult csv = RunSample({"search", "--near", "KSEA", "--id", "KSEA", "--format", "csv"});
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+            "Airport Name,ID,City,State/Prov.,Country/Region,Global,Entry,Distance (nm),Bearing");
+  EXPECT_NE(csv.out.find(",0.0,0\n"), std::string::npos) << csv.out;
+  // Without --near the rows keep their seven cells.
+  const ToolResult plain = RunSample({"search", "--ils", "--id", "KSEA", "--format", "json"});
+  EXPECT_EQ(plain.out.find("distance_nm"), std::string::npos);
+}
+
+TEST_F(QueryToolFacts, BadValues) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::string help = kTryHelp;
+  const Case cases[] = {
+      {{"search", "--radius", "10"}, 2, "wexo_airports_query: --radius needs --near\n" + help},
+      {{"search", "--near", "KSEA", "--radius", "ten"}, 2,
+       "wexo_airports_query: --radius takes a distance in nautical miles, not 'ten'\n" + help},
+      {{"search", "--near", "KSEA", "--radius", "-1"}, 2,
+       "wexo_airports_query: --radius takes a distance in nautical miles, not '-1'\n" + help},
+      {{"search", "--near", "95,10"}, 2,
+       "wexo_airports_query: --near takes an airport identifier or LAT,LON in decimal degrees, not '95,10'\n" + help},
+      {{"search", "--min-runway", "6000ft"}, 2,
+       "wexo_airports_query: --min-runway takes a length in feet, not '6000ft'\n" + help},
+      {{"search", "--surface", "paved"}, 2,
+       "wexo_airports_query: --surface takes hard, soft or water, not 'paved'\n" + help},
+      {{"search", "--service", "tower", "--service", "radar"}, 2,
+       "wexo_airports_query: --service takes atis, multicom, unicom, ctaf, ground, tower, clearance, approach, "
+       "departure, center, fss or awos, not 'radar'\n" + help},
+      {{"search", "--sort", "distance"}, 2, "wexo_airports_query: --sort distance needs --near\n" + help},
+      {{"search", "--ils=yes"}, 2, "wexo_airports_query: option --ils takes no value\n" + help},
+      {{"report", "--id", "KSEA", "--words"}, 2, "wexo_airports_query: report takes no option --words\n" + help},
+      {{"search", "--near", "QQQQ"}, 3, "wexo_airports_query: no airport has the identifier 'QQQQ'.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const ToolResult r = RunSample(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 }  // namespace

@@ -684,12 +684,19 @@ void MainWindowTest::tooltipsSitOnLabelsAndButtons() {
       {1022, "Limit your search to airports within a particular state or province around the world."},
       {1024, "Choose from any city in the world that has a landing strip."},
       {1025, "Choose a runway or starting location after you have chosen an airport."},
+      {1030, "Find the words you type anywhere in the airport's name, in any order."},
       {1, "Quit"},
   };
   const QFontMetrics fm(QToolTip::font());
   int withTips = 0;
   for (QWidget* w : dlg->findChildren<QWidget*>()) withTips += w->toolTip().isEmpty() ? 0 : 1;
-  QCOMPARE(withTips, 11);
+  // Twelve in the template, and one on each of the seven controls of the
+  // facts filter row, wrapped alike.
+  QCOMPARE(withTips, 12 + 7);
+  for (QWidget* w : dlg->findChild<QWidget*>("m_factsRow")->findChildren<QWidget*>()) {
+    for (const QString& line : w->toolTip().split('\n'))
+      QVERIFY2(fm.horizontalAdvance(line) <= CAirportSearchDlg::kTipWidth, qPrintable(line));
+  }
   for (const auto& [id, text] : tips) {
     QWidget* control = nullptr;
     for (QWidget* w : dlg->findChildren<QWidget*>())
@@ -730,19 +737,23 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   // Tab order is the template order.
   const char* order[] = {"m_nameEdit",     "m_idEdit",      "m_newSearchButton", "m_simButton",
                          "m_resultList",   "m_regionCombo", "m_countryCombo",    "m_stateCombo",
-                         "m_cityCombo",    "m_runwayCombo", "m_helpButton",      "m_okButton"};
+                         "m_cityCombo",    "m_runwayCombo", "m_wordsCheck",      "m_nearEdit",
+                         "m_nearSelectedButton", "m_radiusSpin", "m_minRunwaySpin", "m_surfaceCombo",
+                         "m_ilsCheck",     "m_serviceCombo", "m_helpButton",     "m_okButton"};
   QWidget* w = dlg.findChild<QWidget*>(order[0]);
   for (size_t i = 1; i < std::size(order); ++i) {
     w = w->nextInFocusChain();
-    while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
+    // A spin box's own edit follows it in the chain.
+    while (w->focusPolicy() == Qt::NoFocus || w->objectName() == "qt_spinbox_lineedit") w = w->nextInFocusChain();
     QCOMPARE(w->objectName(), QString(order[i]));
   }
 
   // Places scale with the dialog font's base units: the "Ok" button at
-  // 325,257 and the list at 15,60 keep their ratio to the 380 x 276 window.
+  // 325,257 and the list at 15,60 keep their ratio to the 380 x 294 window
+  // (one row of facts filters below the rest).
   const QRect ok = dlg.findChild<QPushButton*>("m_okButton")->geometry();
   QCOMPARE(qRound(ok.x() * 380.0 / dlg.width()), 325);
-  QCOMPARE(qRound(ok.y() * 276.0 / dlg.height()), 257);
+  QCOMPARE(qRound(ok.y() * 294.0 / dlg.height()), 257);
   const QRect list = dlg.m_resultList->geometry();
   QCOMPARE(qRound(list.x() * 380.0 / dlg.width()), 15);
   QCOMPARE(qRound(list.width() * 380.0 / dlg.width()), 350);

@@ -1,0 +1,92 @@
+#pragma once
+// The window's row of filters by what an airport offers and where it lies:
+// Near (an identifier, or the selected airport with one click) within N nm,
+// runway at least N ft, surface class, ILS, radio service. It also reads the
+// airport facts these need on a worker thread after the first list is
+// shown; its controls enable once the facts are complete.
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "facility/airport_facts.h"
+#include "facility/facts_filter.h"
+#include "index/facility_index.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class XFlatComboBox;
+class XFlatEdit;
+
+class XAirportFactsRow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit XAirportFactsRow(QWidget* parent = nullptr);
+  ~XAirportFactsRow() override;
+
+  // Reads the facts of every airport of `index` from the scenery library of
+  // `simFolder` (whose catalogue must be loaded; it is consulted here, on
+  // the calling thread). Any earlier reading is stopped first.
+  void StartReading(std::shared_ptr<const wexo::FacilityIndex> index, const std::string& simFolder);
+  // Stops a reading in progress and forgets the facts (before the index or
+  // the scenery catalogue they came from goes away).
+  void Stop();
+
+  bool factsReady() const { return facts_ != nullptr; }
+  const std::shared_ptr<const wexo::AirportFactsTable>& facts() const { return facts_; }
+
+  // The filters as the controls stand. A Near identifier no airport has, or
+  // one whose position is unknown, gives no reference point (a radius then
+  // keeps nothing).
+  wexo::FactsFilter CurrentFilter() const;
+
+  // The search controls of the window are disabled while it works; the row
+  // follows them, and stays disabled until the facts are complete.
+  void SetSearchEnabled(bool enabled);
+
+  // Supplies the identifier of the airport selected in the results list.
+  void SetSelectedAirportSource(std::function<std::string()> source) { selected_ = std::move(source); }
+
+  XFlatEdit* nearEdit() const { return nearEdit_; }
+  QPushButton* selectedButton() const { return selectedButton_; }
+  QSpinBox* radiusSpin() const { return radiusSpin_; }
+  QSpinBox* runwaySpin() const { return runwaySpin_; }
+  XFlatComboBox* surfaceCombo() const { return surfaceCombo_; }
+  QCheckBox* ilsCheck() const { return ilsCheck_; }
+  XFlatComboBox* serviceCombo() const { return serviceCombo_; }
+  QLabel* progressLabel() const { return progressLabel_; }
+
+ signals:
+  // A filter changed: the window searches again.
+  void filtersChanged();
+  // The facts are complete and the controls enabled.
+  void factsReadyChanged();
+
+ private:
+  void UpdateEnabled();
+  void ShowProgress(const QString& text);
+  void UseSelectedAirport();
+  void ReadingDone(unsigned generation, std::shared_ptr<const wexo::AirportFactsTable> table);
+
+  XFlatEdit* nearEdit_;
+  QPushButton* selectedButton_;
+  QSpinBox* radiusSpin_;
+  QSpinBox* runwaySpin_;
+  XFlatComboBox* surfaceCombo_;
+  QCheckBox* ilsCheck_;
+  XFlatComboBox* serviceCombo_;
+  QLabel* progressLabel_;
+
+  std::function<std::string()> selected_;
+  std::shared_ptr<const wexo::FacilityIndex> index_;
+  std::shared_ptr<const wexo::AirportFactsTable> facts_;
+  bool searchEnabled_ = true;
+  std::thread worker_;
+  std::atomic<bool> cancel_{false};
+  unsigned generation_ = 0;
+};

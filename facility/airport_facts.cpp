@@ -1,0 +1,262 @@
+#include "facility/airport_facts.h"
+
+// Before anything that may pull in Qt: the catalogue has a member named as
+// one of Qt's keyword macros.
+#include "sim/scenery_catalogue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+namespace wexo {
+namespace {
+
+struct ServiceName {
+  FrequencyService service;
+  const char* keyword;
+};
+constexpr ServiceName kServiceNames[] = {
+    {FrequencyService::kAtis, "atis"},         {FrequencyService::kClearanceDelivery, "clearance"},
+    {FrequencyService::kCtaf, "ctaf"},         {FrequencyService::kGround, "ground"},
+    {FrequencyService::kTower, "tower"},       {FrequencyService::kDeparture, "departure"},
+    {FrequencyService::kApproach, "approach"}, {FrequencyService::kCenter, "center"},
+    {FrequencyService::kFss, "fss"},           {FrequencyService::kMulticom, "multicom"},
+    {FrequencyService::kUnicom, "unicom"},     {FrequencyService::kAwos, "awos"},
+};
+static_assert(std::size(kServiceNames) == size_t(kFrequencyServiceCount));
+
+bool SameNoCase(std::string_view a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+template <typename T>
+T Clamped(int64_t v) {
+  return T(std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
+struct GuidKey {
+  uint32_t g[4];
+  bool operator==(const GuidKey& o) const { return std::memcmp(g, o.g, sizeof g) == 0; }
+};
+struct GuidHash {
+  size_t operator()(const GuidKey& k) const {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t w : k.g) h = (h ^ w) * 1099511628211ull;
+    return size_t(h);
+  }
+};
+
+}  // namespace
+
+uint8_t SurfaceClassOf(uint32_t surfaceCode) {
+  switch (surfaceCode) {
+    case 2:   // Cement
+    case 3:   // Asphalt
+    case 6:   // Oil Treated
+      return kSurfaceHard;
+    case 1:   // Dirt
+    case 4:   // Grass
+    case 5:   // Gravel
+    case 7:   // Mats: laid on a prepared field, not a paved one
+    case 8:   // Snow
+    case 9:   // Coral
+      return kSurfaceSoft;
+    case 10:  // Water
+      return kSurfaceWater;
+    default:  // Unknown and codes the report shows as "***"
+      return 0;
+  }
+}
+
+std::optional<uint8_t> SurfaceClassByName(std::string_view name) {
+  if (SameNoCase(name, "hard")) return kSurfaceHard;
+  if (SameNoCase(name, "soft")) return kSurfaceSoft;
+  if (SameNoCase(name, "water")) return kSurfaceWater;
+  return std::nullopt;
+}
+
+std::optional<FrequencyService> ServiceOfKind(uint32_t kind) {
+  switch (kind) {
+    case 1: return FrequencyService::kAtis;
+    case 2: return FrequencyService::kMulticom;
+    case 3: return FrequencyService::kUnicom;
+    case 4: return FrequencyService::kCtaf;
+    case 5: return FrequencyService::kGround;
+    case 6: return FrequencyService::kTower;
+    case 7: return FrequencyService::kClearanceDelivery;
+    case 8: return FrequencyService::kApproach;
+    case 9: return FrequencyService::kDeparture;
+    case 10: return FrequencyService::kCenter;
+    case 11: return FrequencyService::kFss;
+    case 12:
+    case 13: return FrequencyService::kAwos;
+    default: return std::nullopt;
+  }
+}
+
+const char* ServiceKeyword(FrequencyService s) {
+  for (const ServiceName& n : kServiceNames)
+    if (n.service == s) return n.keyword;
+  return "";
+}
+
+std::optional<FrequencyService> ServiceByKeyword(std::string_view keyword) {
+  for (const ServiceName& n : kServiceNames)
+    if (SameNoCase(keyword, n.keyword)) return n.service;
+  return std::nullopt;
+}
+
+std::optional<AirportFacts> ReadFactsOfRecord(const RecordView& record) {
+  if (!CheckAirportRecord(record)) return std::nullopt;
+  AirportFacts facts;
+  facts.classes = AirportFacts::kKnown;
+  bool havePosition = false;
+  uint32_t ils = 0, parking = 0;
+  SubRecordWalk walk(record);
+  SubRecord sub;
+  while (walk.Next(&sub)) {
+    switch (sub.type) {
+      case kPositionRecordType:
+        // The report shows the first position; so do the facts.
+        if (!havePosition) {
+          if (const std::optional<PositionFields> p = ReadPosition(record, sub)) {
+            havePosition = true;
+            facts.latDeg = float(DecodeLatitude(p->latitude));
+            facts.lonDeg = float(DecodeLongitude(p->longitude));
+            facts.elevationFt = Clamped<int16_t>(std::llround(DecodeFixedValue(p->elevation) * kFeetPerMeter));
+            facts.classes |= AirportFacts::kHasPosition;
+          }
+        }
+        break;
+      case kRunwayRecordType:
+        if (const std::optional<RunwayFields> r = ReadRunway(record, sub)) {
+          facts.longestRunway = std::max(facts.longestRunway, r->length);
+          facts.classes |= SurfaceClassOf(r->surfaceCode);
+          LandingAidWalk aids(record, sub);
+          IlsFields aid;
+          while (aids.Next(&aid)) ++ils;
+        }
+        break;
+      case kFrequencyRecordType:
+        if (const std::optional<FrequencyFields> f = ReadFrequency(record, sub))
+          if (const std::optional<FrequencyService> s = ServiceOfKind(f->kind)) facts.services |= ServiceBit(*s);
+        break;
+      case kParkingTaxiwayRecordType: {
+        EntryArrayWalk arrays(record, sub);
+        EntryArray array;
+        while (arrays.Next(&array))
+          if (array.elementSize == kParkingEntrySize) parking += array.count;
+        break;
+      }
+      default: break;
+    }
+  }
+  facts.ilsCount = uint8_t(std::min<uint32_t>(ils, 255));
+  facts.parkingCount = uint16_t(std::min<uint32_t>(parking, 65535));
+  return facts;
+}
+
+AirportFactsTable::AirportFactsTable(std::vector<AirportFacts> facts) : facts_(std::move(facts)) {
+  byEntry_.resize(facts_.size());
+  for (size_t i = 0; i < facts_.size(); ++i) byEntry_[i] = uint32_t(i);
+  std::sort(byEntry_.begin(), byEntry_.end(),
+            [this](uint32_t a, uint32_t b) { return facts_[a].entryOffset < facts_[b].entryOffset; });
+  for (size_t i = 0; i < facts_.size(); ++i)
+    if (facts_[i].hasPosition()) byLatitude_.push_back(uint32_t(i));
+  std::sort(byLatitude_.begin(), byLatitude_.end(),
+            [this](uint32_t a, uint32_t b) { return facts_[a].latDeg < facts_[b].latDeg; });
+}
+
+std::pair<const uint32_t*, const uint32_t*> AirportFactsTable::PositionsInLatitudes(double minLatDeg,
+                                                                                   double maxLatDeg) const {
+  const auto first = std::lower_bound(byLatitude_.begin(), byLatitude_.end(), minLatDeg,
+                                      [this](uint32_t pos, double lat) { return facts_[pos].latDeg < lat; });
+  const auto last = std::upper_bound(first, byLatitude_.end(), maxLatDeg,
+                                     [this](double lat, uint32_t pos) { return lat < facts_[pos].latDeg; });
+  return {byLatitude_.data() + (first - byLatitude_.begin()), byLatitude_.data() + (last - byLatitude_.begin())};
+}
+
+const AirportFacts* AirportFactsTable::AtPosition(int32_t position) const {
+  if (position < 0 || size_t(position) >= facts_.size()) return nullptr;
+  const AirportFacts& f = facts_[size_t(position)];
+  return f.known() ? &f : nullptr;
+}
+
+const AirportFacts* AirportFactsTable::ForEntry(uint32_t entryOffset) const {
+  const auto it = std::lower_bound(byEntry_.begin(), byEntry_.end(), entryOffset,
+                                   [this](uint32_t pos, uint32_t e) { return facts_[pos].entryOffset < e; });
+  if (it == byEntry_.end() || facts_[*it].entryOffset != entryOffset) return nullptr;
+  return AtPosition(int32_t(*it));
+}
+
+size_t AirportFactsTable::KnownCount() const {
+  return size_t(std::count_if(facts_.begin(), facts_.end(), [](const AirportFacts& f) { return f.known(); }));
+}
+
+FactsReadPlan PlanFactsRead(const FacilityIndex& index, const std::string& simFolder) {
+  FactsReadPlan plan;
+  const MappedFile* str = index.strIndex.get();
+  const MappedFile* idx = index.indexFile.get();
+  const int32_t count = str && idx ? AirportCount(str) : -1;
+  const uint8_t* table = count > 0 ? AirportTable(str) : nullptr;
+  if (!table) return plan;
+  plan.entries.resize(size_t(count));
+  std::unordered_map<GuidKey, int32_t, GuidHash> fileOf;  // -1: no file for that GUID
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t airport = TableElement(table, i);
+    plan.entries[size_t(i)] = airport;
+    const AirportFileRef ref = ReadAirportFileRef(idx, airport);
+    // An airport at offset 0 cannot be shown by the report either.
+    if (ref.airportOffset == 0) continue;
+    GuidKey key;
+    std::memcpy(key.g, ref.fileGuid, sizeof key.g);
+    auto [it, added] = fileOf.try_emplace(key, -1);
+    if (added) {
+      if (const char* name = FindSceneryFileName(ref.fileGuid)) {
+        if (std::optional<std::string> path = SceneryFilePath(simFolder, name)) {
+          it->second = int32_t(plan.files.size());
+          plan.files.push_back({std::move(*path), {}});
+        }
+      }
+    }
+    if (it->second >= 0) plan.files[size_t(it->second)].airports.emplace_back(ref.airportOffset, i);
+  }
+  for (FactsReadPlan::File& f : plan.files) std::sort(f.airports.begin(), f.airports.end());
+  return plan;
+}
+
+AirportFactsTable ReadAirportFacts(const FactsReadPlan& plan, const FactsProgress& progress,
+                                   const std::atomic<bool>* cancel) {
+  std::vector<AirportFacts> facts(plan.entries.size());
+  for (size_t i = 0; i < facts.size(); ++i) facts[i].entryOffset = plan.entries[i];
+  size_t done = 0;
+  const size_t total = facts.size();
+  for (const FactsReadPlan::File& file : plan.files) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) break;
+    // A file that cannot be opened leaves its airports without facts.
+    MappedFilePtr mapped(OpenMappedFile(file.path.c_str()));
+    if (mapped) {
+      for (const auto& [offset, position] : file.airports) {
+        const RecordView record = AirportRecordAt(mapped.get(), offset);
+        if (std::optional<AirportFacts> f = ReadFactsOfRecord(record)) {
+          f->entryOffset = facts[size_t(position)].entryOffset;
+          facts[size_t(position)] = *f;
+        }
+      }
+    }
+    done += file.airports.size();
+    if (progress) progress(done, total);
+  }
+  return AirportFactsTable(std::move(facts));
+}
+
+}  // namespace wexo

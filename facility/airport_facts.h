@@ -1,0 +1,119 @@
+#pragma once
+// What each airport offers and where it lies, read once from its record in
+// the scenery library so that a search can ask "hard runway of 6,000 ft with
+// an ILS within 60 nm" without opening a scenery file per keystroke.
+//
+// The table is compact (24 bytes per airport plus 4-byte lookups by entry and
+// by latitude)
+// and keyed by the airport's position in the airport table; its entry offset
+// finds it too. An airport whose record cannot be read has no facts.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "facility/airport_record.h"
+#include "facility/facility_report.h"
+#include "index/facility_index.h"
+
+namespace wexo {
+
+// Runway surface classes, as bits of AirportFacts::classes.
+inline constexpr uint8_t kSurfaceHard = 0x01;   // Cement, Asphalt, Oil Treated
+inline constexpr uint8_t kSurfaceSoft = 0x02;   // Dirt, Grass, Gravel, Mats, Snow, Coral
+inline constexpr uint8_t kSurfaceWater = 0x04;  // Water
+// The class bits of a runway's SurfaceCode; 0 for Unknown and codes outside the table.
+uint8_t SurfaceClassOf(uint32_t surfaceCode);
+// "hard", "soft", "water" -> its bit; none for any other word.
+std::optional<uint8_t> SurfaceClassByName(std::string_view name);
+
+// The bit of a FrequencyService in AirportFacts::services.
+constexpr uint16_t ServiceBit(FrequencyService s) { return uint16_t(1u << int(s)); }
+// The service a FrequencyKind belongs to (12 and 13 are both AWOS); none for
+// kinds the report lists nowhere.
+std::optional<FrequencyService> ServiceOfKind(uint32_t kind);
+// The query tool's and the window's short names: "atis", "clearance",
+// "ctaf", "ground", "tower", "departure", "approach", "center", "fss",
+// "multicom", "unicom", "awos".
+const char* ServiceKeyword(FrequencyService s);
+std::optional<FrequencyService> ServiceByKeyword(std::string_view keyword);
+
+struct AirportFacts {
+  static constexpr uint8_t kKnown = 0x80;        // the record was read
+  static constexpr uint8_t kHasPosition = 0x40;  // it held a position
+
+  float latDeg = 0;
+  float lonDeg = 0;
+  int32_t longestRunway = 0;  // the report's "Length" figure (feet), 0 without runways
+  uint32_t entryOffset = 0;   // the airport's INDEX_FILE entry
+  int16_t elevationFt = 0;
+  uint16_t services = 0;      // ServiceBit of each service with a frequency
+  uint16_t parkingCount = 0;  // parking places, at most 65535 counted
+  uint8_t ilsCount = 0;       // landing aids of kind ILS, at most 255 counted
+  uint8_t classes = 0;        // surface class bits, kKnown, kHasPosition
+
+  bool known() const { return classes & kKnown; }
+  bool hasPosition() const { return (classes & (kKnown | kHasPosition)) == (kKnown | kHasPosition); }
+  uint8_t surfaces() const { return classes & (kSurfaceHard | kSurfaceSoft | kSurfaceWater); }
+};
+static_assert(sizeof(AirportFacts) == 24);
+
+// The facts of one airport record, read through the bounded readers; none
+// when the record's header does not lie inside its file.
+std::optional<AirportFacts> ReadFactsOfRecord(const RecordView& record);
+
+class AirportFactsTable {
+ public:
+  AirportFactsTable() = default;
+  // `facts` by airport table position; the lookup by entry is built here.
+  explicit AirportFactsTable(std::vector<AirportFacts> facts);
+
+  size_t size() const { return facts_.size(); }
+  // The facts at a table position, or null (outside the table, or unread).
+  const AirportFacts* AtPosition(int32_t position) const;
+  // The facts of an airport entry, or null.
+  const AirportFacts* ForEntry(uint32_t entryOffset) const;
+  // Airports whose record was read.
+  size_t KnownCount() const;
+  // The table positions of the airports with a known position whose
+  // latitude lies in [minLatDeg, maxLatDeg], ascending by latitude.
+  std::pair<const uint32_t*, const uint32_t*> PositionsInLatitudes(double minLatDeg, double maxLatDeg) const;
+  // Bytes held per airport, both lookups included.
+  static constexpr size_t kBytesPerAirport = sizeof(AirportFacts) + 2 * sizeof(uint32_t);
+
+ private:
+  std::vector<AirportFacts> facts_;
+  std::vector<uint32_t> byEntry_;     // table positions ascending by entry offset
+  std::vector<uint32_t> byLatitude_;  // positions of placed airports ascending by latitude
+};
+
+// Which scenery file holds which airports: worked out on the thread that owns
+// the scenery catalogue, so the reading pass needs nothing process-wide.
+struct FactsReadPlan {
+  struct File {
+    std::string path;  // "<sim>\<name>.bgl"
+    // (airportOffset, table position), ascending by offset.
+    std::vector<std::pair<uint32_t, int32_t>> airports;
+  };
+  std::vector<File> files;
+  std::vector<uint32_t> entries;  // entry offset by table position
+};
+
+// Groups the airports of an open index by scenery file, looking each GUID up
+// in the scenery catalogue once. Airports whose GUID the catalogue does not
+// know, whose path would not fit, or whose record offset is 0 are left out
+// (they get no facts).
+FactsReadPlan PlanFactsRead(const FacilityIndex& index, const std::string& simFolder);
+
+// Called now and then with the number of airports read so far and the total.
+using FactsProgress = std::function<void(size_t done, size_t total)>;
+
+// Maps each scenery file of the plan once and reads the facts of its
+// airports. Stops early, with what it has, when `cancel` becomes true.
+AirportFactsTable ReadAirportFacts(const FactsReadPlan& plan, const FactsProgress& progress = {},
+                                   const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace wexo
