@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "index/radix_sort.h"
+
 namespace wexo {
 
 uint64_t FoldedPrefixKey(const char* text) {
@@ -9,12 +11,32 @@ uint64_t FoldedPrefixKey(const char* text) {
   uint64_t key = 0;
   int i = 0;
   for (; i < 8 && t[i] != 0; ++i) key = key << 8 | FoldByte(t[i]);
-  return key << (8 * (8 - i));
+  // An empty text is all zeros; a shift by the key's whole width is not.
+  return i == 0 ? 0 : key << (8 * (8 - i));
+}
+
+TextKey TextKeyOf(const char* text) {
+  const uint64_t key = FoldedPrefixKey(text);
+  // A text that goes on past its first eight bytes has no zero among them.
+  return {key, (key & 0xFF) != 0 ? FoldedPrefixKey(text + 8) : 0};
 }
 
 uint32_t AirportOrder::IdentRank(uint32_t airportOffset) const {
-  const auto it = std::lower_bound(offsets_.begin(), offsets_.end(), airportOffset);
-  if (it == offsets_.end() || *it != airportOffset) return kNoRank;
+  // Airport entries are spread evenly enough through INDEX_FILE that a
+  // guess from the offset lands near; a few guesses, then halving.
+  size_t lo = 0, hi = offsets_.size();
+  for (int guess = 0; guess < 3 && lo < hi; ++guess) {
+    const uint32_t first = offsets_[lo], last = offsets_[hi - 1];
+    if (airportOffset < first || airportOffset > last) return kNoRank;
+    const size_t at = lo + size_t(double(airportOffset - first) / (double(last - first) + 1) * double(hi - lo));
+    if (offsets_[at] == airportOffset) return identRank_[at];
+    if (offsets_[at] < airportOffset)
+      lo = at + 1;
+    else
+      hi = at;
+  }
+  const auto it = std::lower_bound(offsets_.begin() + ptrdiff_t(lo), offsets_.begin() + ptrdiff_t(hi), airportOffset);
+  if (it == offsets_.begin() + ptrdiff_t(hi) || *it != airportOffset) return kNoRank;
   return identRank_[size_t(it - offsets_.begin())];
 }
 
@@ -26,34 +48,39 @@ size_t AirportOrder::MemoryBytes() const {
 namespace {
 
 struct Keyed {
-  uint64_t key;       // FoldedPrefixKey of the text
+  TextKey text;
   uint32_t position;  // airport table position
 };
 
-// Orders texts as CompareNoCase does, equal texts by table position: a sort
-// on the folded 8-byte prefix, then a full comparison inside each run of
-// equal prefixes that could still differ further on.
+Keyed KeyOf(const char* text, uint32_t position) { return {TextKeyOf(text), position}; }
+
+bool SameKeys(const Keyed& a, const Keyed& b) { return a.text == b.text; }
+bool KeysSettle(const Keyed& k) { return k.text.settled(); }
+
+// Orders texts as CompareNoCase does, equal texts by table position: a
+// stable radix sort on the folded 8-byte prefix, then inside each run of
+// equal prefixes that could still differ further on, the next eight bytes
+// and if need be the whole texts.
 template <typename TextOf>
 void SortByText(std::vector<Keyed>& keyed, const TextOf& textOf) {
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key < b.key : a.position < b.position;
-  });
+  // Made in table order; the stable passes keep equal keys so.
+  RadixSort(keyed, [](const Keyed& k) { return k.text.key; }, 64);
   for (size_t begin = 0; begin < keyed.size();) {
     size_t end = begin + 1;
-    while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
-    // A zero in the last key byte means every text of the run ended within it.
-    if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0)
+    while (end < keyed.size() && keyed[end].text.key == keyed[begin].text.key) ++end;
+    if (end - begin > 1 && (keyed[begin].text.key & 0xFF) != 0)
       std::stable_sort(keyed.begin() + ptrdiff_t(begin), keyed.begin() + ptrdiff_t(end),
                        [&](const Keyed& a, const Keyed& b) {
-                         return CompareNoCase(textOf(a.position), textOf(b.position)) < 0;
+                         if (a.text.next != b.text.next) return a.text.next < b.text.next;
+                         return !a.text.settled() && CompareNoCase(textOf(a.position), textOf(b.position)) < 0;
                        });
     begin = end;
   }
 }
 
 bool SameText(const Keyed& a, const Keyed& b, const char* textA, const char* textB) {
-  if (a.key != b.key) return false;
-  return (a.key & 0xFF) == 0 || CompareNoCase(textA, textB) == 0;
+  if (!SameKeys(a, b)) return false;
+  return KeysSettle(a) || CompareNoCase(textA, textB) == 0;
 }
 
 }  // namespace
@@ -76,14 +103,14 @@ class AirportOrderBuilder {
     auto identOf = [&](uint32_t position) { return AirportIdentText(idx, entryAt(position)); };
 
     std::vector<Keyed> keyed(n);
-    for (uint32_t p = 0; p < n; ++p) keyed[p] = {FoldedPrefixKey(nameOf(p)), p};
+    for (uint32_t p = 0; p < n; ++p) keyed[p] = KeyOf(nameOf(p), p);
     SortByText(keyed, nameOf);
     order.byName_.resize(n);
     for (size_t i = 0; i < n; ++i) order.byName_[i] = entryAt(keyed[i].position);
 
     keyed.clear();
     for (uint32_t p = 0; p < n; ++p)
-      if (EntryIdent(idx, entryAt(p)) != 0) keyed.push_back({FoldedPrefixKey(identOf(p)), p});
+      if (EntryIdent(idx, entryAt(p)) != 0) keyed.push_back(KeyOf(identOf(p), p));
     SortByText(keyed, identOf);
     order.byIdent_.resize(keyed.size());
     order.identRank_.assign(n, AirportOrder::kNoRank);

@@ -94,19 +94,39 @@ std::pair<size_t, size_t> PrefixRange(const std::vector<uint32_t>& order, const 
 // name, equal names as they stand in the index's name order.
 void OrderByName(const FacilityIndex& index, std::vector<uint32_t>& rows) {
   const MappedFile* idx = index.indexFile.get();
+  struct Keyed {
+    TextKey text;
+    uint32_t airport;
+  };
+  std::vector<Keyed> keyed(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) keyed[i] = {TextKeyOf(EntryName(idx, rows[i])), rows[i]};
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return !(a.text == b.text) ? a.text < b.text : a.airport < b.airport;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].airport;
   auto nameLess = [&](uint32_t a, uint32_t b) { return CompareNoCase(EntryName(idx, a), EntryName(idx, b)) < 0; };
-  std::stable_sort(rows.begin(), rows.end(), nameLess);
   const std::vector<uint32_t>& byName = index.order().byName();
   for (size_t begin = 0; begin < rows.size();) {
     size_t end = begin + 1;
-    while (end < rows.size() && !nameLess(rows[begin], rows[end])) ++end;
+    while (end < rows.size() && keyed[end].text == keyed[begin].text) ++end;
     if (end - begin > 1) {
-      std::vector<uint32_t> group(rows.begin() + ptrdiff_t(begin), rows.begin() + ptrdiff_t(end));
-      std::sort(group.begin(), group.end());
-      const auto run = std::equal_range(byName.begin(), byName.end(), rows[begin], nameLess);
-      size_t out = begin;
-      for (auto it = run.first; it != run.second && out < end; ++it)
-        if (std::binary_search(group.begin(), group.end(), *it)) rows[out++] = *it;
+      // Equal keys: the rest of the names decides, then the index's order.
+      if (!keyed[begin].text.settled())
+        std::stable_sort(rows.begin() + ptrdiff_t(begin), rows.begin() + ptrdiff_t(end), nameLess);
+      for (size_t g = begin; g < end;) {
+        size_t h = g + 1;
+        while (h < end && !nameLess(rows[g], rows[h])) ++h;
+        if (h - g > 1) {
+          // Sorted by offset still, as the stable sorts kept them.
+          std::vector<uint32_t> group(rows.begin() + ptrdiff_t(g), rows.begin() + ptrdiff_t(h));
+          std::sort(group.begin(), group.end());
+          const auto run = std::equal_range(byName.begin(), byName.end(), rows[g], nameLess);
+          size_t out = g;
+          for (auto it = run.first; it != run.second && out < h; ++it)
+            if (std::binary_search(group.begin(), group.end(), *it)) rows[out++] = *it;
+        }
+        g = h;
+      }
     }
     begin = end;
   }

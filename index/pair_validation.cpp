@@ -1,10 +1,13 @@
 #include "index/pair_validation.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "index/radix_sort.h"
 #include "platform/last_error.h"
 
 namespace wexo {
@@ -36,12 +39,13 @@ class PairValidator {
     if (!CheckHeader()) return false;
     if (!ListEntries(airports)) return false;
     airports_ = airports;
+    idents_.reserve(airports->size());
     for (int k = 0; k < kTables; ++k) {
       const uint32_t count = Count(k);
       for (uint32_t i = 0; i < count; ++i)
         if (!CheckElement(k, i, Element(k, i))) return false;
     }
-    return true;
+    return CheckIdentifiersUnlisted();
   }
 
  private:
@@ -79,11 +83,20 @@ class PairValidator {
     listed_.reserve(others);
     for (int k = 0; k < kAirportKind; ++k)
       for (uint32_t i = 0, n = Count(k); i < n; ++i) listed_.push_back(uint64_t(Element(k, i)) << 3 | uint64_t(k));
-    std::sort(listed_.begin(), listed_.end());
+    RadixSort(listed_, [](uint64_t e) { return e; }, 35);
+    // Parent links are checked against their one expected table, kept apart
+    // in half the bytes so that the searches stay in cache.
+    for (int k = 0; k < kAirportKind; ++k) {
+      byKind_[k].clear();
+      byKind_[k].reserve(Count(k));
+    }
+    for (uint64_t e : listed_) byKind_[e & 7].push_back(uint32_t(e >> 3));
     const uint32_t airportCount = Count(kAirportKind);
     airports->resize(airportCount);
     for (uint32_t i = 0; i < airportCount; ++i) (*airports)[i] = uint64_t(Element(kAirportKind, i)) << 32 | i;
-    std::sort(airports->begin(), airports->end());
+    // Made in table order: the stable sort by offset leaves equal offsets
+    // by table position.
+    RadixSort(*airports, [](uint64_t a) { return a >> 32; }, 32);
 
     for (size_t i = 1; i < listed_.size(); ++i)
       if (listed_[i] >> 3 == listed_[i - 1] >> 3) return FailRepeated(uint32_t(listed_[i] >> 3));
@@ -111,21 +124,18 @@ class PairValidator {
     if (!CheckEntryText(entry, {kind, element, 0})) return false;
     if (kind > 0) {
       const uint32_t parent = EntryParent(index_, entry);
-      const int parentKind = KindOf(parent);
-      if (parentKind != kind - 1)
+      const std::vector<uint32_t>& parents = byKind_[kind - 1];
+      if (!std::binary_search(parents.begin(), parents.end(), parent))
         return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kParentOffset, "parentOffset",
                     "the parent (0x%08X) of the %s at 0x%08X is %s, not %s", parent, kKindNames[kind], entry,
-                    KindWithArticle(parentKind), KindWithArticle(kind - 1));
+                    KindWithArticle(KindOf(parent)), KindWithArticle(kind - 1));
     }
     if (kind != kAirportKind) return true;
     const uint32_t ident = EntryIdent(index_, entry);
     if (ident != 0) {
-      const int identKind = KindOf(ident);
-      if (identKind != kUnlisted)
-        return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kIdentOffset, "identOffset",
-                    "the identifier (0x%08X) of the airport at 0x%08X is %s, not an identifier entry", ident, entry,
-                    KindWithArticle(identKind));
       if (!CheckEntryText(ident, {kUnlisted, 0, entry})) return false;
+      // Whether a table lists it is answered for all identifiers at once.
+      idents_.push_back(uint64_t(ident) << 32 | element);
     }
     const uint64_t ref = AirportFileRefOffset(index_, entry);
     if (!RangeInside(indexSize_, ref, kAirportFileRefSize))
@@ -133,6 +143,28 @@ class PairValidator {
                   "the file reference of the airport at 0x%08X (fileRefOffset 0x%08X) lies past the end of the file",
                   entry, uint32_t(ref - entry));
     return true;
+  }
+
+  // An identifier link must name an entry of its own kind, one that no table
+  // lists: the sorted links are walked along the sorted tables.
+  bool CheckIdentifiersUnlisted() {
+    RadixSort(idents_, [](uint64_t link) { return link >> 32; }, 32);
+    uint32_t worst = UINT32_MAX;  // the first airport, in table order, whose identifier is listed
+    size_t j = 0, a = 0;
+    for (uint64_t link : idents_) {
+      const uint64_t ident = link >> 32;
+      while (j < listed_.size() && (listed_[j] >> 3) < ident) ++j;
+      while (a < airports_->size() && ((*airports_)[a] >> 32) < ident) ++a;
+      const bool listed = (j < listed_.size() && (listed_[j] >> 3) == ident) ||
+                          (a < airports_->size() && ((*airports_)[a] >> 32) == ident);
+      if (listed) worst = std::min(worst, uint32_t(link));
+    }
+    if (worst == UINT32_MAX) return true;
+    const uint32_t entry = Element(kAirportKind, worst);
+    const uint32_t ident = EntryIdent(index_, entry);
+    return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kIdentOffset, "identOffset",
+                "the identifier (0x%08X) of the airport at 0x%08X is %s, not an identifier entry", ident, entry,
+                KindWithArticle(KindOf(ident)));
   }
 
   // The entry's fixed part inside the file, its name terminated within
@@ -217,6 +249,8 @@ class PairValidator {
   uint32_t offsets_[6] = {};
   std::vector<uint64_t> listed_;  // (offset << 3 | kind) of every region, country, state and city, ascending
   const std::vector<uint64_t>* airports_ = nullptr;
+  std::vector<uint32_t> byKind_[kAirportKind];  // the offsets of each table but the airports', ascending
+  std::vector<uint64_t> idents_;  // (identifier offset << 32 | airport table position)
 };
 
 bool ReadyRecord(const MappedFile* file) {
