@@ -40,6 +40,28 @@ uint32_t AirportOrder::IdentRank(uint32_t airportOffset) const {
   return identRank_[size_t(it - offsets_.begin())];
 }
 
+bool AirportOrder::IdentRanks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& ranks) const {
+  ranks.resize(rows.size());
+  if (rows.size() * 16 < offsets_.size()) {
+    for (size_t i = 0; i < rows.size(); ++i)
+      if ((ranks[i] = IdentRank(rows[i])) == kNoRank) return false;
+    return true;
+  }
+  // Many rows: put them in offset order and walk them along the airports'
+  // offsets, instead of a search per row.
+  std::vector<uint64_t> byOffset(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) byOffset[i] = uint64_t(rows[i]) << 32 | i;
+  RadixSort(byOffset, [](uint64_t r) { return r >> 32; }, 32);
+  size_t k = 0;
+  for (uint64_t r : byOffset) {
+    const uint32_t offset = uint32_t(r >> 32);
+    while (k < offsets_.size() && offsets_[k] < offset) ++k;
+    if (k == offsets_.size() || offsets_[k] != offset || identRank_[k] == kNoRank) return false;
+    ranks[uint32_t(r)] = identRank_[k];
+  }
+  return true;
+}
+
 size_t AirportOrder::MemoryBytes() const {
   return sizeof(uint32_t) *
          (byName_.capacity() + byIdent_.capacity() + offsets_.capacity() + identRank_.capacity());

@@ -339,19 +339,17 @@ void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int
     SortResultRows(idx, rows, column, ascending);
     return;
   }
-  std::vector<uint32_t> keys(rows.size());
-  uint32_t maxKey = 0;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const uint32_t rank = index.order().IdentRank(rows[i]);
-    // A row without an identifier compares equal to every row, which only
-    // the row comparison can honour.
-    if (rank == AirportOrder::kNoRank) {
-      SortResultRows(idx, rows, column, ascending);
-      return;
-    }
-    keys[i] = ascending ? rank : ~rank;
-    maxKey = std::max(maxKey, keys[i]);
+  std::vector<uint32_t> keys;
+  // A row without an identifier compares equal to every row, which only the
+  // row comparison can honour.
+  if (!index.order().IdentRanks(rows, keys)) {
+    SortResultRows(idx, rows, column, ascending);
+    return;
   }
+  uint32_t maxKey = 0;
+  for (uint32_t k : keys) maxKey = std::max(maxKey, k);
+  if (!ascending)
+    for (uint32_t& k : keys) k = maxKey - k;
   SortByKey(rows, keys, maxKey);
 }
 

@@ -115,6 +115,9 @@ class AirportOrder {
   // share a rank); kNoRank for an airport without one or an offset that is
   // no airport of the pair.
   uint32_t IdentRank(uint32_t airportOffset) const;
+  // IdentRank of every row into `ranks`; false (ranks unspecified) as soon
+  // as a row has none.
+  bool IdentRanks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& ranks) const;
   // Bytes held beyond the two files.
   size_t MemoryBytes() const;
 
