@@ -70,14 +70,9 @@ size_t AirportOrder::MemoryBytes() const {
 namespace {
 
 struct Keyed {
-  TextKey text;
+  uint64_t key;       // FoldedPrefixKey of the text
   uint32_t position;  // airport table position
 };
-
-Keyed KeyOf(const char* text, uint32_t position) { return {TextKeyOf(text), position}; }
-
-bool SameKeys(const Keyed& a, const Keyed& b) { return a.text == b.text; }
-bool KeysSettle(const Keyed& k) { return k.text.settled(); }
 
 // Orders texts as CompareNoCase does, equal texts by table position: a
 // stable radix sort on the folded 8-byte prefix, then inside each run of
@@ -86,24 +81,25 @@ bool KeysSettle(const Keyed& k) { return k.text.settled(); }
 template <typename TextOf>
 void SortByText(std::vector<Keyed>& keyed, const TextOf& textOf) {
   // Made in table order; the stable passes keep equal keys so.
-  RadixSort(keyed, [](const Keyed& k) { return k.text.key; }, 64);
+  RadixSort(keyed, [](const Keyed& k) { return k.key; }, 64);
+  std::vector<std::pair<TextKey, uint32_t>> run;
   for (size_t begin = 0; begin < keyed.size();) {
     size_t end = begin + 1;
-    while (end < keyed.size() && keyed[end].text.key == keyed[begin].text.key) ++end;
-    if (end - begin > 1 && (keyed[begin].text.key & 0xFF) != 0)
-      std::stable_sort(keyed.begin() + ptrdiff_t(begin), keyed.begin() + ptrdiff_t(end),
-                       [&](const Keyed& a, const Keyed& b) {
-                         if (a.text.next != b.text.next) return a.text.next < b.text.next;
-                         return !a.text.settled() && CompareNoCase(textOf(a.position), textOf(b.position)) < 0;
-                       });
+    while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
+    if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0) {
+      run.clear();
+      for (size_t i = begin; i < end; ++i) run.push_back({TextKeyOf(textOf(keyed[i].position)), keyed[i].position});
+      std::stable_sort(run.begin(), run.end(), [&](const auto& a, const auto& b) {
+        if (a.first.next != b.first.next) return a.first.next < b.first.next;
+        return !a.first.settled() && CompareNoCase(textOf(a.second), textOf(b.second)) < 0;
+      });
+      for (size_t i = begin; i < end; ++i) keyed[i].position = run[i - begin].second;
+    }
     begin = end;
   }
 }
 
-bool SameText(const Keyed& a, const Keyed& b, const char* textA, const char* textB) {
-  if (!SameKeys(a, b)) return false;
-  return KeysSettle(a) || CompareNoCase(textA, textB) == 0;
-}
+bool SameText(const char* a, const char* b) { return CompareNoCase(a, b) == 0; }
 
 }  // namespace
 
@@ -113,10 +109,12 @@ class AirportOrderBuilder {
     AirportOrder order;
     const size_t n = byOffset.size();
     order.offsets_.resize(n);
-    std::vector<uint32_t> slotOf(n);  // table position -> index in offsets_
+    std::vector<uint32_t> slotOf(n);      // table position -> index in offsets_
+    std::vector<uint32_t> positionOf(n);  // index in offsets_ -> table position
     for (size_t k = 0; k < n; ++k) {
       order.offsets_[k] = uint32_t(byOffset[k] >> 32);
-      slotOf[uint32_t(byOffset[k])] = uint32_t(k);
+      positionOf[k] = uint32_t(byOffset[k]);
+      slotOf[positionOf[k]] = uint32_t(k);
     }
     byOffset = {};
 
@@ -124,22 +122,39 @@ class AirportOrderBuilder {
     auto nameOf = [&](uint32_t position) { return EntryName(idx, entryAt(position)); };
     auto identOf = [&](uint32_t position) { return AirportIdentText(idx, entryAt(position)); };
 
+    // The keys are read walking INDEX_FILE forwards (airports by offset, an
+    // identifier entry near its airport), which the memory reads ahead of,
+    // and laid out by table position, the order equal texts keep.
     std::vector<Keyed> keyed(n);
-    for (uint32_t p = 0; p < n; ++p) keyed[p] = KeyOf(nameOf(p), p);
+    std::vector<uint64_t> identKeys(n);
+    std::vector<uint8_t> hasIdent(n);
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t entry = order.offsets_[k];
+      const uint32_t p = positionOf[k];
+      keyed[p] = {FoldedPrefixKey(EntryName(idx, entry)), p};
+      hasIdent[p] = EntryIdent(idx, entry) != 0;
+      if (hasIdent[p]) identKeys[p] = FoldedPrefixKey(AirportIdentText(idx, entry));
+    }
     SortByText(keyed, nameOf);
     order.byName_.resize(n);
     for (size_t i = 0; i < n; ++i) order.byName_[i] = entryAt(keyed[i].position);
 
     keyed.clear();
     for (uint32_t p = 0; p < n; ++p)
-      if (EntryIdent(idx, entryAt(p)) != 0) keyed.push_back(KeyOf(identOf(p), p));
+      if (hasIdent[p]) keyed.push_back({identKeys[p], p});
+    identKeys = {};
+    hasIdent = {};
     SortByText(keyed, identOf);
     order.byIdent_.resize(keyed.size());
     order.identRank_.assign(n, AirportOrder::kNoRank);
     uint32_t rank = 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
       const uint32_t p = keyed[i].position;
-      if (i > 0 && !SameText(keyed[i - 1], keyed[i], identOf(keyed[i - 1].position), identOf(p))) ++rank;
+      // Neighbours with different keys differ; equal keys of texts that
+      // ended within them are equal texts.
+      if (i > 0 && (keyed[i - 1].key != keyed[i].key ||
+                    ((keyed[i].key & 0xFF) != 0 && !SameText(identOf(keyed[i - 1].position), identOf(p)))))
+        ++rank;
       order.byIdent_[i] = entryAt(p);
       order.identRank_[slotOf[p]] = rank;
     }

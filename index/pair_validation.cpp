@@ -23,6 +23,19 @@ const char* KindWithArticle(int kind) {
   return kind == kUnlisted ? "an entry no table lists" : kNames[kind];
 }
 
+// Whether an ascending list holds `value`: a search without branches on the
+// data, as a parent link is checked for every entry of the pair.
+bool Contains(const std::vector<uint32_t>& list, uint32_t value) {
+  if (list.empty()) return false;
+  const uint32_t* base = list.data();
+  for (size_t n = list.size(); n > 1;) {
+    const size_t half = n / 2;
+    base = base[half] <= value ? base + half : base;
+    n -= half;
+  }
+  return *base == value;
+}
+
 // Who an entry check speaks of, formatted only when the check fails.
 struct EntryRole {
   int kind;             // the table listing the entry, or kUnlisted for an identifier
@@ -124,8 +137,7 @@ class PairValidator {
     if (!CheckEntryText(entry, {kind, element, 0})) return false;
     if (kind > 0) {
       const uint32_t parent = EntryParent(index_, entry);
-      const std::vector<uint32_t>& parents = byKind_[kind - 1];
-      if (!std::binary_search(parents.begin(), parents.end(), parent))
+      if (!Contains(byKind_[kind - 1], parent))
         return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kParentOffset, "parentOffset",
                     "the parent (0x%08X) of the %s at 0x%08X is %s, not %s", parent, kKindNames[kind], entry,
                     KindWithArticle(KindOf(parent)), KindWithArticle(kind - 1));

@@ -2,22 +2,25 @@
 // A stable least-significant-digit radix sort: the index's orders are built
 // over tens of thousands to millions of fixed-width keys, where it beats a
 // comparison sort and keeps equal keys in their present order for free.
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace wexo {
 
 // Sorts `items` by the unsigned key `keyOf` gives, `keyBits` wide (at most
-// 64), eight bits a pass; passes whose digit is the same for every item are
+// 64), eleven bits a pass; passes whose digit is the same for every item are
 // skipped.
 template <typename T, typename KeyOf>
 void RadixSort(std::vector<T>& items, const KeyOf& keyOf, int keyBits) {
   if (items.size() < 2) return;
   std::vector<T> out(items.size());
-  for (int shift = 0; shift < keyBits; shift += 8) {
-    std::array<size_t, 256> counts{};
-    for (const T& item : items) ++counts[(uint64_t(keyOf(item)) >> shift) & 0xFF];
+  constexpr int kDigitBits = 11;
+  constexpr uint64_t kDigitMask = (1u << kDigitBits) - 1;
+  std::vector<size_t> counts(size_t(1) << kDigitBits);
+  for (int shift = 0; shift < keyBits; shift += kDigitBits) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (const T& item : items) ++counts[(uint64_t(keyOf(item)) >> shift) & kDigitMask];
     bool oneDigit = false;
     for (size_t c : counts)
       if (c == items.size()) oneDigit = true;
@@ -28,7 +31,7 @@ void RadixSort(std::vector<T>& items, const KeyOf& keyOf, int keyBits) {
       c = sum;
       sum += here;
     }
-    for (const T& item : items) out[counts[(uint64_t(keyOf(item)) >> shift) & 0xFF]++] = item;
+    for (const T& item : items) out[counts[(uint64_t(keyOf(item)) >> shift) & kDigitMask]++] = item;
     items.swap(out);
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <type_traits>
 
 #include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
@@ -134,6 +135,12 @@ TEST(IndexEntries, EntryComparisonsReadNamesAndIdentifiers) {
   EXPECT_EQ(CompareEntryNames(nullptr, abbey, field), 0);
   EXPECT_STREQ(AirportIdentText(idx.get(), noIdent), "");
 }
+
+// Only the opening functions put files into an index, so an index with both
+// files open is always a validated one.
+static_assert(!std::is_aggregate_v<FacilityIndex>);
+static_assert(!std::is_assignable_v<IndexFileHandle&, IndexFileHandle&&>);
+static_assert(!std::is_constructible_v<IndexFileHandle, MappedFilePtr>);
 
 // A small valid pair written afresh for every case, then one change per
 // case: each must be refused at the offset and field of its fault, or, for
