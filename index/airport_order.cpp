@@ -77,24 +77,21 @@ struct Keyed {
 // Orders texts as CompareNoCase does, equal texts by table position: a
 // stable radix sort on the folded 8-byte prefix, then inside each run of
 // equal prefixes that could still differ further on, the next eight bytes
-// and if need be the whole texts.
+// (`nextKeys`, by table position) and if need be the whole texts.
 template <typename TextOf>
-void SortByText(std::vector<Keyed>& keyed, const TextOf& textOf) {
+void SortByText(std::vector<Keyed>& keyed, const std::vector<uint64_t>& nextKeys, const TextOf& textOf) {
   // Made in table order; the stable passes keep equal keys so.
   RadixSort(keyed, [](const Keyed& k) { return k.key; }, 64);
-  std::vector<std::pair<TextKey, uint32_t>> run;
   for (size_t begin = 0; begin < keyed.size();) {
     size_t end = begin + 1;
     while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
-    if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0) {
-      run.clear();
-      for (size_t i = begin; i < end; ++i) run.push_back({TextKeyOf(textOf(keyed[i].position)), keyed[i].position});
-      std::stable_sort(run.begin(), run.end(), [&](const auto& a, const auto& b) {
-        if (a.first.next != b.first.next) return a.first.next < b.first.next;
-        return !a.first.settled() && CompareNoCase(textOf(a.second), textOf(b.second)) < 0;
-      });
-      for (size_t i = begin; i < end; ++i) keyed[i].position = run[i - begin].second;
-    }
+    if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0)
+      std::stable_sort(keyed.begin() + ptrdiff_t(begin), keyed.begin() + ptrdiff_t(end),
+                       [&](const Keyed& a, const Keyed& b) {
+                         const uint64_t na = nextKeys[a.position], nb = nextKeys[b.position];
+                         if (na != nb) return na < nb;
+                         return (na & 0xFF) != 0 && CompareNoCase(textOf(a.position), textOf(b.position)) < 0;
+                       });
     begin = end;
   }
 }
@@ -126,25 +123,31 @@ class AirportOrderBuilder {
     // identifier entry near its airport), which the memory reads ahead of,
     // and laid out by table position, the order equal texts keep.
     std::vector<Keyed> keyed(n);
-    std::vector<uint64_t> identKeys(n);
+    std::vector<uint64_t> nextKeys(n);  // by table position
+    std::vector<TextKey> identKeys(n);
     std::vector<uint8_t> hasIdent(n);
     for (size_t k = 0; k < n; ++k) {
       const uint32_t entry = order.offsets_[k];
       const uint32_t p = positionOf[k];
-      keyed[p] = {FoldedPrefixKey(EntryName(idx, entry)), p};
+      const TextKey name = TextKeyOf(EntryName(idx, entry));
+      keyed[p] = {name.key, p};
+      nextKeys[p] = name.next;
       hasIdent[p] = EntryIdent(idx, entry) != 0;
-      if (hasIdent[p]) identKeys[p] = FoldedPrefixKey(AirportIdentText(idx, entry));
+      if (hasIdent[p]) identKeys[p] = TextKeyOf(AirportIdentText(idx, entry));
     }
-    SortByText(keyed, nameOf);
+    SortByText(keyed, nextKeys, nameOf);
     order.byName_.resize(n);
     for (size_t i = 0; i < n; ++i) order.byName_[i] = entryAt(keyed[i].position);
 
     keyed.clear();
     for (uint32_t p = 0; p < n; ++p)
-      if (hasIdent[p]) keyed.push_back({identKeys[p], p});
+      if (hasIdent[p]) {
+        keyed.push_back({identKeys[p].key, p});
+        nextKeys[p] = identKeys[p].next;
+      }
     identKeys = {};
     hasIdent = {};
-    SortByText(keyed, identOf);
+    SortByText(keyed, nextKeys, identOf);
     order.byIdent_.resize(keyed.size());
     order.identRank_.assign(n, AirportOrder::kNoRank);
     uint32_t rank = 0;
@@ -152,8 +155,10 @@ class AirportOrderBuilder {
       const uint32_t p = keyed[i].position;
       // Neighbours with different keys differ; equal keys of texts that
       // ended within them are equal texts.
+      const uint32_t q = i > 0 ? keyed[i - 1].position : 0;
       if (i > 0 && (keyed[i - 1].key != keyed[i].key ||
-                    ((keyed[i].key & 0xFF) != 0 && !SameText(identOf(keyed[i - 1].position), identOf(p)))))
+                    ((keyed[i].key & 0xFF) != 0 &&
+                     (nextKeys[q] != nextKeys[p] || ((nextKeys[p] & 0xFF) != 0 && !SameText(identOf(q), identOf(p)))))))
         ++rank;
       order.byIdent_[i] = entryAt(p);
       order.identRank_[slotOf[p]] = rank;

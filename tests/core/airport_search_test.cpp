@@ -440,8 +440,11 @@ void WriteCrowd(IndexWriter& w) {
     }
   }
   const char* names[] = {"Alpha", "ALPHA", "alpha field", "Alpha", "Saint-Pierre A", "SAINT-PIERRE A",
-                         "Saint-Pierre B", "Saint-Pierre", "\xC9" "cole", "\xE9" "cole", "\xE9" "cole", "Beta", "b", "_x"};
-  const char* idents[] = {"K1", "k1", "K10", "", "E\xE9", "E\xC9", "LFPG", "", "K1"};
+                         "Saint-Pierre B", "Saint-Pierre", "\xC9" "cole", "\xE9" "cole", "\xE9" "cole", "Beta", "b", "_x",
+                         // alike in their first sixteen bytes and more
+                         "International Airport North", "INTERNATIONAL AIRPORT north", "International Airport South"};
+  const char* idents[] = {"K1", "k1", "K10", "", "E\xE9", "E\xC9", "LFPG", "", "K1",
+                          "LONGIDENTIFIER-AB-1", "longidentifier-ab-1", "LONGIDENTIFIER-AB-2"};
   std::mt19937 random(11);
   for (int i = 0; i < 700; ++i)
     w.AddAirport(names[random() % std::size(names)], idents[random() % std::size(idents)],
@@ -460,8 +463,9 @@ std::vector<uint8_t> ReversedAirportTable(std::vector<uint8_t> str) {
 TEST(RankedSearch, AnswersAsTheWalkOverACrowdOfEqualNames) {
   const std::vector<std::string> names = {"",      "a",        "alpha", "ALPHA F", "alpha field and more",
                                           "saint-pierre", "Saint-Pierre ", "SAINT-PIERRE A", "\xC9", "\xE9" "cole",
-                                          "b",     "_",        "zzz"};
-  const std::vector<std::string> ids = {"", "k", "K1", "k10", "e\xe9", "E\xC9", "Q", std::string("K\0", 2)};
+                                          "b",     "_",        "zzz", "international airport ", "INTERNATIONAL AIRPORT N"};
+  const std::vector<std::string> ids = {"", "k", "K1", "k10", "e\xe9", "E\xC9", "Q", std::string("K\0", 2),
+                                        "longidentifier-"};
   const std::vector<Pick> picks = {Pick::Any, Pick::Region, Pick::Country, Pick::State, Pick::City, Pick::Mismatched};
   IndexWriter w;
   WriteCrowd(w);
