@@ -1,13 +1,163 @@
-// An arbitrary INDEX_FILE/STR_INDEX pair: validation must refuse or accept it
-// without reading outside either file, and an accepted pair must answer every
-// question the window asks without leaving them.
+// An arbitrary INDEX_FILE/STR_INDEX pair, opened as the program opens one:
+// validation must refuse or accept it without reading outside either file,
+// and an accepted pair must answer every question the window asks without
+// leaving them, the search over the orders worked out at open giving the
+// same rows as the walk over the whole table, and the ordering through ranks
+// the same as the row comparison.
+//
+// Input: a 32-bit word that splits the rest into INDEX_FILE and STR_INDEX.
+// The custom mutator writes most of its inputs with the format writer (a
+// valid pair, then at most a few targeted faults) so that they get past
+// validation; the rest are the engine's byte mutations.
+//
+// Run it with resource limits so that a slow or greedy open counts:
+//   nice -n 19 build-fuzz/fuzz/index_pair_fuzzer -rss_limit_mb=512 -timeout=5 \
+//     -max_len=65536 CORPUS_DIR fuzz/corpus/index_pair_fuzzer
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "format_writer/index_writer.h"
 #include "index/airport_search.h"
 
 using namespace wexo;
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) __attribute__((weak));
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// Questions made from what the pair holds: prefixes of its names and
+// identifiers in other cases, and the ancestors of some airports.
+std::vector<AirportQuery> QuestionsFor(const FacilityIndex& index, uint32_t salt) {
+  std::vector<AirportQuery> questions(1);
+  const std::vector<uint32_t>& byName = index.order().byName();
+  if (byName.empty()) return questions;
+  const MappedFile* idx = index.indexFile.get();
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t airport = byName[(salt + uint32_t(i) * 7919u) % byName.size()];
+    AirportQuery q;
+    std::string name = EntryName(idx, airport);
+    q.name = name.substr(0, 1 + (salt + i) % 4);
+    if (i & 1) std::transform(q.name.begin(), q.name.end(), q.name.begin(), [](char c) { return char(c ^ 0x20); });
+    if (i >= 2) q.id = std::string(AirportIdentText(idx, airport)).substr(0, 1 + i % 3);
+    if (i == 3) q.name.clear();
+    const uint32_t city = EntryParent(idx, airport);
+    switch ((salt + i) % 5) {
+      case 1: q.filters.city = city; break;
+      case 2: q.filters.state = EntryParent(idx, city); break;
+      case 3: q.filters.region = EntryParent(idx, EntryParent(idx, EntryParent(idx, city))); break;
+      case 4: q.filters.country = EntryParent(idx, EntryParent(idx, city)); q.filters.city = city; break;
+      default: break;
+    }
+    questions.push_back(q);
+  }
+  return questions;
+}
+
+void AskEverything(const FacilityIndex& index, uint32_t salt) {
+  const MappedFile* idx = index.indexFile.get();
+  FilterSelection any;
+  for (int level = 0; level < 4; ++level) {
+    const auto list = FillFilterList(index, FilterLevel(level), any);
+    Check(list.has_value());
+    for (uint32_t entry : list->items) {
+      FilterAncestors(index, FilterLevel(level), entry);
+      volatile size_t n = std::strlen(EntryName(idx, entry));
+      (void)n;
+    }
+    // Narrow the next list by the first item of this one.
+    if (!list->items.empty()) {
+      uint32_t* field[] = {&any.region, &any.country, &any.state, &any.city};
+      *field[level] = list->items.front();
+    }
+  }
+  for (const AirportQuery& q : QuestionsFor(index, salt)) {
+    const AirportSearchResult fast = SearchAirports(index, q);
+    const AirportSearchResult linear = SearchAirportsLinear(index, q);
+    Check(fast.rows == linear.rows && fast.countText == linear.countText);
+    for (uint32_t row : fast.rows) {
+      const AirportRowCells cells = ReadAirportRow(index, row);
+      volatile size_t n = std::strlen(cells.name) + std::strlen(cells.ident) + std::strlen(cells.region);
+      (void)n;
+      ReadAirportFileRef(idx, row);
+    }
+    for (int column : {0, 1})
+      for (bool ascending : {true, false}) {
+        std::vector<uint32_t> ranked = fast.rows, compared = fast.rows;
+        std::reverse(ranked.begin(), ranked.end());
+        std::reverse(compared.begin(), compared.end());
+        SortResultRows(index, ranked, column, ascending);
+        SortResultRows(idx, compared, column, ascending);
+        Check(ranked == compared);
+      }
+  }
+}
+
+// A pair written with the format writer from a random description: few
+// distinct names (equal ones, case variants, bytes above 127, names near the
+// longest allowed), identifiers repeated or missing.
+struct WrittenPair {
+  std::vector<uint8_t> index, str;
+};
+
+WrittenPair WritePair(std::mt19937& random) {
+  static const char* const kNames[] = {"Alpha", "ALPHA", "alpha field", "Saint-Pierre A", "SAINT-PIERRE B", "b",
+                                       "\xC9" "cole", "\xE9" "cole", "_x", "Zulu", ""};
+  static const char* const kIdents[] = {"K1", "k1", "K10", "", "E\xE9", "LFPG", "A"};
+  auto pick = [&](size_t n) { return size_t(random() % n); };
+  auto name = [&]() -> std::string {
+    if (pick(16) == 0) return std::string(250 + pick(12), 'N');  // around the longest name
+    return kNames[pick(std::size(kNames))];
+  };
+  formats::IndexWriter w;
+  std::vector<uint32_t> levels[4];
+  for (int k = 0; k < 4; ++k) {
+    const size_t n = 1 + pick(4);
+    for (size_t i = 0; i < n; ++i) {
+      const std::string text = name();
+      switch (k) {
+        case 0: levels[0].push_back(w.AddRegion(text)); break;
+        case 1: levels[1].push_back(w.AddCountry(text, levels[0][pick(levels[0].size())])); break;
+        case 2: levels[2].push_back(w.AddState(text, levels[1][pick(levels[1].size())])); break;
+        case 3: levels[3].push_back(w.AddCity(text, levels[2][pick(levels[2].size())])); break;
+      }
+    }
+  }
+  const size_t airports = pick(40);
+  for (size_t i = 0; i < airports; ++i)
+    w.AddAirport(name(), kIdents[pick(std::size(kIdents))], levels[3][pick(levels[3].size())]);
+  WrittenPair pair{w.IndexFileBytes(), w.StrIndexBytes()};
+
+  // A few faults of the kinds the validation must refuse.
+  auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    if (at + 4 <= b.size())
+      for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  };
+  auto elements = [&]() { return (pair.str.size() - 24) / 4; };
+  const int faults = int(pick(4)) - 1;
+  for (int f = 0; f < faults && elements() > 0; ++f) {
+    const size_t element = 24 + 4 * pick(elements());
+    const uint32_t other = ReadU32(pair.str.data() + 24 + 4 * pick(elements()));
+    switch (pick(6)) {
+      case 0: put32(pair.str, element, other); break;                              // listed twice
+      case 1: put32(pair.index, ReadU32(pair.str.data() + element), other); break;  // parent of another kind
+      case 2: put32(pair.index, ReadU32(pair.str.data() + element) + 4, other); break;  // identifier link
+      case 3: put32(pair.index, ReadU32(pair.str.data() + element) + 24, uint32_t(random())); break;  // nameLength
+      case 4: put32(pair.str, 4 * pick(6), uint32_t(24 + 4 * pick(elements() + 2))); break;  // table offset
+      case 5: pair.index.resize(pick(pair.index.size() + 1)); break;
+    }
+  }
+  return pair;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
@@ -15,50 +165,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // of exactly its size so that any overread is caught.
   const size_t rest = size - 4;
   const size_t split = ReadU32(data) % (rest + 1);
-  std::vector<uint8_t> indexBytes(data + 4, data + 4 + split);
-  std::vector<uint8_t> strBytes(data + 4 + split, data + size);
-  if (indexBytes.empty() || strBytes.empty()) return 0;
-  auto* exactIndex = new uint8_t[indexBytes.size()];
-  auto* exactStr = new uint8_t[strBytes.size()];
-  std::memcpy(exactIndex, indexBytes.data(), indexBytes.size());
-  std::memcpy(exactStr, strBytes.data(), strBytes.size());
+  const size_t indexSize = split, strSize = rest - split;
+  if (indexSize == 0 || strSize == 0) return 0;
+  auto* exactIndex = new uint8_t[indexSize];
+  auto* exactStr = new uint8_t[strSize];
+  std::memcpy(exactIndex, data + 4, indexSize);
+  std::memcpy(exactStr, data + 4 + split, strSize);
   {
     FacilityIndex index;
-    index.indexFile.reset(MapMemory(exactIndex, indexBytes.size(), "INDEX_FILE"));
-    index.strIndex.reset(MapMemory(exactStr, strBytes.size(), "STR_INDEX"));
     IndexProblem problem;
-    if (ValidateIndexPair(index.indexFile.get(), index.strIndex.get(), &problem)) {
-      FilterSelection any;
-      for (int level = 0; level < 4; ++level) {
-        const auto list = FillFilterList(index, FilterLevel(level), any);
-        if (!list) continue;
-        for (uint32_t entry : list->items) {
-          FilterAncestors(index, FilterLevel(level), entry);
-          volatile size_t n = std::strlen(EntryName(index.indexFile.get(), entry));
-          (void)n;
-        }
-        // Narrow the next list by the first item of this one.
-        if (!list->items.empty()) {
-          uint32_t* field[] = {&any.region, &any.country, &any.state, &any.city};
-          *field[level] = list->items.front();
-        }
-      }
-      AirportQuery q;
-      auto all = SearchAirports(index, q);
-      for (uint32_t row : all.rows) {
-        const AirportRowCells cells = ReadAirportRow(index, row);
-        volatile size_t n = std::strlen(cells.name) + std::strlen(cells.ident) + std::strlen(cells.region);
-        (void)n;
-        ReadAirportFileRef(index.indexFile.get(), row);
-      }
-      SortResultRows(index.indexFile.get(), all.rows, 1, false);
-      q.name = "a";
-      q.id = "K";
-      q.filters = any;
-      SearchAirports(index, q);
+    if (OpenIndexPairFromMemory(exactIndex, indexSize, exactStr, strSize, index, &problem)) {
+      Check(index.isOpen() && index.order().size() == size_t(AirportCount(index.strIndex.get())));
+      AskEverything(index, uint32_t(size));
+    } else {
+      Check(!index.isOpen() && !problem.field.empty() && !problem.what.empty());
     }
   }
   delete[] exactIndex;
   delete[] exactStr;
   return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  std::mt19937 random(seed);
+  if (LLVMFuzzerMutate && random() % 3 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+  const WrittenPair pair = WritePair(random);
+  const size_t total = 4 + pair.index.size() + pair.str.size();
+  if (total > maxSize) return LLVMFuzzerMutate ? LLVMFuzzerMutate(data, size, maxSize) : size;
+  const uint32_t split = uint32_t(pair.index.size());
+  for (int i = 0; i < 4; ++i) data[i] = uint8_t(split >> (8 * i));
+  std::memcpy(data + 4, pair.index.data(), pair.index.size());
+  std::memcpy(data + 4 + pair.index.size(), pair.str.data(), pair.str.size());
+  return total;
 }

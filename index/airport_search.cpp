@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "index/airport_order.h"
 #include "platform/last_error.h"
 
 namespace wexo {
@@ -33,20 +34,18 @@ std::string AirportCountText(int32_t kept, int32_t tableCount) {
   return Format("(%d of %d airports found)", kept, tableCount);
 }
 
-AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query,
-                                   const SearchProgress& progress) {
+AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const AirportQuery& query,
+                                         const SearchProgress& progress) {
   AirportSearchResult result;
   const MappedFile* str = index.strIndex.get();
   const MappedFile* idx = index.indexFile.get();
   result.tableCount = str && idx ? AirportCount(str) : -1;
-  const uint8_t* table = result.tableCount > 0 ? AirportTable(str) : nullptr;
   if (result.tableCount < 0) {
     result.countText = AirportCountText(0, -1);
     return result;
   }
+  const uint8_t* table = AirportTable(str);
   const FilterSelection& f = query.filters;
-  const bool ranked = index.order.byName.size() == size_t(result.tableCount);
-  std::vector<uint8_t> kept(ranked ? size_t(result.tableCount) : 0);
   for (int32_t i = 0; i < result.tableCount; ++i) {
     const uint32_t airport = TableElement(table, i);
     if (!query.name.empty() && !StartsWithNoCase(EntryName(idx, airport), query.name)) continue;
@@ -58,19 +57,129 @@ AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuer
     if (!RegionFilterAccepts(f, region) || !CountryFilterAccepts(f, country) ||
         !StateFilterAccepts(f, state) || !CityFilterAccepts(f, city))
       continue;
-    if (ranked)
-      kept[size_t(i)] = 1;
-    else
-      result.rows.push_back(airport);
+    result.rows.push_back(airport);
     if (progress && i % 50 == 0) progress(Format("(%d of %d)", i, result.tableCount));
   }
-  // The list keeps its rows sorted by airport name as they are inserted;
-  // the name order worked out at open gives that order without a sort.
-  if (ranked) {
-    for (uint32_t pos : index.order.byName)
-      if (kept[pos]) result.rows.push_back(TableElement(table, int32_t(pos)));
+  // The list keeps its rows sorted by airport name as they are inserted.
+  SortResultRows(idx, result.rows, 0, true);
+  result.countText = AirportCountText(int32_t(result.rows.size()), result.tableCount);
+  return result;
+}
+
+namespace {
+
+// The slice of `order` whose texts begin with `prefix` without regard to
+// case: the texts ascend under the same folding, so they stand together.
+template <typename TextOf>
+std::pair<size_t, size_t> PrefixRange(const std::vector<uint32_t>& order, const std::string& prefix,
+                                      const TextOf& textOf) {
+  // No text holds a zero, so a prefix with one matches none.
+  if (prefix.find('\0') != std::string::npos) return {0, 0};
+  auto comparePrefix = [&](uint32_t entry) {
+    const auto* t = reinterpret_cast<const unsigned char*>(textOf(entry));
+    for (size_t j = 0; j < prefix.size(); ++j) {
+      // A text that ends first meets its zero here, below every prefix byte.
+      const unsigned char a = FoldByte(t[j]), b = FoldByte(static_cast<unsigned char>(prefix[j]));
+      if (a != b) return a < b ? -1 : 1;
+    }
+    return 0;
+  };
+  const auto begin = std::partition_point(order.begin(), order.end(),
+                                          [&](uint32_t e) { return comparePrefix(e) < 0; });
+  const auto end = std::partition_point(begin, order.end(), [&](uint32_t e) { return comparePrefix(e) == 0; });
+  return {size_t(begin - order.begin()), size_t(end - order.begin())};
+}
+
+// Puts airports found by identifier into the name order of the list: by
+// name, equal names as they stand in the index's name order.
+void OrderByName(const FacilityIndex& index, std::vector<uint32_t>& rows) {
+  const MappedFile* idx = index.indexFile.get();
+  struct Keyed {
+    TextKey text;
+    uint32_t airport;
+  };
+  std::vector<Keyed> keyed(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) keyed[i] = {TextKeyOf(EntryName(idx, rows[i])), rows[i]};
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return !(a.text == b.text) ? a.text < b.text : a.airport < b.airport;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].airport;
+  auto nameLess = [&](uint32_t a, uint32_t b) { return CompareNoCase(EntryName(idx, a), EntryName(idx, b)) < 0; };
+  const std::vector<uint32_t>& byName = index.order().byName();
+  for (size_t begin = 0; begin < rows.size();) {
+    size_t end = begin + 1;
+    while (end < rows.size() && keyed[end].text == keyed[begin].text) ++end;
+    if (end - begin > 1) {
+      // Equal keys: the rest of the names decides, then the index's order.
+      if (!keyed[begin].text.settled())
+        std::stable_sort(rows.begin() + ptrdiff_t(begin), rows.begin() + ptrdiff_t(end), nameLess);
+      for (size_t g = begin; g < end;) {
+        size_t h = g + 1;
+        while (h < end && !nameLess(rows[g], rows[h])) ++h;
+        if (h - g > 1) {
+          // Sorted by offset still, as the stable sorts kept them.
+          std::vector<uint32_t> group(rows.begin() + ptrdiff_t(g), rows.begin() + ptrdiff_t(h));
+          std::sort(group.begin(), group.end());
+          const auto run = std::equal_range(byName.begin(), byName.end(), rows[g], nameLess);
+          size_t out = g;
+          for (auto it = run.first; it != run.second && out < h; ++it)
+            if (std::binary_search(group.begin(), group.end(), *it)) rows[out++] = *it;
+        }
+        g = h;
+      }
+    }
+    begin = end;
+  }
+}
+
+}  // namespace
+
+AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query,
+                                   const SearchProgress& progress) {
+  const int32_t tableCount = index.isOpen() ? AirportCount(index.strIndex.get()) : -1;
+  // Progress is told in table order, which only the walk over the table
+  // has; the loader's first fill is the one caller that asks for it.
+  if (progress || tableCount < 0 || index.order().size() != size_t(tableCount))
+    return SearchAirportsLinear(index, query, progress);
+
+  AirportSearchResult result;
+  result.tableCount = tableCount;
+  const MappedFile* idx = index.indexFile.get();
+  const AirportOrder& order = index.order();
+  const FilterSelection& f = query.filters;
+  const bool filtered = f.region != kAnyEntry || f.country != kAnyEntry || f.state != kAnyEntry || f.city != kAnyEntry;
+  auto inFilters = [&](uint32_t airport) {
+    if (!filtered) return true;
+    const uint32_t city = EntryParent(idx, airport);
+    if (!CityFilterAccepts(f, city)) return false;
+    if (f.state == kAnyEntry && f.country == kAnyEntry && f.region == kAnyEntry) return true;
+    const uint32_t state = EntryParent(idx, city);
+    if (!StateFilterAccepts(f, state)) return false;
+    if (f.country == kAnyEntry && f.region == kAnyEntry) return true;
+    const uint32_t country = EntryParent(idx, state);
+    return CountryFilterAccepts(f, country) && RegionFilterAccepts(f, EntryParent(idx, country));
+  };
+  auto nameOf = [&](uint32_t airport) { return EntryName(idx, airport); };
+  auto identOf = [&](uint32_t airport) { return AirportIdentText(idx, airport); };
+
+  std::pair<size_t, size_t> names{0, order.byName().size()};
+  if (!query.name.empty()) names = PrefixRange(order.byName(), query.name, nameOf);
+  std::pair<size_t, size_t> idents{0, order.byIdent().size()};
+  if (!query.id.empty()) idents = PrefixRange(order.byIdent(), query.id, identOf);
+
+  if (!query.id.empty() && idents.second - idents.first < names.second - names.first) {
+    for (size_t i = idents.first; i < idents.second; ++i) {
+      const uint32_t airport = order.byIdent()[i];
+      if (!query.name.empty() && !StartsWithNoCase(nameOf(airport), query.name)) continue;
+      if (inFilters(airport)) result.rows.push_back(airport);
+    }
+    OrderByName(index, result.rows);
   } else {
-    SortResultRows(idx, result.rows, 0, true);
+    for (size_t i = names.first; i < names.second; ++i) {
+      const uint32_t airport = order.byName()[i];
+      if (!query.id.empty() && !StartsWithNoCase(identOf(airport), query.id)) continue;
+      if (inFilters(airport)) result.rows.push_back(airport);
+    }
   }
   result.countText = AirportCountText(int32_t(result.rows.size()), result.tableCount);
   return result;
@@ -170,27 +279,78 @@ void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, in
   });
 }
 
+namespace {
+
+// Stable LSD radix sort of rows by a 32-bit key, 16 bits a pass.
+void SortByKey(std::vector<uint32_t>& rows, std::vector<uint32_t>& keys, uint32_t maxKey) {
+  std::vector<uint32_t> rowsOut(rows.size()), keysOut(keys.size());
+  std::vector<uint32_t> counts(1u << 16);
+  for (int shift = 0; shift < 32 && (shift == 0 || (maxKey >> shift) != 0); shift += 16) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (uint32_t k : keys) ++counts[(k >> shift) & 0xFFFF];
+    uint32_t sum = 0;
+    for (uint32_t& c : counts) {
+      const uint32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const uint32_t at = counts[(keys[i] >> shift) & 0xFFFF]++;
+      rowsOut[at] = rows[i];
+      keysOut[at] = keys[i];
+    }
+    rows.swap(rowsOut);
+    keys.swap(keysOut);
+  }
+}
+
+// True when `rows` already stand in the stable order by name in the
+// direction given (every neighbour pair in order or equal).
+bool InNameOrder(const MappedFile* idx, const std::vector<uint32_t>& rows, bool ascending) {
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const int c = CompareEntryNames(idx, rows[i - 1], rows[i]);
+    if (ascending ? c > 0 : c < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int column, bool ascending) {
   if (column != 0 && column != 1) return;
-  const auto& ranks = index.order.ranks;
-  std::vector<std::pair<uint32_t, uint32_t>> keyed;  // (rank, entry)
-  keyed.reserve(rows.size());
-  for (uint32_t row : rows) {
-    const auto it = ranks.find(row);
-    const uint32_t rank = it == ranks.end() ? AirportOrder::kNoIdent
-                                            : (column == 0 ? it->second.first : it->second.second);
-    // A row without a rank (no identifier, or a pair opened without ranks)
-    // compares equal to every row, which only the row comparison can honour.
-    if (rank == AirportOrder::kNoIdent) {
-      SortResultRows(index.indexFile.get(), rows, column, ascending);
+  const MappedFile* idx = index.indexFile.get();
+  if (column == 0) {
+    // The rows of a search stand in name order already, and a heading click
+    // flips them: both are a walk over neighbours. Runs of equal names keep
+    // their present order either way.
+    if (InNameOrder(idx, rows, ascending)) return;
+    if (InNameOrder(idx, rows, !ascending)) {
+      std::vector<uint32_t> flipped;
+      flipped.reserve(rows.size());
+      for (size_t end = rows.size(); end > 0;) {
+        size_t begin = end - 1;
+        while (begin > 0 && CompareEntryNames(idx, rows[begin - 1], rows[begin]) == 0) --begin;
+        flipped.insert(flipped.end(), rows.begin() + ptrdiff_t(begin), rows.begin() + ptrdiff_t(end));
+        end = begin;
+      }
+      rows.swap(flipped);
       return;
     }
-    keyed.emplace_back(rank, row);
+    SortResultRows(idx, rows, column, ascending);
+    return;
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
-    return ascending ? a.first < b.first : a.first > b.first;
-  });
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
+  std::vector<uint32_t> keys;
+  // A row without an identifier compares equal to every row, which only the
+  // row comparison can honour.
+  if (!index.order().IdentRanks(rows, keys)) {
+    SortResultRows(idx, rows, column, ascending);
+    return;
+  }
+  uint32_t maxKey = 0;
+  for (uint32_t k : keys) maxKey = std::max(maxKey, k);
+  if (!ascending)
+    for (uint32_t& k : keys) k = maxKey - k;
+  SortByKey(rows, keys, maxKey);
 }
 
 bool ResultOrdering::ColumnClick(int column, size_t rowCount) {

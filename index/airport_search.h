@@ -49,8 +49,16 @@ struct AirportSearchResult {
 // a multiple of 50.
 using SearchProgress = std::function<void(const std::string&)>;
 
+// Reads the name and identifier orders worked out at open: the work grows
+// with the rows found, not with the table. With a progress callback it walks
+// the table, as progress is told in table order.
 AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query,
                                    const SearchProgress& progress = {});
+// The same answer by a walk over the whole table, reading every airport's
+// texts and parent chain: the reference the ordered search is checked
+// against.
+AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const AirportQuery& query,
+                                         const SearchProgress& progress = {});
 
 // The count label's text after a search: "(No airports found)" for a count
 // of -1, "(%d %s found)" when every airport was kept, else "(%d of %d
@@ -98,7 +106,8 @@ int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int c
 // Orders rows with CompareResultRows, keeping rows that compare equal in
 // their present order.
 void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending);
-// The same order, through the index's precomputed ranks where it has them.
+// The same order, through the identifier ranks worked out at open, or a walk
+// over neighbours for rows that stand in name order either way.
 void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int column, bool ascending);
 
 // The list's ordering state: the column last ordered by and the direction.

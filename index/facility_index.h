@@ -6,36 +6,18 @@
 // identity everywhere.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
+#include "index/index_layout.h"
 #include "platform/mapped_file.h"
 
 namespace wexo {
-
-// Layout of STR_INDEX's header: six offsets; table k runs from offset k up to
-// offset k + 1.
-struct StrIndexHeader {
-  uint32_t tableOffset[6];
-};
-
-// Layout of an INDEX_FILE entry (fields read in place, never through this
-// struct, as entries need not be aligned).
-namespace index_entry {
-inline constexpr uint32_t kParentOffset = 0;
-inline constexpr uint32_t kIdentOffset = 4;
-inline constexpr uint32_t kFileRefOffset = 16;
-inline constexpr uint32_t kNameLength = 24;
-inline constexpr uint32_t kNameText = 32;
-}  // namespace index_entry
 
 // Where an airport lives: the scenery file's GUID and the record's offset.
 struct AirportFileRef {
   uint32_t fileGuid[4];
   uint32_t airportOffset;
 };
-inline constexpr uint32_t kAirportFileRefSize = 20;
 
 enum class IndexTable : int { Region = 0, Country = 1, State = 2, City = 3, Airport = 4 };
 
@@ -84,7 +66,8 @@ AirportFileRef ReadAirportFileRef(const MappedFile* indexFile, uint32_t airportO
 uint64_t AirportFileRefOffset(const MappedFile* indexFile, uint32_t airportOffset);
 
 // Texts compared byte by byte as unsigned values after folding 'A'-'Z' onto
-// 'a'-'z' only, whatever the user's language; -1, 0 or 1.
+// 'a'-'z' only, whatever the user's language; -1, 0 or 1. At most
+// kMaxNameBytes + 1 bytes are compared: texts alike that far compare equal.
 int CompareNoCase(const char* a, const char* b);
 // True when `text` begins with `prefix` under the same folding; a text
 // shorter than the prefix never does.
@@ -98,46 +81,98 @@ int CompareEntryIdents(const MappedFile* indexFile, uint32_t airportA, uint32_t 
 
 // What is wrong with a refused pair: the file, the offset and the field.
 struct IndexProblem {
-  std::string file;    // "INDEX_FILE" or "STR_INDEX"
-  uint64_t offset = 0; // first bad offset in that file
-  std::string what;
+  std::string file;     // "INDEX_FILE" or "STR_INDEX"
+  uint64_t offset = 0;  // first bad offset in that file
+  std::string field;    // the field found wrong there: "parentOffset", "nameText", "tableOffset[2]"...
+  std::string what;     // what is wrong, with the values involved
 };
 
 // Checks everything the readers rely on: the header and every table inside
-// STR_INDEX with offsets that never decrease; every table element an entry
-// inside INDEX_FILE with its name terminated there; every country, state,
-// city and airport with a complete parent chain to its region; every
-// airport's identifier entry and AirportFileRef inside the file. 1, or 0 with
-// ERROR_INVALID_DATA and the first problem found.
+// STR_INDEX, after the header, with offsets that never decrease; no entry
+// listed twice, in one table or in two; every table element an entry inside
+// INDEX_FILE whose name is at most kMaxNameBytes long, terminated there and
+// agreeing with its length field; every country's parent a region, every
+// state's a country, every city's a state, every airport's a city; every
+// airport's identifier an entry no table lists, and its AirportFileRef
+// inside the file. 1, or 0 with ERROR_INVALID_DATA and the first problem
+// found.
 int ValidateIndexPair(const MappedFile* indexFile, const MappedFile* strIndex, IndexProblem* problem);
 
 // The airports' name and identifier order, worked out once when a pair is
 // opened so that a keystroke's search and ordering need no string sort.
-struct AirportOrder {
-  static constexpr uint32_t kNoIdent = 0xFFFFFFFFu;
-  // Airport table positions ascending by name without regard to case; equal
+// 16 bytes per airport.
+class AirportOrder {
+ public:
+  static constexpr uint32_t kNoRank = 0xFFFFFFFFu;
+  // Airport entry offsets ascending by name without regard to case; equal
   // names in table order.
-  std::vector<uint32_t> byName;
-  // Entry offset -> dense rank of its name (equal names share a rank) and of
-  // its identifier (kNoIdent when it has none).
-  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> ranks;
+  const std::vector<uint32_t>& byName() const { return byName_; }
+  // The airports that have an identifier, ascending by it in the same way;
+  // equal identifiers in table order.
+  const std::vector<uint32_t>& byIdent() const { return byIdent_; }
+  size_t size() const { return byName_.size(); }
+  // Dense rank of an airport's identifier among all identifiers (equal ones
+  // share a rank); kNoRank for an airport without one or an offset that is
+  // no airport of the pair.
+  uint32_t IdentRank(uint32_t airportOffset) const;
+  // IdentRank of every row into `ranks`; false (ranks unspecified) as soon
+  // as a row has none.
+  bool IdentRanks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& ranks) const;
+  // Bytes held beyond the two files.
+  size_t MemoryBytes() const;
+
+ private:
+  friend class AirportOrderBuilder;
+  std::vector<uint32_t> byName_;
+  std::vector<uint32_t> byIdent_;
+  std::vector<uint32_t> offsets_;    // every airport entry offset, ascending
+  std::vector<uint32_t> identRank_;  // rank of the airport at offsets_[k]
 };
 
-// The open index of one simulator.
-struct FacilityIndex {
-  MappedFilePtr indexFile;
-  MappedFilePtr strIndex;
-  AirportOrder order;  // filled by OpenIndexPair; empty for a pair opened otherwise
+// One file of an open pair: anyone may read it; only the opening functions
+// put a file there.
+class IndexFileHandle {
+ public:
+  IndexFileHandle() = default;
+  const MappedFile* get() const { return file_.get(); }
+  const MappedFile* operator->() const { return file_.get(); }
+  explicit operator bool() const { return bool(file_); }
+
+ private:
+  friend class FacilityIndex;
+  IndexFileHandle(IndexFileHandle&&) = default;
+  IndexFileHandle& operator=(IndexFileHandle&&) = default;
+  MappedFilePtr file_;
+};
+
+// The open index of one simulator, made only by OpenIndexPair or
+// OpenIndexPairFromMemory, which validate the pair and work out its airport
+// order: an index whose two files are open is a validated one. When
+// INDEX_FILE opened and STR_INDEX did not, only `indexFile` is set.
+class FacilityIndex {
+ public:
+  FacilityIndex() = default;
+  FacilityIndex(FacilityIndex&&) = default;
+  FacilityIndex& operator=(FacilityIndex&&) = default;
+
+  IndexFileHandle indexFile;
+  IndexFileHandle strIndex;
+
   bool isOpen() const { return indexFile && strIndex; }
-  void reset() {
-    strIndex.reset();
-    indexFile.reset();
-    order = {};
-  }
-};
+  const AirportOrder& order() const { return order_; }
+  void reset();
 
-// Works out `index.order` for a validated pair.
-void ComputeAirportOrder(FacilityIndex& index);
+ private:
+  friend int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message);
+  friend int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes,
+                                     uint64_t strSize, FacilityIndex& index, IndexProblem* problem);
+  // Validates the pair and keeps it with its order; on a refusal `index`
+  // stays closed.
+  static int Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFilePtr strIndex, IndexProblem* problem);
+  // INDEX_FILE alone, when STR_INDEX could not be opened.
+  void KeepIndexFileOnly(MappedFilePtr indexFile) { this->indexFile.file_ = std::move(indexFile); }
+  AirportOrder order_;
+};
 
 // "<folder>\INDEX_FILE" and "<folder>\STR_INDEX": a backslash is put in
 // whatever the folder ends in.
@@ -150,5 +185,11 @@ std::string StrIndexPath(const std::string& simFolder);
 // INDEX_FILE.\r\n\r\n%s" and its sisters). When INDEX_FILE opens and STR_INDEX
 // does not, INDEX_FILE stays open; a pair that fails validation is closed.
 int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message);
+
+// The same validation and ordering over two files' bytes, which the caller
+// keeps alive and unchanged while `index` is open; for tests and fuzzing.
+// 1, or 0 with the last error set, *problem filled and `index` closed.
+int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes,
+                            uint64_t strSize, FacilityIndex& index, IndexProblem* problem);
 
 }  // namespace wexo

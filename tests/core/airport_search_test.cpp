@@ -2,7 +2,11 @@
 // over index pairs built with the writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "core/test_support.h"
+#include "format_writer/byte_buffer.h"
 #include "format_writer/index_writer.h"
 #include "index/airport_search.h"
 
@@ -223,7 +227,7 @@ TEST(AirportSearch, RankedOrderingMatchesTheRowComparison) {
   const char* idents[] = {"K1", "k1", "B7", "A2", "a2", "Z9", "K1", "M0", "E1"};
   for (int i = 0; i < 9; ++i) w.AddAirport(names[i], idents[i], c);
   const FacilityIndex index = OpenWritten(dir, w);
-  ASSERT_EQ(index.order.byName.size(), 9u);
+  ASSERT_EQ(index.order().size(), 9u);
   const auto searched = SearchAirports(index, {}).rows;
   auto compared = searched;
   SortResultRows(index.indexFile.get(), compared, 0, true);
@@ -340,6 +344,173 @@ TEST(ResultOrdering, HeadingClicksRememberTheDirection) {
     EXPECT_EQ(acted, s.acted) << s.what;
     EXPECT_EQ(o.sortColumn(), s.sortColumn) << s.what;
     EXPECT_EQ(o.sortAscending(), s.ascending) << s.what;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The search over the orders worked out at open must answer every question
+// exactly as the walk over the whole table does, rows and order alike, and
+// the ordering through ranks exactly as the row comparison.
+
+// A filter chosen by what it is: the ancestors of some airport.
+enum class Pick { Any, Region, Country, State, City, AllFour, Mismatched };
+
+FilterSelection PickFilters(const FacilityIndex& index, Pick pick) {
+  FilterSelection s;
+  const int32_t count = AirportCount(index.strIndex.get());
+  if (pick == Pick::Any || count <= 0) return s;
+  const MappedFile* idx = index.indexFile.get();
+  const uint8_t* table = AirportTable(index.strIndex.get());
+  auto chain = [&](int32_t position) {
+    FilterSelection c;
+    c.city = EntryParent(idx, TableElement(table, position));
+    c.state = EntryParent(idx, c.city);
+    c.country = EntryParent(idx, c.state);
+    c.region = EntryParent(idx, c.country);
+    return c;
+  };
+  const FilterSelection a = chain(count / 3), b = chain(count - 1);
+  switch (pick) {
+    case Pick::Region: s.region = a.region; break;
+    case Pick::Country: s.country = a.country; break;
+    case Pick::State: s.state = a.state; break;
+    case Pick::City: s.city = a.city; break;
+    case Pick::AllFour: s = a; break;
+    case Pick::Mismatched: s.region = a.region; s.city = b.city; break;
+    case Pick::Any: break;
+  }
+  return s;
+}
+
+const char* PickName(Pick p) {
+  static const char* const kNames[] = {"any", "region", "country", "state", "city", "all four", "mismatched"};
+  return kNames[int(p)];
+}
+
+// Asks every combination of the names, identifiers and filters of both
+// searches and orders every answer both ways; gives the number of rows found
+// over all questions, so a caller can tell the table found something.
+size_t ExpectSameAnswers(const FacilityIndex& index, const std::vector<std::string>& names,
+                         const std::vector<std::string>& ids, const std::vector<Pick>& picks) {
+  size_t found = 0;
+  std::mt19937 shuffle(7);
+  for (const std::string& name : names)
+    for (const std::string& id : ids)
+      for (Pick pick : picks) {
+        AirportQuery q;
+        q.name = name;
+        q.id = id;
+        q.filters = PickFilters(index, pick);
+        const std::string what = "name '" + name + "' id '" + id + "' filter " + PickName(pick);
+        const AirportSearchResult fast = SearchAirports(index, q);
+        const AirportSearchResult linear = SearchAirportsLinear(index, q);
+        EXPECT_EQ(fast.rows, linear.rows) << what;
+        EXPECT_EQ(fast.countText, linear.countText) << what;
+        EXPECT_EQ(fast.tableCount, linear.tableCount) << what;
+        found += fast.rows.size();
+        if (fast.rows.size() > 5000) continue;  // the row comparison is the slow side
+        for (int column : {0, 1})
+          for (bool ascending : {true, false})
+            for (bool shuffled : {false, true}) {
+              std::vector<uint32_t> ranked = fast.rows;
+              if (shuffled) std::shuffle(ranked.begin(), ranked.end(), shuffle);
+              std::vector<uint32_t> compared = ranked;
+              SortResultRows(index, ranked, column, ascending);
+              SortResultRows(index.indexFile.get(), compared, column, ascending);
+              EXPECT_EQ(ranked, compared) << what << ", column " << column << (ascending ? " up" : " down")
+                                          << (shuffled ? " from a shuffled order" : "");
+            }
+      }
+  return found;
+}
+
+// Many airports sharing few names and identifiers: names equal but for
+// case, equal in their first eight bytes only, differing only in a byte
+// above 127; identifiers repeated and missing.
+void WriteCrowd(IndexWriter& w) {
+  std::vector<uint32_t> cities;
+  for (const char* r : {"Europe", "Asia"}) {
+    const uint32_t region = w.AddRegion(r);
+    for (int c = 0; c < 2; ++c) {
+      const uint32_t country = w.AddCountry(std::string(r) + " country " + char('A' + c), region);
+      for (int s = 0; s < 2; ++s) {
+        const uint32_t state = w.AddState("State " + std::to_string(s), country);
+        cities.push_back(w.AddCity("City " + std::to_string(cities.size()), state));
+      }
+    }
+  }
+  const char* names[] = {"Alpha", "ALPHA", "alpha field", "Alpha", "Saint-Pierre A", "SAINT-PIERRE A",
+                         "Saint-Pierre B", "Saint-Pierre", "\xC9" "cole", "\xE9" "cole", "\xE9" "cole", "Beta", "b", "_x",
+                         // alike in their first sixteen bytes and more
+                         "International Airport North", "INTERNATIONAL AIRPORT north", "International Airport South"};
+  const char* idents[] = {"K1", "k1", "K10", "", "E\xE9", "E\xC9", "LFPG", "", "K1",
+                          "LONGIDENTIFIER-AB-1", "longidentifier-ab-1", "LONGIDENTIFIER-AB-2"};
+  std::mt19937 random(11);
+  for (int i = 0; i < 700; ++i)
+    w.AddAirport(names[random() % std::size(names)], idents[random() % std::size(idents)],
+                 cities[random() % cities.size()]);
+}
+
+// The same pair with its airport table listed back to front, so that table
+// order and file order disagree.
+std::vector<uint8_t> ReversedAirportTable(std::vector<uint8_t> str) {
+  const uint32_t begin = ReadU32(str.data() + 16), end = ReadU32(str.data() + 20);
+  for (uint32_t a = begin, b = end - 4; a < b; a += 4, b -= 4)
+    for (int i = 0; i < 4; ++i) std::swap(str[a + i], str[b + i]);
+  return str;
+}
+
+TEST(RankedSearch, AnswersAsTheWalkOverACrowdOfEqualNames) {
+  const std::vector<std::string> names = {"",      "a",        "alpha", "ALPHA F", "alpha field and more",
+                                          "saint-pierre", "Saint-Pierre ", "SAINT-PIERRE A", "\xC9", "\xE9" "cole",
+                                          "b",     "_",        "zzz", "international airport ", "INTERNATIONAL AIRPORT N"};
+  const std::vector<std::string> ids = {"", "k", "K1", "k10", "e\xe9", "E\xC9", "Q", std::string("K\0", 2),
+                                        "longidentifier-"};
+  const std::vector<Pick> picks = {Pick::Any, Pick::Region, Pick::Country, Pick::State, Pick::City, Pick::Mismatched};
+  IndexWriter w;
+  WriteCrowd(w);
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "airport table back to front" : "airport table in file order");
+    const std::vector<uint8_t> indexBytes = w.IndexFileBytes();
+    const std::vector<uint8_t> strBytes = reversed ? ReversedAirportTable(w.StrIndexBytes()) : w.StrIndexBytes();
+    FacilityIndex index;
+    IndexProblem problem;
+    ASSERT_EQ(OpenIndexPairFromMemory(indexBytes.data(), indexBytes.size(), strBytes.data(), strBytes.size(), index,
+                                      &problem),
+              1)
+        << problem.what;
+    EXPECT_GT(ExpectSameAnswers(index, names, ids, picks), 700u);
+  }
+}
+
+TEST(RankedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
+  FacilityIndex index;
+  std::string message;
+  ASSERT_EQ(OpenIndexPair(std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002", index,
+                          &message),
+            1)
+      << message;
+  ASSERT_GT(AirportCount(index.strIndex.get()), 1000);
+  // A name that several airports share, so that a prefix ends inside a run
+  // of equal names.
+  std::vector<uint32_t> all = SearchAirports(index, {}).rows;
+  std::string shared;
+  for (size_t i = 1; i < all.size() && shared.empty(); ++i)
+    if (CompareEntryNames(index.indexFile.get(), all[i - 1], all[i]) == 0)
+      shared = EntryName(index.indexFile.get(), all[i]);
+  ASSERT_FALSE(shared.empty());
+  const std::vector<std::string> names = {"", "san", "S", "sAN ", "int", shared, shared.substr(0, shared.size() - 1),
+                                          "\xE9", "qqqq"};
+  const std::vector<std::string> ids = {"", "k", "KS", "lf", "E", "0", "Q9Q9"};
+  const std::vector<Pick> picks = {Pick::Any,  Pick::Region,  Pick::Country,   Pick::State,
+                                   Pick::City, Pick::AllFour, Pick::Mismatched};
+  EXPECT_GT(ExpectSameAnswers(index, names, ids, picks), all.size());
+  // Every airport by identifier, both ways, from the name order.
+  for (bool ascending : {true, false}) {
+    std::vector<uint32_t> ranked = all, compared = all;
+    SortResultRows(index, ranked, 1, ascending);
+    SortResultRows(index.indexFile.get(), compared, 1, ascending);
+    EXPECT_EQ(ranked, compared) << (ascending ? "ascending" : "descending");
   }
 }
 

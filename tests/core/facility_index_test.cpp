@@ -2,6 +2,11 @@
 // refusal of files that would make the readers leave the mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <type_traits>
+
 #include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
 #include "format_writer/index_writer.h"
@@ -131,87 +136,220 @@ TEST(IndexEntries, EntryComparisonsReadNamesAndIdentifiers) {
   EXPECT_STREQ(AirportIdentText(idx.get(), noIdent), "");
 }
 
-// A small valid pair, then one mutation per case: each must be refused with
-// the file and offset of the first fault.
-class CorruptIndex : public ::testing::Test {
- public:
-  void SetUp() override {
-    const uint32_t r = w.AddRegion("Europe");
-    country = w.AddCountry("France", r);
+// Only the opening functions put files into an index, so an index with both
+// files open is always a validated one.
+static_assert(!std::is_aggregate_v<FacilityIndex>);
+static_assert(!std::is_assignable_v<IndexFileHandle&, IndexFileHandle&&>);
+static_assert(!std::is_constructible_v<IndexFileHandle, MappedFilePtr>);
+
+// A small valid pair written afresh for every case, then one change per
+// case: each must be refused at the offset and field of its fault, or, for
+// the cases that stay inside the format, opened.
+struct SmallPair {
+  SmallPair() {
+    region = w.AddRegion("Europe");
+    country = w.AddCountry("France", region);
     state = w.AddState("Ile-de-France", country);
     city = w.AddCity("Paris", state);
     airport = w.AddAirport("Charles de Gaulle", "LFPG", city);
+  }
+  // Writer steps a case adds before the bytes are taken.
+  void Finish() {
     index = w.IndexFileBytes();
     str = w.StrIndexBytes();
+    ident = ReadU32(index.data() + airport + 4);
   }
-  static void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (8 * i));
   }
-  int Open(std::string* message) {
-    WriteFileBytes(dir / "INDEX_FILE", index);
-    WriteFileBytes(dir / "STR_INDEX", str);
-    FacilityIndex pair;
-    const int ok = OpenIndexPair(dir.path(), pair, message);
-    EXPECT_EQ(pair.isOpen(), ok == 1);
-    return ok;
-  }
-  TempDir dir;
+  // STR_INDEX offset of element i of table k.
+  size_t ElementAt(int k, uint32_t i) const { return ReadU32(str.data() + 4 * k) + 4 * size_t(i); }
+
   IndexWriter w;
-  uint32_t country = 0, state = 0, city = 0, airport = 0;
+  uint32_t region = 0, country = 0, state = 0, city = 0, airport = 0, ident = 0;
+  uint32_t second = 0;  // a second airport, for the cases that add one
   std::vector<uint8_t> index, str;
 };
 
-TEST_F(CorruptIndex, ValidPairOpens) {
+struct Mutation {
+  const char* name;
+  std::function<void(SmallPair&)> build;   // writer steps; may be empty
+  std::function<void(SmallPair&)> mutate;  // changes to the written bytes; may be empty
+  const char* file;
+  std::function<uint64_t(const SmallPair&)> offset;
+  const char* field;
+  const char* said;  // a piece of the problem's text
+};
+
+void PrintTo(const Mutation& m, std::ostream* os) { *os << m.name; }
+
+class CorruptIndex : public ::testing::TestWithParam<Mutation> {};
+
+TEST_P(CorruptIndex, IsRefusedAtItsFieldAndOffset) {
+  const Mutation& m = GetParam();
+  SmallPair pair;
+  if (m.build) m.build(pair);
+  pair.Finish();
+  if (m.mutate) m.mutate(pair);
+  const uint64_t offset = m.offset(pair);
+
+  FacilityIndex fromMemory;
+  IndexProblem problem;
+  SetLastError(0);
+  EXPECT_EQ(OpenIndexPairFromMemory(pair.index.data(), pair.index.size(), pair.str.data(), pair.str.size(),
+                                    fromMemory, &problem),
+            0);
+  EXPECT_EQ(LastError(), ERROR_INVALID_DATA);
+  EXPECT_FALSE(fromMemory.isOpen());
+  EXPECT_EQ(problem.file, m.file);
+  EXPECT_EQ(problem.offset, offset);
+  EXPECT_EQ(problem.field, m.field);
+  EXPECT_NE(problem.what.find(m.said), std::string::npos) << problem.what;
+
+  // The window's open reads the same files and says the same.
+  TempDir dir;
+  WriteFileBytes(dir / "INDEX_FILE", pair.index);
+  WriteFileBytes(dir / "STR_INDEX", pair.str);
+  FacilityIndex opened;
   std::string message;
-  EXPECT_EQ(Open(&message), 1) << message;
+  EXPECT_EQ(OpenIndexPair(dir.path(), opened, &message), 0);
+  EXPECT_FALSE(opened.indexFile);
+  EXPECT_EQ(LastError(), ERROR_INVALID_DATA);
+  char where[64];
+  std::snprintf(where, sizeof where, " at offset 0x%08llX (%llu)", static_cast<unsigned long long>(offset),
+                static_cast<unsigned long long>(offset));
+  EXPECT_EQ(message.rfind(std::string("ERROR:D Cannot open ") + m.file + ".\r\n\r\nThe data is invalid.\r\n", 0), 0u)
+      << message;
+  EXPECT_NE(message.find(std::string(m.file) + where + ": " + problem.what), std::string::npos) << message;
 }
 
-TEST_F(CorruptIndex, EachFaultIsRefusedWithItsOffset) {
-  struct Case {
-    const char* name;
-    std::function<void(CorruptIndex&)> mutate;
-    const char* file;
-    std::function<uint64_t(CorruptIndex&)> offset;
-  };
-  const uint32_t airportElement = 24 + 4 * 4;  // the one element of the airport table
-  const Case cases[] = {
-      {"airport entry past the end", [&](CorruptIndex& t) { Put32(t.str, airportElement, uint32_t(t.index.size()) - 8); },
-       "INDEX_FILE", [](CorruptIndex& t) { return uint64_t(t.index.size() - 8); }},
-      {"entry offset far past the end", [&](CorruptIndex& t) { Put32(t.str, airportElement, 0xFFFFFFF0u); },
-       "INDEX_FILE", [](CorruptIndex&) { return uint64_t(0xFFFFFFF0u); }},
-      {"unterminated name",
-       [](CorruptIndex& t) {
-         // The last entry is the airport with its file reference after the
-         // name; make every byte from its name on non-zero.
-         for (size_t i = t.airport + 32; i < t.index.size(); ++i) t.index[i] = 'x';
-       },
-       "INDEX_FILE", [](CorruptIndex& t) { return uint64_t(t.airport); }},
-      {"broken parent chain", [](CorruptIndex& t) { Put32(t.index, t.state, 0x00FFFFFFu); },
-       "INDEX_FILE", [](CorruptIndex&) { return uint64_t(0x00FFFFFFu); }},
-      {"identifier outside", [](CorruptIndex& t) { Put32(t.index, t.airport + 4, 0x7FFFFFFFu); },
-       "INDEX_FILE", [](CorruptIndex&) { return uint64_t(0x7FFFFFFFu); }},
-      {"file reference outside", [](CorruptIndex& t) { Put32(t.index, t.airport + 16, 0x1000u); },
-       "INDEX_FILE", [](CorruptIndex& t) { return uint64_t(t.airport) + 0x1000u; }},
-      {"decreasing table offsets", [](CorruptIndex& t) { Put32(t.str, 8, 20); },
-       "STR_INDEX", [](CorruptIndex&) { return uint64_t(8); }},
-      {"table past the end", [](CorruptIndex& t) { Put32(t.str, 20, uint32_t(t.str.size()) + 4); },
-       "STR_INDEX", [](CorruptIndex&) { return uint64_t(20); }},
-      {"header cut short", [](CorruptIndex& t) { t.str.resize(20); }, "STR_INDEX", [](CorruptIndex&) { return uint64_t(0); }},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    c.mutate(*this);
-    std::string message;
-    EXPECT_EQ(Open(&message), 0) << c.name;
-    EXPECT_EQ(LastError(), ERROR_INVALID_DATA) << c.name;
-    char where[64];
-    std::snprintf(where, sizeof where, " at offset 0x%08llX", static_cast<unsigned long long>(c.offset(*this)));
-    EXPECT_EQ(message.rfind(std::string("ERROR:D Cannot open ") + c.file + ".\r\n\r\nThe data is invalid.\r\n", 0), 0u)
-        << c.name << ": " << message;
-    EXPECT_NE(message.find(std::string(c.file) + where), std::string::npos) << c.name << ": " << message;
-    w = IndexWriter();
-  }
+constexpr uint32_t kFar = 0xFFFFFFF0u;
+
+const Mutation kMutations[] = {
+    {"AirportEntryPastTheEnd", {}, [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 0), uint32_t(t.index.size()) - 8); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.index.size() - 8); }, "entry", "past the end"},
+    {"EntryOffsetFarPastTheEnd", {}, [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 0), kFar); },
+     "INDEX_FILE", [](const SmallPair&) { return uint64_t(kFar); }, "entry", "airport table element 0"},
+    {"UnterminatedName",
+     {},
+     [](SmallPair& t) {
+       // The airport is the last entry, its file reference after its name.
+       for (size_t i = t.airport + 32; i < t.index.size(); ++i) t.index[i] = 'x';
+     },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport) + 32; }, "nameText", "no terminating zero"},
+    {"NameLongerThan259Bytes", [](SmallPair& t) { t.second = t.w.AddAirport(std::string(260, 'N'), "", t.city); }, {},
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.second) + 32; }, "nameText", "longer than 259"},
+    {"MegabyteNameListedOverAndOver",
+     [](SmallPair& t) {
+       t.second = t.w.AddAirport(std::string(1 << 20, 'M'), "", t.city);
+     },
+     [](SmallPair& t) {
+       // Every airport element, many more of them, names the long one.
+       ByteBuffer b;
+       const uint32_t airports = 1000;
+       const uint32_t start = ReadU32(t.str.data() + 16);
+       for (int k = 0; k < 5; ++k) b.u32(ReadU32(t.str.data() + 4 * k));
+       b.u32(start + 4 * airports);
+       b.raw(std::string(t.str.begin() + 24, t.str.begin() + start));
+       for (uint32_t i = 0; i < airports; ++i) b.u32(t.second);
+       t.str = b.take();
+     },
+     "STR_INDEX", [](const SmallPair& t) { return uint64_t(ReadU32(t.str.data() + 16)) + 4; }, "table element",
+     "again"},
+    {"NameLengthDisagrees", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 24, 5); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport) + 24; }, "nameLength", "disagrees"},
+    {"BrokenParentChain", {}, [](SmallPair& t) { t.Put32(t.index, t.state, 0x00FFFFFFu); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.state); }, "parentOffset", "no table lists"},
+    {"CountryWhoseParentIsACity", {}, [](SmallPair& t) { t.Put32(t.index, t.country, t.city); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.country); }, "parentOffset", "is a city, not a region"},
+    {"CityWhoseParentIsItself", {}, [](SmallPair& t) { t.Put32(t.index, t.city, t.city); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.city); }, "parentOffset", "is a city, not a state"},
+    {"AirportWhoseParentIsItself", {}, [](SmallPair& t) { t.Put32(t.index, t.airport, t.airport); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport); }, "parentOffset",
+     "is an airport, not a city"},
+    {"ZeroedIndexFile", {}, [](SmallPair& t) { std::fill(t.index.begin(), t.index.end(), 0); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.country); }, "parentOffset", "not a region"},
+    {"IdentifierOutside", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 4, 0x7FFFFFFFu); },
+     "INDEX_FILE", [](const SmallPair&) { return uint64_t(0x7FFFFFFFu); }, "entry", "identifier entry"},
+    {"IdentifierIsACity", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.city); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport) + 4; }, "identOffset", "is a city"},
+    {"IdentifierIsTheAirportItself", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.airport); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport) + 4; }, "identOffset", "is an airport"},
+    {"IdentifierNameRunningPastItsLength", {},
+     [](SmallPair& t) { std::fill(t.index.begin() + t.ident + 32, t.index.begin() + t.airport, uint8_t('x')); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.ident) + 24; }, "nameLength", "identifier entry"},
+    {"FileReferenceOutside", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 16, 0x1000u); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport) + 0x1000u; }, "fileRefOffset", "past the end"},
+    {"SameAirportTwiceInItsTable", [](SmallPair& t) { t.second = t.w.AddAirport("Orly", "LFPO", t.city); },
+     [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 1), t.airport); },
+     "STR_INDEX", [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 1)); }, "table element",
+     "airport table element 1 lists the entry"},
+    {"CityListedAsAnAirportToo", {}, [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 0), t.city); },
+     "STR_INDEX", [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 0)); }, "table element",
+     "city table element 0 lists it already"},
+    {"RegionElementNamingAnAirport", {}, [](SmallPair& t) { t.Put32(t.str, t.ElementAt(0, 0), t.airport); },
+     "STR_INDEX", [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 0)); }, "table element",
+     "region table element 0 lists it already"},
+    {"DecreasingTableOffsets", {}, [](SmallPair& t) { t.Put32(t.str, 8, ReadU32(t.str.data() + 4) - 2); },
+     "STR_INDEX", [](const SmallPair&) { return uint64_t(8); }, "tableOffset[2]", "smaller than the one before"},
+    {"TableOffsetInsideTheHeader", {}, [](SmallPair& t) { t.Put32(t.str, 0, 20); },
+     "STR_INDEX", [](const SmallPair&) { return uint64_t(0); }, "tableOffset[0]", "into the header"},
+    {"ZeroedStrIndex", {}, [](SmallPair& t) { std::fill(t.str.begin(), t.str.end(), 0); },
+     "STR_INDEX", [](const SmallPair&) { return uint64_t(0); }, "tableOffset[0]", "into the header"},
+    {"TablePastTheEnd", {}, [](SmallPair& t) { t.Put32(t.str, 20, uint32_t(t.str.size()) + 4); },
+     "STR_INDEX", [](const SmallPair&) { return uint64_t(20); }, "tableOffset[5]", "past the end"},
+    {"HeaderCutShort", {}, [](SmallPair& t) { t.str.resize(20); },
+     "STR_INDEX", [](const SmallPair&) { return uint64_t(0); }, "tableOffset", "cut short"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mutations, CorruptIndex, ::testing::ValuesIn(kMutations),
+                         [](const ::testing::TestParamInfo<Mutation>& info) { return std::string(info.param.name); });
+
+// Pairs at the edges of what the format allows open, from files and from
+// memory alike.
+struct Allowed {
+  const char* name;
+  std::function<void(SmallPair&)> build;
+  std::function<void(SmallPair&)> mutate;
+};
+
+void PrintTo(const Allowed& a, std::ostream* os) { *os << a.name; }
+
+class AllowedIndex : public ::testing::TestWithParam<Allowed> {};
+
+TEST_P(AllowedIndex, Opens) {
+  SmallPair pair;
+  if (GetParam().build) GetParam().build(pair);
+  pair.Finish();
+  if (GetParam().mutate) GetParam().mutate(pair);
+  FacilityIndex fromMemory;
+  IndexProblem problem;
+  EXPECT_EQ(OpenIndexPairFromMemory(pair.index.data(), pair.index.size(), pair.str.data(), pair.str.size(),
+                                    fromMemory, &problem),
+            1)
+      << problem.field << ": " << problem.what;
+  EXPECT_TRUE(fromMemory.isOpen());
+  EXPECT_EQ(fromMemory.order().size(), size_t(AirportCount(fromMemory.strIndex.get())));
+  TempDir dir;
+  WriteFileBytes(dir / "INDEX_FILE", pair.index);
+  WriteFileBytes(dir / "STR_INDEX", pair.str);
+  FacilityIndex opened;
+  std::string message;
+  EXPECT_EQ(OpenIndexPair(dir.path(), opened, &message), 1) << message;
 }
+
+const Allowed kAllowed[] = {
+    {"AsWritten", {}, {}},
+    {"NameOf259Bytes", [](SmallPair& t) { t.w.AddAirport(std::string(kMaxNameBytes, 'N'), "", t.city); }, {}},
+    {"NameLengthCountingTheTerminator", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 24, 18); }},
+    {"AirportWithoutIdentifier", [](SmallPair& t) { t.w.AddAirport("Heliport", "", t.city); }, {}},
+    {"TwoAirportsSharingAnIdentifierEntry", [](SmallPair& t) { t.second = t.w.AddAirport("Orly", "LFPO", t.city); },
+     [](SmallPair& t) { t.Put32(t.index, t.second + 4, t.ident); }},
+    {"EmptyTables", [](SmallPair& t) { t.w = IndexWriter(); t.airport = t.w.AddRegion("Alone"); }, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edges, AllowedIndex, ::testing::ValuesIn(kAllowed),
+                         [](const ::testing::TestParamInfo<Allowed>& info) { return std::string(info.param.name); });
 
 TEST(OpenIndexPair, MissingFilesAreReportedWithTheSystemText) {
   TempDir dir;

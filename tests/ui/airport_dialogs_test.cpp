@@ -83,7 +83,7 @@ struct SimFixture {
   uint32_t beyond = 0;        // known GUID, offset past the end of the file
   uint32_t high = 0;          // known GUID, offset 0x80000010
   uint32_t atZero = 0;        // known GUID, offset 0
-  uint32_t longName = 0;      // a 300-character name
+  uint32_t longName = 0;      // a name of the longest length an index may hold
 
   SimFixture() {
     wexo::formats::WriteWinePrefix(prefix, {});
@@ -109,7 +109,7 @@ struct SimFixture {
     beyond = w.AddAirport("Beyond Field", "BYND", city, ref(kKnownGuid, 0x7FFFFFF0));
     high = w.AddAirport("High Field", "HIGH", city, ref(kKnownGuid, 0x80000010));
     atZero = w.AddAirport("Zero Field", "ZERO", city, ref(kKnownGuid, 0));
-    longName = w.AddAirport(std::string(300, 'L'), "LONG", city, ref(kKnownGuid, recordOffsets[1]));
+    longName = w.AddAirport(std::string(wexo::kMaxNameBytes, 'L'), "LONG", city, ref(kKnownGuid, recordOffsets[1]));
     w.WriteTo(simHost);
 
     std::string message;

@@ -195,8 +195,15 @@ void ResultListTest::lockedRowsRefuseHeadingClicks() {
 void ResultListTest::rowsOfAClosedIndexAreNeverShown() {
   OpenWorld world;
   XAirportListCtrl list;
+  // A folder with INDEX_FILE and no STR_INDEX leaves only INDEX_FILE open.
+  wexo::testing::TempDir halfDir;
+  wexo::formats::IndexWriter w;
+  wexo::uitest::WriteWorld(w);
+  wexo::formats::WriteFileBytes(halfDir / "INDEX_FILE", w.IndexFileBytes());
   auto closed = std::make_shared<wexo::FacilityIndex>();
-  closed->indexFile = std::move(world.index->indexFile);  // STR_INDEX missing
+  std::string message;
+  QCOMPARE(wexo::OpenIndexPair(halfDir.path(), *closed, &message), 0);
+  QVERIFY(closed->indexFile && !closed->strIndex);
   list.results()->SetRows(closed, world.rows);
   QCOMPARE(list.model()->rowCount(), 0);
   QCOMPARE(list.SelectionMark(), -1);
