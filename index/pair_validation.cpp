@@ -16,6 +16,7 @@ namespace {
 constexpr int kTables = 5;
 constexpr int kAirportKind = int(IndexTable::Airport);
 constexpr int kUnlisted = -1;
+constexpr int kUnlistedCity = -2;
 const char* const kKindNames[] = {"region", "country", "state", "city", "airport"};
 
 const char* KindWithArticle(int kind) {
@@ -38,9 +39,9 @@ bool Contains(const std::vector<uint32_t>& list, uint32_t value) {
 
 // Who an entry check speaks of, formatted only when the check fails.
 struct EntryRole {
-  int kind;             // the table listing the entry, or kUnlisted for an identifier
+  int kind;             // the table listing the entry, kUnlisted for an identifier, kUnlistedCity
   uint32_t element;     // its element number in that table
-  uint32_t ownerEntry;  // for an identifier: its airport
+  uint32_t ownerEntry;  // for an identifier or an unlisted city: its airport
 };
 
 class PairValidator {
@@ -137,10 +138,13 @@ class PairValidator {
     if (!CheckEntryText(entry, {kind, element, 0})) return false;
     if (kind > 0) {
       const uint32_t parent = EntryParent(index_, entry);
-      if (!Contains(byKind_[kind - 1], parent))
+      if (kind == kAirportKind && !Contains(byKind_[kind - 1], parent) && IsUnlistedCity(parent)) {
+        if (!CheckEntryText(parent, {kUnlistedCity, 0, entry})) return false;
+      } else if (!Contains(byKind_[kind - 1], parent)) {
         return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kParentOffset, "parentOffset",
                     "the parent (0x%08X) of the %s at 0x%08X is %s, not %s", parent, kKindNames[kind], entry,
                     KindWithArticle(KindOf(parent)), KindWithArticle(kind - 1));
+      }
     }
     if (kind != kAirportKind) return true;
     const uint32_t ident = EntryIdent(index_, entry);
@@ -155,6 +159,14 @@ class PairValidator {
                   "the file reference of the airport at 0x%08X (fileRefOffset 0x%08X) lies past the end of the file",
                   entry, uint32_t(ref - entry));
     return true;
+  }
+
+  // An airport without a city of its own hangs under an entry no table lists
+  // whose parent is a state: its chain to the region stays whole, and the
+  // city list offers no empty item for it.
+  bool IsUnlistedCity(uint32_t parent) const {
+    return KindOf(parent) == kUnlisted && RangeInside(indexSize_, parent, index_entry::kNameText) &&
+           Contains(byKind_[int(IndexTable::State)], EntryParent(index_, parent));
   }
 
   // An identifier link must name an entry of its own kind, one that no table
@@ -210,6 +222,8 @@ class PairValidator {
     char buf[128];
     if (role.kind == kUnlisted)
       std::snprintf(buf, sizeof buf, "identifier entry at 0x%08X of the airport at 0x%08X", entry, role.ownerEntry);
+    else if (role.kind == kUnlistedCity)
+      std::snprintf(buf, sizeof buf, "unlisted city entry at 0x%08X of the airport at 0x%08X", entry, role.ownerEntry);
     else
       std::snprintf(buf, sizeof buf, "%s at 0x%08X (%s table element %u)", kKindNames[role.kind], entry,
                     kKindNames[role.kind], role.element);

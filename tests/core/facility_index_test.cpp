@@ -269,6 +269,17 @@ const Mutation kMutations[] = {
      "is an airport, not a city"},
     {"ZeroedIndexFile", {}, [](SmallPair& t) { std::fill(t.index.begin(), t.index.end(), 0); },
      "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.country); }, "parentOffset", "not a region"},
+    {"AirportUnderAnUnlistedEntryOfACountry",
+     [](SmallPair& t) { t.second = t.w.AddAirport("Field", "", t.w.AddLooseEntry("", t.country)); }, {},
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.second); }, "parentOffset",
+     "is an entry no table lists, not a city"},
+    {"UnlistedCityWithAnUnterminatedName",
+     [](SmallPair& t) {
+       t.second = t.w.AddLooseEntry("Nowhere", t.state);
+       t.w.AddAirport("Field", "", t.second);
+     },
+     [](SmallPair& t) { t.Put32(t.index, t.second + 24, 2); },
+     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.second) + 24; }, "nameLength", "unlisted city entry"},
     {"IdentifierOutside", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 4, 0x7FFFFFFFu); },
      "INDEX_FILE", [](const SmallPair&) { return uint64_t(0x7FFFFFFFu); }, "entry", "identifier entry"},
     {"IdentifierIsACity", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.city); },
@@ -346,6 +357,8 @@ const Allowed kAllowed[] = {
     {"TwoAirportsSharingAnIdentifierEntry", [](SmallPair& t) { t.second = t.w.AddAirport("Orly", "LFPO", t.city); },
      [](SmallPair& t) { t.Put32(t.index, t.second + 4, t.ident); }},
     {"EmptyTables", [](SmallPair& t) { t.w = IndexWriter(); t.airport = t.w.AddRegion("Alone"); }, {}},
+    {"AirportUnderAnUnlistedCityOfAState",
+     [](SmallPair& t) { t.w.AddAirport("Field", "", t.w.AddLooseEntry("", t.state)); }, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edges, AllowedIndex, ::testing::ValuesIn(kAllowed),
