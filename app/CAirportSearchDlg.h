@@ -18,6 +18,7 @@
 #include "index/facility_index.h"
 #include "sim/sim_table.h"
 
+class QFileSystemWatcher;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -160,10 +161,14 @@ class CAirportSearchDlg : public QDialog {
   void MoveListsAboveTo(wexo::FilterLevel level);
   void SetFoundText(const QString& text);
   void ShowErrorBox(const std::string& message);
+  // Watches the open index pair on disk; a change is told in the count label.
+  void WatchIndexFiles();
+  void OnIndexFilesChanged();
 
   // The loader thread and what it hands to the window thread.
   void StartLoader();
   void LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex);
+  void LoaderRun(const std::array<wexo::SimInstall, wexo::kSimCount>& sims, int simIndex);
   template <typename F>
   void PostToWindow(F&& f);
   void ShowErrorBoxFromLoader(const std::string& message);
@@ -177,6 +182,7 @@ class CAirportSearchDlg : public QDialog {
   FilterListModel* m_filterModels[4] = {};
 
   bool m_loading = false;
+  QFileSystemWatcher* m_indexWatcher = nullptr;
   std::thread m_loader;
   std::mutex m_boxMutex;
   std::condition_variable m_boxClosed;

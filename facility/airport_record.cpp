@@ -1,8 +1,13 @@
 #include "facility/airport_record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 
+#include "platform/host_path.h"
 #include "platform/last_error.h"
+#include "platform/open_file.h"
 
 namespace wexo {
 namespace {
@@ -63,6 +68,42 @@ uint32_t SubRecordLayoutLength(uint32_t type) {
 RecordView AirportRecordAt(const MappedFile* file, uint32_t airportOffset) {
   if (!file || !file->view) return RecordView{nullptr, 0, 0};
   return RecordView{file->view, MappedFileSize(file), airportOffset};
+}
+
+RecordView AirportRecordBytes::view() const {
+  // A record past the end of its file still has a base, so that the check
+  // refuses it as data outside the file rather than as no record at all.
+  static const uint8_t kNoBytes = 0;
+  return RecordView{bytes.empty() ? &kNoBytes : bytes.data(), bytes.size(), 0};
+}
+
+std::optional<AirportRecordBytes> ReadAirportRecordBytes(const char* path, uint32_t airportOffset) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  bool folderMissing = false;
+  const std::string host = HostPath(path, &folderMissing);
+  // A scenery file may be large; only the record's bytes are read from it.
+  OpenedFile file;
+  if (!OpenRegularFile(host, 0, &file, nullptr, folderMissing)) return std::nullopt;
+  AirportRecordBytes record;
+  record.fileOffset = airportOffset;
+  if (airportOffset < file.size()) {
+    const uint64_t want = std::min<uint64_t>(file.size() - airportOffset, kMaxAirportRecordBytes);
+    try {
+      record.bytes.resize(size_t(want));
+    } catch (const std::bad_alloc&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return std::nullopt;
+    }
+    // A file cut short since fstat simply gives fewer bytes: the walks end
+    // where they end.
+    const int64_t got = ReadFileBytesUpTo(file.fd.get(), airportOffset, want, record.bytes.data());
+    if (got < 0) return std::nullopt;
+    record.bytes.resize(size_t(got));
+  }
+  return record;
 }
 
 int CheckAirportRecord(const RecordView& record) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/mapped_file.h"
 
@@ -146,6 +147,30 @@ RecordView AirportRecordAt(const MappedFile* file, uint32_t airportOffset);
 // 1 when the record's 16-byte header lies inside its file; else 0 with
 // ERROR_INVALID_PARAMETER (no record) or ERROR_INVALID_DATA (it does not).
 int CheckAirportRecord(const RecordView& record);
+
+// How much of a scenery file is read for one airport: the record and the
+// sub-records it reaches. The largest airports of the simulators' scenery
+// take some tens of KB.
+inline constexpr uint64_t kMaxAirportRecordBytes = 1u << 20;
+
+// The bytes of one airport record, read from its scenery file into memory
+// the reader owns: from the record's offset to the end of the file, at most
+// kMaxAirportRecordBytes. A program that truncates or rewrites the file
+// afterwards changes nothing under the report.
+struct AirportRecordBytes {
+  std::vector<uint8_t> bytes;  // empty when the offset lies at or past the end of the file
+  uint64_t fileOffset = 0;     // where they start in the file
+
+  // The record at the start of the bytes; its walks end where the bytes end.
+  RecordView view() const;
+};
+
+// Reads the record at `airportOffset` of the scenery file at `path` (a
+// Windows or host path), opened as every reader opens a file (no named pipe,
+// no folder, no waiting). None with the last error set when the file cannot
+// be opened or read; an offset past the end gives empty bytes, which
+// CheckAirportRecord refuses.
+std::optional<AirportRecordBytes> ReadAirportRecordBytes(const char* path, uint32_t airportOffset);
 
 // One sub-record met by a walk; its header and body lie inside the file.
 struct SubRecord {

@@ -1,11 +1,13 @@
 #include "sim/scenery_catalogue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "platform/mapped_file.h"
 #include "platform/last_error.h"
+#include "platform/open_file.h"
 
 namespace wexo {
 namespace {
@@ -25,7 +27,10 @@ SceneryCatalogue g_catalogue;
 bool HoldsGuidAndName(const uint8_t* bytes, uint64_t size, const CatalogueLayout& layout) {
   // The name follows the GUID, so a name of at least its terminator covers both.
   if (!RangeInside(size, layout.nameOffset, 1)) return false;
-  return std::memchr(bytes + layout.nameOffset, 0, size_t(size - layout.nameOffset)) != nullptr;
+  // A file name is at most 259 characters: its terminator is looked for
+  // there and no further, whatever the record's size says.
+  const size_t room = size_t(std::min<uint64_t>(size - layout.nameOffset, kMaxCatalogueName + 1));
+  return std::memchr(bytes + layout.nameOffset, 0, room) != nullptr;
 }
 
 }  // namespace
@@ -92,8 +97,8 @@ int ReadAreaCatalogue(const char* simFolder, const char* areaFolder) {
 }
 
 int ReadCatalogueFile(const char* path) {
-  // The mapping is released on every way out by the pointer's deleter.
-  MappedFilePtr file(OpenMappedFile(path));
+  // The file is released on every way out by the pointer's deleter.
+  MappedFilePtr file(OpenMappedFile(path, kMaxCatalogueFileBytes));
   if (!file) return 0;
   return ParseCatalogue(MappedFileAt(file.get(), 0), MappedFileSize(file.get())) ? 1 : 0;
 }
@@ -119,6 +124,10 @@ int ParseCatalogue(const uint8_t* bytes, uint64_t size) {
     // Files without the flag are read all the same.
     SetLastError(ERROR_FILE_NOT_FOUND);
   }
+  // Records are copied out; one record listed over and over, or records that
+  // overlap, must not turn a small file into a large catalogue. A sound file
+  // copies each of its bytes at most once.
+  uint64_t budget = kCatalogueCopyFactor * size;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t entryAt = uint64_t(layout->tableOffset) + 4 * uint64_t(i);
     if (!RangeInside(size, entryAt, 4)) {
@@ -131,8 +140,13 @@ int ParseCatalogue(const uint8_t* bytes, uint64_t size) {
       SetLastError(ERROR_INVALID_DATA);
       continue;
     }
+    const uint32_t recordSize = RangeInside(size - recordAt, 0, 4) ? ReadU32(bytes + recordAt) : 0;
+    if (recordSize <= size - recordAt && recordSize > budget) {
+      SetLastError(ERROR_INVALID_DATA);
+      break;
+    }
     // A refused record does not stop the walk.
-    AddCatalogueRecord(bytes + recordAt, size - recordAt, fileKind);
+    if (AddCatalogueRecord(bytes + recordAt, size - recordAt, fileKind)) budget -= recordSize;
   }
   return 1;
 }
@@ -152,7 +166,8 @@ int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind) 
     return 0;
   }
   const uint32_t size = ReadU32(record);
-  if (!RangeInside(available, 0, size) || !HoldsGuidAndName(record, size, *layout)) {
+  if (size > kMaxCatalogueRecordBytes || !RangeInside(available, 0, size) ||
+      !HoldsGuidAndName(record, size, *layout)) {
     SetLastError(ERROR_INVALID_DATA);
     return 0;
   }

@@ -22,6 +22,15 @@ inline constexpr int kCatalogueKind27 = 27;
 
 inline constexpr uint32_t kCatalogueCapacity = 1000;
 
+// Budgets of the walk: a record is a header, a GUID and a file name of at
+// most 259 characters, so a record of more than 4 KiB is refused; the name's
+// terminator is looked for within 260 bytes; and the records copied out of a
+// file add up to at most twice the file's size (a sound file copies each byte
+// once; one record listed a thousand times does not).
+inline constexpr uint32_t kMaxCatalogueRecordBytes = 4096;
+inline constexpr uint32_t kMaxCatalogueName = 259;
+inline constexpr uint64_t kCatalogueCopyFactor = 2;
+
 // Offsets of a catalogue kind: the file inside an area folder, the record
 // table inside the file, GUID and name inside a record.
 struct CatalogueLayout {
@@ -88,7 +97,9 @@ int ReadAreaCatalogue(const char* simFolder, const char* areaFolder);
 int ReadCatalogueFile(const char* path);
 
 // Walks the record table of a catalogue file's bytes by the file's own kind
-// and adds every record that fits inside the file. 1, or 0 with
+// and adds every record that fits inside the file; the walk ends (with
+// ERROR_INVALID_DATA) where the records copied would pass twice the file's
+// size. 1, or 0 with
 // ERROR_INVALID_PARAMETER for no bytes or a kind other than 9, 22 and 27.
 int ParseCatalogue(const uint8_t* bytes, uint64_t size);
 
@@ -96,7 +107,8 @@ int ParseCatalogue(const uint8_t* bytes, uint64_t size);
 // inside the file, laid out by `fileKind`. 1, or 0 with: ERROR_OUTOFMEMORY
 // when the catalogue is full, ERROR_INVALID_PARAMETER without a record, a
 // slot array or a known kind, ERROR_INVALID_DATA when the record's size runs
-// past the file or leaves no room for a terminated name, ERROR_FILE_NOT_FOUND
+// past the file, is over kMaxCatalogueRecordBytes, or leaves no terminated
+// name within kMaxCatalogueName + 1 bytes of the name offset, ERROR_FILE_NOT_FOUND
 // for an all-zero GUID, ERROR_NOT_ENOUGH_MEMORY when the copy cannot be made.
 int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind);
 

@@ -179,11 +179,18 @@ void SaveShot(QWidget* w, const QString& name) {
 QString FromWindows1252(const std::string& s) { return QString::fromStdString(wexo::Windows1252ToUtf8(s)); }
 
 // The lines of /proc/self/maps that name a file.
-bool FileIsMapped(const std::string& hostPath) {
+// True when the process holds the file in any way: mapped, or open through a
+// descriptor.
+bool FileIsHeld(const std::string& hostPath) {
+  const std::string canonical = std::filesystem::canonical(hostPath).string();
   QFile maps(QStringLiteral("/proc/self/maps"));
-  if (!maps.open(QIODevice::ReadOnly)) return false;
-  const QByteArray canonical = QByteArray::fromStdString(std::filesystem::canonical(hostPath).string());
-  return maps.readAll().contains(canonical);
+  if (maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QByteArray::fromStdString(canonical))) return true;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(fd.path(), linkError).string() == canonical) return true;
+  }
+  return false;
 }
 
 struct PropertiesView {
@@ -224,7 +231,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     QString shown;
     int blocks = 0;
-    bool mapped = false, focusOnOk = false;
+    bool held = true, focusOnOk = false;
     QString caption;
     const bool opened = WhileModal(
         [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
@@ -234,17 +241,18 @@ class AirportDialogsTest : public QObject {
           caption = d->windowTitle();
           shown = d->m_reportEdit->windowsText();
           blocks = d->m_reportEdit->document()->blockCount();
-          mapped = d->sceneryFile() != nullptr && FileIsMapped(sim->sceneryHostPath);
+          held = FileIsHeld(sim->sceneryHostPath);
           focusOnOk = d->focusWidget() && d->focusWidget()->objectName() == QStringLiteral("m_okButton");
           SaveShot(d, QStringLiteral("facility_information"));
         });
     QVERIFY(opened);
     QVERIFY(boxes.boxes.empty());
     QCOMPARE(caption, QStringLiteral("Facility Information"));
-    QVERIFY(mapped);
+    // The record was read and the file closed before the dialog showed:
+    // nothing another program does to it can reach the report.
+    QVERIFY(!held);
     QVERIFY(focusOnOk);
-    // Released when the dialog has closed.
-    QVERIFY(!FileIsMapped(sim->sceneryHostPath));
+    QVERIFY(!FileIsHeld(sim->sceneryHostPath));
 
     // The text is the report of the record, converted for display, and shown
     // line by line.
@@ -262,28 +270,29 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(lines.value(3), QStringLiteral("Longitude: E008:32:57.00"));
   }
 
-  void theSceneryFileStaysMappedUntilTheDialogCloses_data() {
+  void theSceneryFileIsNotHeldWhileTheDialogShows_data() {
     QTest::addColumn<bool>("withOk");
     QTest::newRow("Ok") << true;
     QTest::newRow("Escape") << false;
   }
 
-  void theSceneryFileStaysMappedUntilTheDialogCloses() {
+  void theSceneryFileIsNotHeldWhileTheDialogShows() {
     QFETCH(bool, withOk);
     BoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
-    QVERIFY(!dialog.sceneryFile());
     dialog.show();
-    QVERIFY(dialog.sceneryFile());
-    QVERIFY(FileIsMapped(sim->sceneryHostPath));
+    QVERIFY(!FileIsHeld(sim->sceneryHostPath));
     QVERIFY(!dialog.m_reportEdit->toPlainText().isEmpty());
+    // Cut to nothing while the dialog shows: the report stays as it was read.
+    const QString before = dialog.m_reportEdit->toPlainText();
+    std::filesystem::resize_file(sim->sceneryHostPath, 0);
+    QCOMPARE(dialog.m_reportEdit->toPlainText(), before);
     if (withOk)
       QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("m_okButton")), Qt::LeftButton);
     else
       QTest::keyClick(&dialog, Qt::Key_Escape);
     QCOMPARE(dialog.result(), withOk ? int(QDialog::Accepted) : int(QDialog::Rejected));
-    QVERIFY(!dialog.sceneryFile());
-    QVERIFY(!FileIsMapped(sim->sceneryHostPath));
+    QVERIFY(!FileIsHeld(sim->sceneryHostPath));
   }
 
   void enterInTheReportBoxPressesOkAndCtrlEnterBreaksTheLine() {
@@ -359,7 +368,7 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(QString::fromStdString(dialog.errorText()), QStringLiteral("The system cannot find the path specified.\r\n"));
   }
 
-  void anOffsetPastTheFileGivesTheContainerErrorAndKeepsTheFileOpen() {
+  void anOffsetPastTheFileGivesTheContainerErrorAndHoldsNothing() {
     BoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, "Beyond Field", kSceneryPath, 0x7FFFFFF0);
     dialog.show();
@@ -367,9 +376,8 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
              QStringLiteral("ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n"));
     QVERIFY(dialog.m_reportEdit->toPlainText().isEmpty());
-    QVERIFY(dialog.sceneryFile());
+    QVERIFY(!FileIsHeld(sim->sceneryHostPath));
     dialog.accept();
-    QVERIFY(!dialog.sceneryFile());
   }
 
   void anOffsetPastTheFileThroughTheCommand() {
@@ -400,7 +408,6 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(dialog.FillReport(), 0);
     QCOMPARE(wexo::LastError(), ERROR_INVALID_PARAMETER);
     QVERIFY(boxes.boxes.empty());
-    QVERIFY(!dialog.sceneryFile());
     QVERIFY(dialog.m_reportEdit->toPlainText().isEmpty());
   }
 
