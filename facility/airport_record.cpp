@@ -70,14 +70,14 @@ RecordView AirportRecordAt(const MappedFile* file, uint32_t airportOffset) {
   return RecordView{file->view, MappedFileSize(file), airportOffset};
 }
 
-RecordView AirportRecordBytes::view() const {
+RecordView AirportRecordCopy::view() const {
   // A record past the end of its file still has a base, so that the check
   // refuses it as data outside the file rather than as no record at all.
   static const uint8_t kNoBytes = 0;
   return RecordView{bytes.empty() ? &kNoBytes : bytes.data(), bytes.size(), 0};
 }
 
-std::optional<AirportRecordBytes> ReadAirportRecordBytes(const char* path, uint32_t airportOffset) {
+std::optional<AirportRecordCopy> ReadAirportRecord(const char* path, uint32_t airportOffset) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<AirportRecordBytes> ReadAirportRecordBytes(const char* path, uint3
   // A scenery file may be large; only the record's bytes are read from it.
   OpenedFile file;
   if (!OpenRegularFile(host, 0, &file, nullptr, folderMissing)) return std::nullopt;
-  AirportRecordBytes record;
+  AirportRecordCopy record;
   record.fileOffset = airportOffset;
   if (airportOffset < file.size()) {
     const uint64_t want = std::min<uint64_t>(file.size() - airportOffset, kMaxAirportRecordBytes);

@@ -157,7 +157,7 @@ inline constexpr uint64_t kMaxAirportRecordBytes = 1u << 20;
 // the reader owns: from the record's offset to the end of the file, at most
 // kMaxAirportRecordBytes. A program that truncates or rewrites the file
 // afterwards changes nothing under the report.
-struct AirportRecordBytes {
+struct AirportRecordCopy {
   std::vector<uint8_t> bytes;  // empty when the offset lies at or past the end of the file
   uint64_t fileOffset = 0;     // where they start in the file
 
@@ -170,7 +170,7 @@ struct AirportRecordBytes {
 // no folder, no waiting). None with the last error set when the file cannot
 // be opened or read; an offset past the end gives empty bytes, which
 // CheckAirportRecord refuses.
-std::optional<AirportRecordBytes> ReadAirportRecordBytes(const char* path, uint32_t airportOffset);
+std::optional<AirportRecordCopy> ReadAirportRecord(const char* path, uint32_t airportOffset);
 
 // One sub-record met by a walk; its header and body lie inside the file.
 struct SubRecord {

@@ -425,7 +425,7 @@ std::optional<std::string> FacilityReportFromFile(const std::string& path, uint3
   if (path.size() >= kMaxPath) return fail(ERROR_FILENAME_EXCED_RANGE, openWhat);
   // An airport at offset 0 cannot be shown.
   if (airportOffset == 0) return fail(ERROR_INVALID_PARAMETER, "Cannot get container.");
-  const std::optional<AirportRecordBytes> record = ReadAirportRecordBytes(path.c_str(), airportOffset);
+  const std::optional<AirportRecordCopy> record = ReadAirportRecord(path.c_str(), airportOffset);
   if (!record) return fail(LastError(), openWhat);
   const RecordView view = record->view();
   if (!CheckAirportRecord(view)) return fail(LastError(), "Cannot get container.");

@@ -105,7 +105,7 @@ std::string BuildFacilityReport(const RecordView& record, std::string_view airpo
 // The report of the airport whose record lies at `airportOffset` of the
 // scenery file at `path` (Windows or host path), as the Facility Information
 // dialog and the query tool's report show it: the record's bytes are read
-// once (ReadAirportRecordBytes), checked and turned into the text. None on
+// once (ReadAirportRecord), checked and turned into the text. None on
 // failure, with the last error set and *message (if given) holding the
 // user's message: "ERROR:%X Cannot open file(<path>).\r\n\r\n<text>" for a
 // path of 260 characters or more (ERROR_FILENAME_EXCED_RANGE: a cut path

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/open_file.h"
+
 namespace wexo {
 
 // What the platform tells about an open file, recorded for the file's owner.
@@ -31,7 +33,7 @@ inline constexpr int kOwnedCopy = 2;
 
 // The largest file OpenMappedFile reads unless told otherwise: a facility
 // index of a simulator is a few MB.
-inline constexpr uint64_t kMaxMappedFileBytes = 64ull << 20;
+inline constexpr uint64_t kMaxMappedFileBytes = kMaxIndexFileBytes;
 
 struct MappedFile {
   int fileHandle;         // -1 once closed
