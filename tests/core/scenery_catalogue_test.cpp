@@ -477,3 +477,56 @@ TEST_F(CatalogueFileTest, PathOverTheLimitIsRefusedNotCut) {
 
 }  // namespace
 }  // namespace wexo
+
+namespace wexo {
+namespace {
+
+// Budgets: what one catalogue file may cost, however its table and records
+// are laid out. Each case is a kind 22 file of 1000 entries whose first
+// record has a name of `firstName` characters (and, with `firstSize`, a size
+// word that reaches over the records after it); with `repeatFirst`, the other
+// 999 table entries all point at that first record.
+TEST_F(SceneryCatalogueTest, BudgetsBoundWhatAFileCosts) {
+  const struct {
+    const char* name;
+    size_t firstName;
+    uint32_t firstSize;  // 0: as written
+    bool repeatFirst;
+    bool firstKept;
+    uint32_t error;  // after the walk
+  } cases[] = {
+      {"one 4 MiB record listed 1000 times", size_t(4) << 20, 0, true, false, ERROR_INVALID_DATA},
+      {"one 3 KiB record listed 1000 times", 8, 3000, true, true, ERROR_INVALID_DATA},
+      {"name of 259 characters", 259, 0, false, true, ERROR_SUCCESS},
+      {"name without its terminator in 260 bytes", 260, 0, false, false, ERROR_INVALID_DATA},
+      {"record of 4 KiB", 8, 4096, false, true, ERROR_SUCCESS},
+      {"record just over 4 KiB", 8, 4097, false, false, ERROR_INVALID_DATA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CatalogueEntry> entries;
+    entries.push_back(Entry(0, std::string(c.firstName, 'n')));
+    for (uint32_t i = 1; i < 1000; ++i) entries.push_back(Entry(i, "f" + std::to_string(i)));
+    std::vector<uint8_t> bytes = CatalogueFileBytes(22, entries);
+    if (c.firstSize) PutU32(bytes, ReadU32(&bytes[72]), c.firstSize);
+    if (c.repeatFirst)
+      for (size_t i = 1; i < 1000; ++i) PutU32(bytes, 72 + 4 * i, ReadU32(&bytes[72]));
+    PrepareCatalogue(22);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(ParseExact(bytes), 1);
+    EXPECT_EQ(LastError(), c.error);
+    EXPECT_EQ(Find(entries[0]) != nullptr, c.firstKept);
+    // Whatever the table says, the records copied add up to at most twice
+    // the file, and no record is over the cap.
+    uint64_t copied = 0;
+    for (uint32_t i = 0; i < CatalogueCount(); ++i) {
+      copied += CurrentCatalogue().slots[i].size;
+      EXPECT_LE(CurrentCatalogue().slots[i].size, kMaxCatalogueRecordBytes);
+    }
+    EXPECT_LE(copied, 2 * bytes.size());
+    if (!c.repeatFirst) EXPECT_EQ(CatalogueCount(), c.firstKept ? 1000u : 999u);
+  }
+}
+
+}  // namespace
+}  // namespace wexo
