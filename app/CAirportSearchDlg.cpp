@@ -72,6 +72,11 @@ const wexo::FacilityIndex& IndexOrNone(const std::shared_ptr<wexo::FacilityIndex
   return index ? *index : none;
 }
 
+const wexo::SceneryCatalogue& CatalogueOrNone(const std::shared_ptr<const wexo::SceneryCatalogue>& catalogue) {
+  static const wexo::SceneryCatalogue none;
+  return catalogue ? *catalogue : none;
+}
+
 }  // namespace
 
 CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
@@ -276,7 +281,10 @@ void CAirportSearchDlg::OnSelectSimulator() {
     ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot open index files."));
     return;
   }
-  if (!wexo::LoadSceneryLibrary(m_sims, m_simIndex)) {
+  auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
+  const int loaded = wexo::LoadSceneryLibrary(m_sims, m_simIndex, *catalogue);
+  m_catalogue = std::move(catalogue);
+  if (!loaded) {
     ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
     return;
   }
@@ -545,11 +553,11 @@ void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
 
 void CAirportSearchDlg::OnProperties() {
   // MarkedAirport gives nothing while the loader owns the rows.
-  wexo::ui::ShowAirportProperties(this, IndexOrNone(m_index), m_sims, m_simIndex, MarkedAirport());
+  wexo::ui::ShowAirportProperties(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, MarkedAirport());
 }
 
 void CAirportSearchDlg::OnFacilityInformation() {
-  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), m_sims, m_simIndex, MarkedAirport());
+  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, MarkedAirport());
 }
 
 void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
@@ -658,7 +666,10 @@ void CAirportSearchDlg::LoaderRun(const std::array<wexo::SimInstall, wexo::kSimC
     PostToWindow([this, text] { SetFoundText(text); });
   }
 
-  if (!wexo::LoadSceneryLibrary(sims.data(), simIndex)) {
+  auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
+  const int loaded = wexo::LoadSceneryLibrary(sims.data(), simIndex, *catalogue);
+  PostToWindow([this, catalogue] { m_catalogue = catalogue; });
+  if (!loaded) {
     const QString text = FromWindows1252(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
     PostToWindow([this, text] { SetFoundText(text); });
   }

@@ -16,6 +16,7 @@
 
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
 class QFileSystemWatcher;
@@ -109,6 +110,9 @@ class CAirportSearchDlg : public QDialog {
   // INDEX_FILE and STR_INDEX of the simulator in use (indexFile, strIndex);
   // the list models share it while they show its entries.
   std::shared_ptr<wexo::FacilityIndex> m_index;
+  // The scenery catalogue of the simulator in use, made by each load of its
+  // scenery library and handed to the window as the index is.
+  std::shared_ptr<const wexo::SceneryCatalogue> m_catalogue;
   wexo::SimTable m_sims;
 
  signals:

@@ -342,13 +342,14 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, std::st
   uint32_t airport = 0;
   if (int status = FindAirport(o, index, &airport, err)) return status;
 
-  if (!LoadSceneryLibrary(sims, row)) {
+  SceneryCatalogue catalogue;
+  if (!LoadSceneryLibrary(sims, row, catalogue)) {
     char line[64];
     std::snprintf(line, sizeof line, "ERROR:%X Cannot find afd files.\n", LastError());
     *err += line;
   }
   const AirportFileRef ref = ReadAirportFileRef(index.indexFile.get(), airport);
-  const char* fileName = FindSceneryFileName(ref.fileGuid);
+  const char* fileName = FindSceneryFileName(catalogue, ref.fileGuid);
   if (!fileName && report) {
     *err += TerminalLines(ErrorMessage(LastError(), "Cannot get file name for " + GuidText(ref.fileGuid, "GUID<", ">.")));
     return kExitNothingFound;

@@ -69,10 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The library reading, as the window and the query tool run it.
-  Check(ReadSceneryLibrary(kCatalogueKind22, "C:\\Sim", "Scenery.cfg") == 1);
-  Check(CatalogueCount() <= kCatalogueCapacity);
+  SceneryCatalogue catalogue;
+  Check(ReadSceneryLibrary(catalogue, kCatalogueKind22, "C:\\Sim", "Scenery.cfg") == 1);
+  Check(CatalogueCount(catalogue) <= kCatalogueCapacity);
   const uint32_t world[4] = {1, 2, 3, 4};
-  if (const char* name = FindSceneryFileName(world)) Check(std::string_view(name) == "Scenery\\World\\scenery\\a");
+  if (const char* name = FindSceneryFileName(catalogue, world)) Check(std::string_view(name) == "Scenery\\World\\scenery\\a");
 
   // The same text parsed in memory: every area's value and folder within
   // their limits.
@@ -90,7 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Names the text itself may use, in another case.
   profile.GetString("GENERAL", "title", "");
   profile.GetString("", "", "default");
-  FreeCatalogue();
-  ResetCatalogue();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/open_file.h"
+#include "platform/windows_path.h"
 
 namespace wexo {
 
@@ -27,7 +28,6 @@ struct FileInformation {
   uint32_t fileIndexLow;
 };
 
-inline constexpr size_t kMaxPath = 260;
 inline constexpr int kBorrowedView = 1;
 inline constexpr int kOwnedCopy = 2;
 

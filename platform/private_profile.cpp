@@ -2,6 +2,7 @@
 
 
 
+#include "platform/case_fold.h"
 #include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/read_file.h"
@@ -19,12 +20,7 @@ std::string_view Trim(std::string_view s) {
 
 // Names compare with 'A' to 'Z' folded onto 'a' to 'z' only, whatever the
 // user's language, like every other name comparison of the program.
-std::string Fold(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
-  return out;
-}
+std::string Fold(std::string_view s) { return FoldAsciiText(s); }
 
 std::string_view Unquote(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())

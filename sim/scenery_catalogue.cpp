@@ -8,6 +8,7 @@
 #include "platform/mapped_file.h"
 #include "platform/last_error.h"
 #include "platform/open_file.h"
+#include "platform/windows_path.h"
 
 namespace wexo {
 namespace {
@@ -15,12 +16,6 @@ namespace {
 constexpr CatalogueLayout kLayout9 = {"Scenery\\FILELIST.DAT", 68, 48, 72};
 constexpr CatalogueLayout kLayout22 = {"SCENERY.DAT", 72, 52, 76};
 constexpr CatalogueLayout kLayout27 = {"SCENERY.DAT", 88, 72, 96};
-
-constexpr size_t kMaxPathChars = 259;
-
-// Filled by whichever thread loads the scenery library while the window keeps
-// every other reader away, so it needs no lock.
-SceneryCatalogue g_catalogue;
 
 // True when `bytes` (of `size` bytes) is long enough for the GUID of
 // `layout` and holds a terminated name at its name offset.
@@ -44,66 +39,60 @@ const CatalogueLayout* CatalogueLayoutOf(int kind) {
   }
 }
 
-const SceneryCatalogue& CurrentCatalogue() { return g_catalogue; }
-
-int ResetCatalogue() {
+int ResetCatalogue(SceneryCatalogue& catalogue) {
   // Callers free first; anything still held is released rather than leaked.
-  g_catalogue.slots.reset();
-  g_catalogue.capacity = kCatalogueCapacity;
-  g_catalogue.count = 0;
-  g_catalogue.kind = kCatalogueKind22;
+  catalogue.records.reset();
+  catalogue.capacity = kCatalogueCapacity;
+  catalogue.count = 0;
+  catalogue.kind = kCatalogueKind22;
   return 1;
 }
 
-int FreeCatalogue() {
-  g_catalogue.slots.reset();
-  g_catalogue.count = 0;
+int FreeCatalogue(SceneryCatalogue& catalogue) {
+  catalogue.records.reset();
+  catalogue.count = 0;
   return 1;
 }
 
-int SetCatalogueKind(int kind) {
-  g_catalogue.kind = kind;
+int SetCatalogueKind(SceneryCatalogue& catalogue, int kind) {
+  catalogue.kind = kind;
   return 1;
 }
 
-int AllocateCatalogueSlots() {
-  FreeCatalogue();
-  g_catalogue.slots.reset(new (std::nothrow) CatalogueRecord[g_catalogue.capacity]);
-  if (!g_catalogue.slots) {
+int AllocateCatalogueSlots(SceneryCatalogue& catalogue) {
+  FreeCatalogue(catalogue);
+  catalogue.records.reset(new (std::nothrow) CatalogueRecord[catalogue.capacity]);
+  if (!catalogue.records) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
   return 1;
 }
 
-uint32_t CatalogueCount() { return g_catalogue.count; }
+uint32_t CatalogueCount(const SceneryCatalogue& catalogue) { return catalogue.count; }
 
-int ReadAreaCatalogue(const char* simFolder, const char* areaFolder) {
-  const CatalogueLayout* layout = CatalogueLayoutOf(g_catalogue.kind);
+int ReadAreaCatalogue(SceneryCatalogue& catalogue, const char* simFolder, const char* areaFolder) {
+  const CatalogueLayout* layout = CatalogueLayoutOf(catalogue.kind);
   if (!simFolder || !areaFolder || !layout) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const size_t simLength = std::strlen(simFolder);
-  std::string path(simFolder);
-  if (simLength == 0 || simFolder[simLength - 1] != '\\') path += '\\';
-  path += areaFolder;
-  path += layout->fileName;
+  const std::string path = JoinWindowsPath(simFolder, std::string(areaFolder) + layout->fileName);
   if (path.size() > kMaxPathChars) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
-  return ReadCatalogueFile(path.c_str());
+  return ReadCatalogueFile(catalogue, path.c_str());
 }
 
-int ReadCatalogueFile(const char* path) {
+int ReadCatalogueFile(SceneryCatalogue& catalogue, const char* path) {
   // The file is released on every way out by the pointer's deleter.
   MappedFilePtr file(OpenMappedFile(path, kMaxCatalogueFileBytes));
   if (!file) return 0;
-  return ParseCatalogue(MappedFileAt(file.get(), 0), MappedFileSize(file.get())) ? 1 : 0;
+  return ParseCatalogue(catalogue, MappedFileAt(file.get(), 0), MappedFileSize(file.get())) ? 1 : 0;
 }
 
-int ParseCatalogue(const uint8_t* bytes, uint64_t size) {
+int ParseCatalogue(SceneryCatalogue& catalogue, const uint8_t* bytes, uint64_t size) {
   if (!bytes || !RangeInside(size, kCatalogueKindAt, 4)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -146,18 +135,18 @@ int ParseCatalogue(const uint8_t* bytes, uint64_t size) {
       break;
     }
     // A refused record does not stop the walk.
-    if (AddCatalogueRecord(bytes + recordAt, size - recordAt, fileKind)) budget -= recordSize;
+    if (AddCatalogueRecord(catalogue, bytes + recordAt, size - recordAt, fileKind)) budget -= recordSize;
   }
   return 1;
 }
 
-int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind) {
-  if (g_catalogue.count >= g_catalogue.capacity) {
+int AddCatalogueRecord(SceneryCatalogue& catalogue, const uint8_t* record, uint64_t available, int fileKind) {
+  if (catalogue.count >= catalogue.capacity) {
     SetLastError(ERROR_OUTOFMEMORY);
     return 0;
   }
   const CatalogueLayout* layout = CatalogueLayoutOf(fileKind);
-  if (!record || !layout || !g_catalogue.slots) {
+  if (!record || !layout || !catalogue.records) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -183,24 +172,24 @@ int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind) 
     return 0;
   }
   std::memcpy(copy.get(), record, size);
-  CatalogueRecord& slot = g_catalogue.slots[g_catalogue.count];
+  CatalogueRecord& slot = catalogue.records[catalogue.count];
   slot.bytes = std::move(copy);
   slot.size = size;
-  ++g_catalogue.count;
+  ++catalogue.count;
   return 1;
 }
 
-const char* FindSceneryFileName(const uint32_t guid[4]) {
+const char* FindSceneryFileName(const SceneryCatalogue& catalogue, const uint32_t guid[4]) {
   if (!guid) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   // Records are read by the catalogue's kind, which need not be the kind of
   // the file they came from; a record that is too short for it matches nothing.
-  const CatalogueLayout* layout = CatalogueLayoutOf(g_catalogue.kind);
-  if (layout && g_catalogue.slots) {
-    for (uint32_t i = 0; i < g_catalogue.count; ++i) {
-      const CatalogueRecord& r = g_catalogue.slots[i];
+  const CatalogueLayout* layout = CatalogueLayoutOf(catalogue.kind);
+  if (layout && catalogue.records) {
+    for (uint32_t i = 0; i < catalogue.count; ++i) {
+      const CatalogueRecord& r = catalogue.records[i];
       if (!r.bytes || !HoldsGuidAndName(r.bytes.get(), r.size, *layout)) continue;
       const uint8_t* g = r.bytes.get() + layout->guidOffset;
       if (ReadU32(g) == guid[0] && ReadU32(g + 4) == guid[1] && ReadU32(g + 8) == guid[2] &&
@@ -213,9 +202,7 @@ const char* FindSceneryFileName(const uint32_t guid[4]) {
 }
 
 std::string JoinSceneryPath(const std::string& simFolder, const std::string& fileName) {
-  std::string path = simFolder;
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path + fileName + ".bgl";
+  return JoinWindowsPath(simFolder, fileName + ".bgl");
 }
 
 std::optional<std::string> SceneryFilePath(const std::string& simFolder, const std::string& fileName) {

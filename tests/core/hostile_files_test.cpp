@@ -118,10 +118,9 @@ const std::vector<Reader>& Readers() {
        ERROR_SUCCESS},
       {"catalogue",
        [](const std::string& p) {
-         FreeCatalogue();
-         ResetCatalogue();
-         AllocateCatalogueSlots();
-         return AfterReading([&] { return ReadCatalogueFile(p.c_str()) == 1; });
+         SceneryCatalogue catalogue;
+         AllocateCatalogueSlots(catalogue);
+         return AfterReading([&] { return ReadCatalogueFile(catalogue, p.c_str()) == 1; });
        },
        ERROR_FILE_TOO_LARGE},
       {"scenery_file", [](const std::string& p) { return AfterReading([&] { return ReadAirportRecord(p.c_str(), 16).has_value(); }); },

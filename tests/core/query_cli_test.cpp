@@ -140,12 +140,11 @@ class SampleIndex {
   }
   AirportFileRef Ref(const std::string& ident) const { return ReadAirportFileRef(index_.indexFile.get(), Entry(ident)); }
   std::string SceneryName(const std::string& ident) {
-    EXPECT_EQ(LoadSceneryLibrary(sims_, row_), 1);
+    SceneryCatalogue catalogue;
+    EXPECT_EQ(LoadSceneryLibrary(sims_, row_, catalogue), 1);
     const AirportFileRef ref = Ref(ident);
-    const char* name = FindSceneryFileName(ref.fileGuid);
-    std::string result = name ? name : "";
-    FreeCatalogue();
-    return result;
+    const char* name = FindSceneryFileName(catalogue, ref.fileGuid);
+    return name ? name : "";
   }
   int32_t AirportTotal() const { return AirportCount(index_.strIndex.get()); }
 

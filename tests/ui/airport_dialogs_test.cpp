@@ -1,10 +1,6 @@
 // Facility Information and Airport Properties, opened the way the results
 // list's context menu opens them, over a simulator written into a Wine
 // prefix: index, scenery catalogue and scenery file.
-// Before any Qt header: the catalogue has a member named as one of Qt's
-// keyword macros.
-#include "sim/scenery_catalogue.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -37,6 +33,7 @@
 #include "index/facility_index.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
+#include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
 namespace {
@@ -115,20 +112,18 @@ struct SimFixture {
     std::string message;
     if (!wexo::OpenIndexPair(kSimFolder, index, &message)) throw std::runtime_error(message);
 
-    wexo::FreeCatalogue();
-    wexo::ResetCatalogue();
-    wexo::SetCatalogueKind(wexo::kCatalogueKind22);
-    wexo::AllocateCatalogueSlots();
+    wexo::SetCatalogueKind(catalogue, wexo::kCatalogueKind22);
+    wexo::AllocateCatalogueSlots(catalogue);
     wexo::formats::CatalogueEntry entry;
     for (int i = 0; i < 4; ++i) entry.guid[i] = kKnownGuid[i];
     entry.name = kSceneryName;
-    const std::vector<uint8_t> catalogue = wexo::formats::CatalogueFileBytes(wexo::kCatalogueKind22, {entry});
-    wexo::ParseCatalogue(catalogue.data(), catalogue.size());
+    const std::vector<uint8_t> bytes = wexo::formats::CatalogueFileBytes(wexo::kCatalogueKind22, {entry});
+    wexo::ParseCatalogue(catalogue, bytes.data(), bytes.size());
 
     wexo::InitSimTable(sims);
     sims[wexo::kSimFs2002].path = kSimFolder;
   }
-  ~SimFixture() { wexo::FreeCatalogue(); }
+  wexo::SceneryCatalogue catalogue;
 };
 
 // Every error box shown, with its owner.
@@ -234,7 +229,7 @@ class AirportDialogsTest : public QObject {
     bool held = true, focusOnOk = false;
     QString caption;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
         [&](QDialog* dialog) {
           auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
           if (!d) return;
@@ -339,7 +334,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     QString shown = QStringLiteral("unset");
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
         [&](QDialog* dialog) {
           auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
           if (!d) return;
@@ -384,7 +379,7 @@ class AirportDialogsTest : public QObject {
     BoxRecorder boxes;
     QWidget owner;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->beyond); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->beyond); },
         [](QDialog*) {});
     QVERIFY(opened);
     QCOMPARE(boxes.boxes.size(), size_t(1));
@@ -416,7 +411,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     QString shown = QStringLiteral("unset");
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->atZero); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->atZero); },
         [&](QDialog* dialog) {
           if (auto* d = qobject_cast<CFacilityInfoDlg*>(dialog)) shown = d->m_reportEdit->toPlainText();
         });
@@ -429,7 +424,7 @@ class AirportDialogsTest : public QObject {
     BoxRecorder boxes;
     QWidget owner;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->lost); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost); },
         [](QDialog*) {});
     QVERIFY(!opened);
     QCOMPARE(boxes.boxes.size(), size_t(1));
@@ -446,7 +441,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     PropertiesView v;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
         [&](QDialog* dialog) {
           v = ReadProperties(dialog);
           SaveShot(dialog, QStringLiteral("airport_properties"));
@@ -470,7 +465,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     PropertiesView v;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->lost); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost); },
         [&](QDialog* dialog) {
           v = ReadProperties(dialog);
           SaveShot(dialog, QStringLiteral("airport_properties_error_bgl"));
@@ -489,7 +484,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     PropertiesView v;
     QVERIFY(WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->high); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->high); },
         [&](QDialog* dialog) { v = ReadProperties(dialog); }));
     QCOMPARE(v.offset, QStringLiteral("80000010, -2147483632 decimal"));
   }
@@ -582,10 +577,10 @@ class AirportDialogsTest : public QObject {
     QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
     QWidget owner;
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, std::nullopt); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, std::nullopt); },
         [](QDialog*) {}));
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, std::nullopt); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, std::nullopt); },
         [](QDialog*) {}));
     QVERIFY(boxes.boxes.empty());
     QCOMPARE(beeps.count(), 0);
@@ -599,10 +594,10 @@ class AirportDialogsTest : public QObject {
     sim->index.reset();
     QVERIFY(!wexo::ui::MarkedAirportOf(sim->index, row));
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, row); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, row); },
         [](QDialog*) {}));
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, row); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, row); },
         [](QDialog*) {}));
     QVERIFY(boxes.boxes.empty());
     // Each refusal beeps.
@@ -624,7 +619,7 @@ class AirportDialogsTest : public QObject {
     BoxRecorder boxes;
     QWidget owner;
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, offset); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, offset); },
         [](QDialog*) {}));
     QVERIFY(boxes.boxes.empty());
   }
@@ -676,7 +671,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     sim->sims[wexo::kSimFs2002].path = folder;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
         [](QDialog*) {});
     QCOMPARE(opened, fits);
     if (fits) {
@@ -689,7 +684,7 @@ class AirportDialogsTest : public QObject {
                    .arg(QString::fromStdString(folder)));
       boxes.boxes.clear();
       QVERIFY(!WhileModal(
-          [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+          [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
           [](QDialog*) {}));
       QCOMPARE(boxes.boxes.size(), size_t(1));
     }
