@@ -228,10 +228,30 @@ struct EntryArray {
 // ---------------------------------------------------------------------------
 // Walks. Each keeps its place in a few words; none allocates.
 
-// The sub-records of an AirportRecord in file order: a sub-record is visited
-// while its start is at most record start + record size (that very offset
-// included), and the walk ends at the first one whose header or body would
-// run past the end of the file.
+// The one bounds-checked step over sub-records that every walk below takes:
+// from `first`, a sub-record is visited while its start is at most `limit`
+// (that very offset included), and the steps end for good at the first one
+// whose header or body would run past the end of the file.
+class SubRecordSteps {
+ public:
+  SubRecordSteps() = default;  // no steps at all
+  SubRecordSteps(const uint8_t* base, uint64_t fileSize, uint64_t first, uint64_t limit);
+
+  // The next sub-record, whatever its type, or false at the end.
+  bool Next(SubRecord* out);
+  // Ends the steps: Next gives false from now on.
+  void Stop() { done_ = true; }
+
+ private:
+  const uint8_t* base_ = nullptr;
+  uint64_t fileSize_ = 0;
+  uint64_t next_ = 0;
+  uint64_t limit_ = 0;
+  bool done_ = true;
+};
+
+// The sub-records of an AirportRecord in file order: from the end of its
+// 16-byte header while their start is at most record start + record size.
 class SubRecordWalk {
  public:
   // Every sub-record, whatever its type.
@@ -244,13 +264,9 @@ class SubRecordWalk {
   bool Next(SubRecord* out);
 
  private:
-  const uint8_t* base_;
-  uint64_t fileSize_;
-  uint64_t next_;
-  uint64_t limit_;
-  uint32_t type_;
-  bool filtered_;
-  bool done_;
+  SubRecordSteps steps_;
+  uint32_t type_ = 0;
+  bool filtered_ = false;
 };
 
 // The first sub-record of `type` that the typed walk meets; none with
@@ -270,11 +286,8 @@ class LandingAidWalk {
   bool Next(IlsFields* out);
 
  private:
-  const uint8_t* base_;
-  uint64_t fileSize_;
-  uint64_t next_;
-  uint64_t limit_;
-  bool done_;
+  RecordView record_;
+  SubRecordSteps steps_;
 };
 
 // The EntryArrays of a ParkingTaxiwayRecord: an array is visited while its
