@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/windows1252_text.h"
 #include "index/airport_search.h"
-#include "platform/windows1252.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int AirportResultModel::columnCount(const QModelIndex& parent) const { return pa
 QVariant AirportResultModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
   const char* text = CellBytes(index.row(), index.column());
-  return QString::fromStdString(wexo::Windows1252ToUtf8(std::string_view(text, std::strlen(text))));
+  return wexo::ui::FromWindows1252(std::string_view(text, std::strlen(text)));
 }
 
 QVariant AirportResultModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -23,9 +23,9 @@
 #include "controls/XMaskedBitmap.h"
 #include "controls/error_box.h"
 #include "controls/resources.h"
+#include "controls/windows1252_text.h"
 #include "platform/host_path.h"
 #include "platform/last_error.h"
-#include "platform/windows1252.h"
 #include "app/dialogs/CSelectSimDlg.h"
 #include "sim/scenery_library.h"
 #include "sim/sim_choice.h"
@@ -63,9 +63,8 @@ constexpr ToolTipSpec kToolTips[] = {
     {1, "Quit"},
 };
 
-QString FromWindows1252(const std::string& bytes) { return QString::fromStdString(wexo::Windows1252ToUtf8(bytes)); }
-
-std::string ToWindows1252(const QString& text) { return wexo::Utf8ToWindows1252(text.toStdString()); }
+using wexo::ui::FromWindows1252;
+using wexo::ui::ToWindows1252;
 
 const wexo::FacilityIndex& IndexOrNone(const std::shared_ptr<wexo::FacilityIndex>& index) {
   static const wexo::FacilityIndex none;

@@ -5,9 +5,9 @@
 #include "controls/dialog_units.h"
 #include "controls/LimitedTextEdit.h"
 #include "controls/error_box.h"
+#include "controls/windows1252_text.h"
 #include "facility/facility_report.h"
 #include "platform/last_error.h"
-#include "platform/windows1252.h"
 #include "ui_CFacilityInfoDlg.h"
 
 CFacilityInfoDlg::CFacilityInfoDlg(QWidget* parent, std::string airportName, std::string filePath,
@@ -68,7 +68,7 @@ int CFacilityInfoDlg::FillReport() {
     wexo::SetLastError(code);
     return 0;
   }
-  m_reportEdit->setWindowsText(QString::fromStdString(wexo::Windows1252ToUtf8(*report)));
+  m_reportEdit->setWindowsText(wexo::ui::FromWindows1252(*report));
   return 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/CAirportSearchDlg.h"
 #include "app/XAirportListCtrl.h"
+#include "controls/windows1252_text.h"
 #include "controls/XFlatEdit.h"
 #include "core/settings_cases.h"
 #include "format_writer/byte_buffer.h"
@@ -48,6 +49,18 @@ class WindowFilesTest : public QObject {
  private slots:
   void init() { settings_ = std::make_unique<ScopedSettings>(); }
   void cleanup() { settings_.reset(); }
+
+  void windows1252TextConvertsEveryByteBothWays() {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(char(b));
+    const QString text = wexo::ui::FromWindows1252(all);
+    QCOMPARE(text.size(), qsizetype(256));
+    for (int b = 0; b < 256; ++b) QCOMPARE(uint32_t(text.at(b).unicode()), wexo::Windows1252CodePoint(uint8_t(b)));
+    QCOMPARE(wexo::ui::ToWindows1252(text), all);
+    // Typed text the code page cannot hold: one '?' per character, also for
+    // one outside the basic plane.
+    QCOMPARE(wexo::ui::ToWindows1252(QStringLiteral("\u0141\u00f3d\u017a \U0001F6E9")), std::string("?\xF3" "d? ?"));
+  }
 
   void handEditedSettingsReadAsTheQueryToolReadsThem_data() {
     QTest::addColumn<int>("index");
