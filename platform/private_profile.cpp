@@ -1,6 +1,6 @@
 #include "platform/private_profile.h"
 
-
+#include <new>
 
 #include "platform/case_fold.h"
 #include "platform/host_path.h"
@@ -40,9 +40,15 @@ PrivateProfile PrivateProfile::Load(const std::string& path) {
   bool folderMissing = false;
   const std::string host = HostPath(path, &folderMissing);
   // One byte beyond the cap tells a file that was cut from one that fits.
-  std::string text;
-  if (!ReadHostFile(host, size_t(kMaxProfileFileBytes) + 1, &text, folderMissing)) return PrivateProfile();
-  return Parse(text);
+  try {
+    std::string text;
+    if (!ReadHostFile(host, size_t(kMaxProfileFileBytes) + 1, &text, folderMissing)) return PrivateProfile();
+    return Parse(text);
+  } catch (const std::bad_alloc&) {
+    // A reader never throws: no memory for the text reads as no file.
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return PrivateProfile();
+  }
 }
 
 PrivateProfile PrivateProfile::Parse(std::string_view text) {
