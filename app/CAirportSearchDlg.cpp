@@ -26,6 +26,7 @@
 #include "controls/windows1252_text.h"
 #include "platform/host_path.h"
 #include "platform/last_error.h"
+#include "platform/windows1252.h"
 #include "app/dialogs/CSelectSimDlg.h"
 #include "sim/scenery_library.h"
 #include "sim/sim_choice.h"
@@ -227,9 +228,10 @@ int CAirportSearchDlg::FindSimulators() {
   auto cannotLocate = [this](const wexo::FileFailure& registry) {
     const uint32_t code = wexo::LastError();
     m_errorText = wexo::SystemMessageText(code);
-    // A registry file that is there but unreadable is named with its cause.
+    // A registry file that is there but unreadable is named with its cause
+    // (a host path, in UTF-8; the box shows Windows-1252).
     ShowErrorBox(wexo::ErrorMessage(code, "Flight Simulator cannot be located.") +
-                 (registry.text.empty() ? std::string() : registry.text + "\r\n"));
+                 (registry.text.empty() ? std::string() : wexo::Utf8ToWindows1252(registry.text) + "\r\n"));
     return 0;
   };
   wexo::SetSimEnableMask(wexo::kSupportedSimMask);

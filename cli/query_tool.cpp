@@ -141,7 +141,8 @@ std::optional<uint32_t> ParseOffset(const std::string& text) {
 // could not be read, the line naming it and the cause.
 int CannotLocate(uint32_t code, const FileFailure& registry, std::string* err) {
   *err += TerminalLines(ErrorMessage(code, "Flight Simulator cannot be located."));
-  if (!registry.text.empty()) *err += Utf8(registry.text) + "\n";
+  // The line names a host path: UTF-8 already.
+  if (!registry.text.empty()) *err += registry.text + "\n";
   return kExitNothingFound;
 }
 

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -240,6 +242,41 @@ TEST_F(QueryTool, WithoutUsableSimulator) {
     EXPECT_EQ(sims.status, c.simsOut.empty() ? 3 : 0);
     EXPECT_EQ(sims.out, c.simsOut);
     EXPECT_EQ(sims.err, c.simsOut.empty() ? kCannotLocate : "");
+  }
+}
+
+// A system.reg that is a named pipe or a huge sparse file is refused at once
+// and named with its cause, for every command.
+TEST_F(QueryTool, RegistryFileThatCannotBeRead) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    std::string head;
+    std::string cause;
+  } cases[] = {
+      {"named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "ERROR:32 Flight Simulator cannot be located.\n\nThe request is not supported.\n",
+       ": a named pipe, not a regular file\n"},
+      {"sparse 64 GiB",
+       [](const std::string& p) {
+         formats::WriteFileText(p, "");
+         fs::resize_file(p, uint64_t(64) << 30);
+       },
+       "ERROR:DF Flight Simulator cannot be located.\n\nThe file size exceeds the limit allowed and cannot be saved.\n",
+       ": too large (68719476736 bytes; at most 67108864 are read)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string prefix = PrefixWith(dir, {{kFs8Key, {formats::StringValue("EXE PATH", kFs8Folder)}}});
+    const std::string reg = prefix + "/system.reg";
+    fs::remove(reg);
+    c.make(reg);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"sims"}, std::vector<std::string>{"search"}}) {
+      const ToolResult r = RunTool(args, prefix, config.path());
+      EXPECT_EQ(r.status, 3) << args[0];
+      EXPECT_EQ(r.err, c.head + reg + c.cause) << args[0];
+    }
   }
 }
 
