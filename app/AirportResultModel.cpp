@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/windows1252_text.h"
 #include "facility/facts_filter.h"
 #include "index/airport_search.h"
-#include "platform/windows1252.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ QVariant AirportResultModel::data(const QModelIndex& index, int role) const {
     return QString::number(p->bearingDeg);
   }
   const char* text = CellBytes(index.row(), index.column());
-  return QString::fromStdString(wexo::Windows1252ToUtf8(std::string_view(text, std::strlen(text))));
+  return wexo::ui::FromWindows1252(std::string_view(text, std::strlen(text)));
 }
 
 QVariant AirportResultModel::headerData(int section, Qt::Orientation orientation, int role) const {

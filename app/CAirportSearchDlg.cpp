@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -25,20 +26,23 @@
 #include "controls/XMaskedBitmap.h"
 #include "controls/error_box.h"
 #include "controls/resources.h"
+#include "controls/windows1252_text.h"
+#include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
 #include "app/dialogs/CSelectSimDlg.h"
 #include "sim/scenery_library.h"
+#include "sim/sim_choice.h"
 #include "ui_CAirportSearchDlg.h"
 
 using wexo::FilterLevel;
 
 namespace {
 
-constexpr const char* kCompany = "quorvent";
-constexpr const char* kApplication = "wexo_airports";
-constexpr const char* kDefaultSimKey = "DefaultSim";
-constexpr int kDefaultSim = wexo::kSimFs2002;
+// The per-user settings store, named once in the core.
+QSettings UserSettings() {
+  return QSettings(QString::fromLatin1(wexo::kSettingsOrganization), QString::fromLatin1(wexo::kSettingsApplication));
+}
 
 // The commands of the results list's context menu.
 constexpr int kCommandProperties = 32771;
@@ -64,13 +68,17 @@ constexpr ToolTipSpec kToolTips[] = {
     {1, "Quit"},
 };
 
-QString FromWindows1252(const std::string& bytes) { return QString::fromStdString(wexo::Windows1252ToUtf8(bytes)); }
-
-std::string ToWindows1252(const QString& text) { return wexo::Utf8ToWindows1252(text.toStdString()); }
+using wexo::ui::FromWindows1252;
+using wexo::ui::ToWindows1252;
 
 const wexo::FacilityIndex& IndexOrNone(const std::shared_ptr<wexo::FacilityIndex>& index) {
   static const wexo::FacilityIndex none;
   return index ? *index : none;
+}
+
+const wexo::SceneryCatalogue& CatalogueOrNone(const std::shared_ptr<const wexo::SceneryCatalogue>& catalogue) {
+  static const wexo::SceneryCatalogue none;
+  return catalogue ? *catalogue : none;
 }
 
 }  // namespace
@@ -237,29 +245,31 @@ int CAirportSearchDlg::EnableSearchControls(int enable) {
 // ---- Simulators ------------------------------------------------------------
 
 int CAirportSearchDlg::FindSimulators() {
-  auto cannotLocate = [this] {
+  auto cannotLocate = [this](const wexo::FileFailure& registry) {
     const uint32_t code = wexo::LastError();
     m_errorText = wexo::SystemMessageText(code);
-    ShowErrorBox(wexo::ErrorMessage(code, "Flight Simulator cannot be located."));
+    // A registry file that is there but unreadable is named with its cause
+    // (a host path, in UTF-8; the box shows Windows-1252).
+    ShowErrorBox(wexo::ErrorMessage(code, "Flight Simulator cannot be located.") +
+                 (registry.text.empty() ? std::string() : wexo::Utf8ToWindows1252(registry.text) + "\r\n"));
     return 0;
   };
   wexo::SetSimEnableMask(wexo::kSupportedSimMask);
-  if (!wexo::DetectSimInstalls(m_sims)) return cannotLocate();
+  wexo::FileFailure registry;
+  if (!wexo::DetectSimInstalls(m_sims, nullptr, &registry)) return cannotLocate(registry);
 
-  QSettings settings(QString::fromLatin1(kCompany), QString::fromLatin1(kApplication));
-  bool isNumber = false;
-  const int stored = settings.value(QLatin1String(kDefaultSimKey), kDefaultSim).toInt(&isNumber);
-  m_simIndex = isNumber ? stored : kDefaultSim;
-
-  if (!m_sims[wexo::kSimFs2002].path && !m_sims[wexo::kSimCfs2].path) {
+  // The stored row is read from the store's file by the same reader as the
+  // query tool uses, so a hand-edited file starts both on the same simulator.
+  const int start = wexo::ChooseStartSim(m_sims, wexo::ReadDefaultSim(UserSettings().fileName().toStdString()));
+  if (start < 0) {
     // Detection found something (Flight Simulator 2004 alone), so the last
     // error would tell of success; the message names what is missing instead.
     wexo::SetLastError(ERROR_FILE_NOT_FOUND);
-    return cannotLocate();
+    return cannotLocate(registry);
   }
   const bool several = wexo::CountFoundSims(m_sims) > 1;
   m_simButton->setEnabled(several);
-  if (!wexo::SimPath(m_sims, m_simIndex)) m_simIndex = m_sims[wexo::kSimFs2002].path ? wexo::kSimFs2002 : wexo::kSimCfs2;
+  m_simIndex = start;
   m_simButton->setText(QString::fromLatin1(m_sims[m_simIndex].shortName));
   m_simButton->show();
   m_simButton->setEnabled(several);
@@ -294,7 +304,10 @@ void CAirportSearchDlg::OnSelectSimulator() {
     ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot open index files."));
     return;
   }
-  if (!wexo::LoadSceneryLibrary(m_sims, m_simIndex)) {
+  auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
+  const int loaded = wexo::LoadSceneryLibrary(m_sims, m_simIndex, *catalogue);
+  m_catalogue = std::move(catalogue);
+  if (!loaded) {
     ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
     return;
   }
@@ -306,7 +319,7 @@ void CAirportSearchDlg::OnSelectSimulator() {
   FillAirportList();
   EnableSearchControls(1);
   m_nameEdit->setFocus();
-  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex)) m_factsRow->StartReading(m_index, *folder);
+  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex)) m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
 }
 
 void CAirportSearchDlg::ReloadFailed(const std::string& countText) {
@@ -340,7 +353,11 @@ IndexOpening OpenSimIndex(const wexo::SimInstall* sims, int simIndex, wexo::Faci
   if (const std::string* folder = wexo::SimPath(sims, simIndex)) {
     result.indexPath = wexo::IndexFilePath(*folder);
     result.strIndexPath = wexo::StrIndexPath(*folder);
-    result.opened = wexo::OpenIndexPair(*folder, index, &result.message) == 1;
+    result.message = wexo::SimFolderProblem(*folder);
+    if (!result.message.empty())
+      wexo::SetLastError(ERROR_INVALID_NAME);
+    else
+      result.opened = wexo::OpenIndexPair(*folder, index, &result.message) == 1;
   } else {
     wexo::SetLastError(ERROR_INVALID_PARAMETER);
     result.message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
@@ -367,6 +384,7 @@ int CAirportSearchDlg::OpenIndexFiles() {
     m_strIndexPath = opening.strIndexPath;
   }
   m_index = std::move(index);
+  WatchIndexFiles();
   if (opening.opened) return 1;
   m_errorText = wexo::SystemMessageText(opening.code);
   ShowErrorBox(opening.message);
@@ -524,7 +542,7 @@ void CAirportSearchDlg::FillRunwayList() {
                                               ? std::nullopt
                                               : m_resultList->results()->EntryAt(selected.first().row());
   m_runwayCombo->clear();
-  m_runwayCombo->addItems(wexo::ui::StartingPositionItems(IndexOrNone(m_index), m_sims, m_simIndex, airport));
+  m_runwayCombo->addItems(wexo::ui::StartingPositionItems(IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, airport));
 }
 
 void CAirportSearchDlg::OnNameChanged() {
@@ -582,11 +600,11 @@ void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
 
 void CAirportSearchDlg::OnProperties() {
   // MarkedAirport gives nothing while the loader owns the rows.
-  wexo::ui::ShowAirportProperties(this, IndexOrNone(m_index), m_sims, m_simIndex, MarkedAirport());
+  wexo::ui::ShowAirportProperties(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, MarkedAirport());
 }
 
 void CAirportSearchDlg::OnFacilityInformation() {
-  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), m_sims, m_simIndex, MarkedAirport());
+  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, MarkedAirport());
 }
 
 void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
@@ -594,8 +612,8 @@ void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
 // ---- Closing and keys ------------------------------------------------------
 
 void CAirportSearchDlg::OnOK() {
-  QSettings settings(QString::fromLatin1(kCompany), QString::fromLatin1(kApplication));
-  settings.setValue(QLatin1String(kDefaultSimKey), m_simIndex);
+  QSettings settings = UserSettings();
+  settings.setValue(QLatin1String(wexo::kDefaultSimKey), m_simIndex);
   settings.sync();
   QDialog::accept();
 }
@@ -662,6 +680,22 @@ void CAirportSearchDlg::ShowErrorBoxFromLoader(const std::string& message) {
 }
 
 void CAirportSearchDlg::LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex) {
+  // Nothing thrown may end the program from this thread: memory running out
+  // on a huge file ends the load with a message, and the window stays usable.
+  try {
+    LoaderRun(sims, simIndex);
+  } catch (const std::exception&) {
+    const std::string text = wexo::ErrorLine(ERROR_NOT_ENOUGH_MEMORY, "Cannot load the simulator's files.");
+    PostToWindow([this, text] {
+      m_resultList->SetRowsLocked(false);
+      m_loading = false;
+      ReloadFailed(text);
+      emit loaderFinished();
+    });
+  }
+}
+
+void CAirportSearchDlg::LoaderRun(const std::array<wexo::SimInstall, wexo::kSimCount>& sims, int simIndex) {
   auto closing = [this] {
     std::lock_guard<std::mutex> lock(m_boxMutex);
     return m_closing;
@@ -679,7 +713,10 @@ void CAirportSearchDlg::LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSim
     PostToWindow([this, text] { SetFoundText(text); });
   }
 
-  if (!wexo::LoadSceneryLibrary(sims.data(), simIndex)) {
+  auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
+  const int loaded = wexo::LoadSceneryLibrary(sims.data(), simIndex, *catalogue);
+  PostToWindow([this, catalogue] { m_catalogue = catalogue; });
+  if (!loaded) {
     const QString text = FromWindows1252(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
     PostToWindow([this, text] { SetFoundText(text); });
   }
@@ -708,6 +745,28 @@ void CAirportSearchDlg::LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> inde
   m_index = std::move(index);
   m_indexPath = std::move(indexPath);
   m_strIndexPath = std::move(strIndexPath);
+  WatchIndexFiles();
+}
+
+void CAirportSearchDlg::WatchIndexFiles() {
+  if (!m_indexWatcher) {
+    m_indexWatcher = new QFileSystemWatcher(this);
+    connect(m_indexWatcher, &QFileSystemWatcher::fileChanged, this, &CAirportSearchDlg::OnIndexFilesChanged);
+  }
+  if (!m_indexWatcher->files().isEmpty()) m_indexWatcher->removePaths(m_indexWatcher->files());
+  if (!m_index || !m_index->isOpen()) return;
+  for (const std::string& path : {m_indexPath, m_strIndexPath})
+    m_indexWatcher->addPath(QString::fromStdString(wexo::HostPath(path)));
+}
+
+void CAirportSearchDlg::OnIndexFilesChanged() {
+  // The pair was read whole when it was opened, so the search goes on over
+  // the bytes read; the user is told that they are no longer the files'.
+  if (!m_index || !m_index->isOpen()) return;
+  if (!wexo::MappedFileChangedOnDisk(m_index->indexFile.get()) &&
+      !wexo::MappedFileChangedOnDisk(m_index->strIndex.get()))
+    return;
+  SetFoundText(QStringLiteral("(The simulator's airport files changed on disk: choose the simulator again to reload)"));
 }
 
 void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex> index,
@@ -716,6 +775,6 @@ void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex
   m_loading = false;
   ShowAirportResult(std::move(index), std::move(result));
   // The facts are read after the first list is shown; typing goes on meanwhile.
-  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex)) m_factsRow->StartReading(m_index, *folder);
+  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex)) m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
   emit loaderFinished();
 }

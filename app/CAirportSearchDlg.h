@@ -16,9 +16,11 @@
 
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
 class QCheckBox;
+class QFileSystemWatcher;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -113,6 +115,9 @@ class CAirportSearchDlg : public QDialog {
   // INDEX_FILE and STR_INDEX of the simulator in use (indexFile, strIndex);
   // the list models share it while they show its entries.
   std::shared_ptr<wexo::FacilityIndex> m_index;
+  // The scenery catalogue of the simulator in use, made by each load of its
+  // scenery library and handed to the window as the index is.
+  std::shared_ptr<const wexo::SceneryCatalogue> m_catalogue;
   wexo::SimTable m_sims;
 
  signals:
@@ -169,10 +174,14 @@ class CAirportSearchDlg : public QDialog {
   void MoveListsAboveTo(wexo::FilterLevel level);
   void SetFoundText(const QString& text);
   void ShowErrorBox(const std::string& message);
+  // Watches the open index pair on disk; a change is told in the count label.
+  void WatchIndexFiles();
+  void OnIndexFilesChanged();
 
   // The loader thread and what it hands to the window thread.
   void StartLoader();
   void LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex);
+  void LoaderRun(const std::array<wexo::SimInstall, wexo::kSimCount>& sims, int simIndex);
   template <typename F>
   void PostToWindow(F&& f);
   void ShowErrorBoxFromLoader(const std::string& message);
@@ -186,6 +195,7 @@ class CAirportSearchDlg : public QDialog {
   FilterListModel* m_filterModels[4] = {};
 
   bool m_loading = false;
+  QFileSystemWatcher* m_indexWatcher = nullptr;
   std::thread m_loader;
   std::mutex m_boxMutex;
   std::condition_variable m_boxClosed;

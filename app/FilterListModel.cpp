@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/windows1252.h"
+#include "controls/windows1252_text.h"
 
 FilterListModel::FilterListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -48,5 +48,5 @@ QVariant FilterListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   if (row == 0) return QString::fromStdString(contents_.summary);
   const char* name = wexo::EntryName(index_->indexFile.get(), EntryAt(row));
-  return QString::fromStdString(wexo::Windows1252ToUtf8(std::string_view(name, std::strlen(name))));
+  return wexo::ui::FromWindows1252(std::string_view(name, std::strlen(name)));
 }

@@ -10,7 +10,7 @@
 #include "app/feedback.h"
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
-#include "platform/windows1252.h"
+#include "controls/windows1252_text.h"
 
 namespace {
 
@@ -129,13 +129,14 @@ void XAirportFactsRow::ShowProgress(const QString& text) {
   for (QWidget* w : std::initializer_list<QWidget*>{surfaceCombo_, ilsCheck_, serviceCombo_}) w->setVisible(!reading);
 }
 
-void XAirportFactsRow::StartReading(std::shared_ptr<const wexo::FacilityIndex> index, const std::string& simFolder) {
+void XAirportFactsRow::StartReading(std::shared_ptr<const wexo::FacilityIndex> index,
+                                    const wexo::SceneryCatalogue& catalogue, const std::string& simFolder) {
   Stop();
   if (!index || !index->isOpen()) return;
   index_ = std::move(index);
   // The catalogue is the window thread's: every GUID is looked up here, and
   // the worker gets plain paths.
-  auto plan = std::make_shared<const wexo::FactsReadPlan>(wexo::PlanFactsRead(*index_, simFolder));
+  auto plan = std::make_shared<const wexo::FactsReadPlan>(wexo::PlanFactsRead(*index_, catalogue, simFolder));
   const unsigned generation = generation_;
   const size_t total = plan->entries.size();
   ShowProgress(QStringLiteral("(Reading facts %1 of %2)").arg(0).arg(total));
@@ -183,12 +184,12 @@ void XAirportFactsRow::UseSelectedAirport() {
     wexo::ui::Beep(800, 100);
     return;
   }
-  nearEdit_->setText(QString::fromStdString(wexo::Windows1252ToUtf8(ident)));
+  nearEdit_->setText(wexo::ui::FromWindows1252(ident));
 }
 
 wexo::FactsFilter XAirportFactsRow::CurrentFilter() const {
   wexo::FactsFilter f;
-  const std::string ident = wexo::Utf8ToWindows1252(nearEdit_->text().trimmed().toStdString());
+  const std::string ident = wexo::ui::ToWindows1252(nearEdit_->text().trimmed());
   if (!ident.empty() && facts_ && index_) {
     const wexo::AirportFacts* at = facts_->AtPosition(wexo::AirportPositionOfIdent(*index_, ident));
     if (at && at->hasPosition()) f.near = wexo::GeoPoint{at->latDeg, at->lonDeg};

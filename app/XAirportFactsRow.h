@@ -29,10 +29,11 @@ class XAirportFactsRow : public QWidget {
   explicit XAirportFactsRow(QWidget* parent = nullptr);
   ~XAirportFactsRow() override;
 
-  // Reads the facts of every airport of `index` from the scenery library of
-  // `simFolder` (whose catalogue must be loaded; it is consulted here, on
-  // the calling thread). Any earlier reading is stopped first.
-  void StartReading(std::shared_ptr<const wexo::FacilityIndex> index, const std::string& simFolder);
+  // Reads the facts of every airport of `index` from the scenery files of
+  // `simFolder` that `catalogue` names (it is consulted here, on the calling
+  // thread, and not kept). Any earlier reading is stopped first.
+  void StartReading(std::shared_ptr<const wexo::FacilityIndex> index, const wexo::SceneryCatalogue& catalogue,
+                    const std::string& simFolder);
   // Stops a reading in progress and forgets the facts (before the index or
   // the scenery catalogue they came from goes away).
   void Stop();

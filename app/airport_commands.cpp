@@ -1,9 +1,5 @@
 #include "app/airport_commands.h"
 
-// Before any Qt header: the catalogue has a member named as one of Qt's
-// keyword macros.
-#include "sim/scenery_catalogue.h"
-
 #include <cstdio>
 
 #include "app/feedback.h"
@@ -13,6 +9,7 @@
 #include "index/airport_search.h"
 #include "platform/mapped_file.h"
 #include "platform/last_error.h"
+#include "sim/scenery_catalogue.h"
 
 namespace wexo::ui {
 namespace {
@@ -86,31 +83,32 @@ std::optional<MarkedAirport> MarkedAirportOf(const FacilityIndex& index, std::op
 
 
 
-void ShowFacilityInformation(QWidget* owner, const FacilityIndex& index, const SimInstall* sims, int simIndex,
-                             std::optional<uint32_t> markedEntry) {
+void ShowFacilityInformation(QWidget* owner, const FacilityIndex& index, const SceneryCatalogue& catalogue,
+                             const SimInstall* sims, int simIndex, std::optional<uint32_t> markedEntry) {
   std::optional<CommandTarget> target = TargetOf(index, sims, simIndex, markedEntry);
   if (!target) return;
   const AirportFileRef& ref = target->airport.fileRef;
-  const char* fileName = FindSceneryFileName(ref.fileGuid);
+  const char* fileName = FindSceneryFileName(catalogue, ref.fileGuid);
   if (!fileName) {
     const uint32_t code = LastError();
     ShowErrorBox(owner, ErrorMessage(code, GuidLookupFailure(ref)));
     SetLastError(code);
     return;
   }
-  // The catalogue's name is used at once, before anything could rebuild it.
+  // The window keeps its catalogue while the dialog shows; the name is copied
+  // into the path at once all the same.
   std::optional<std::string> path = PathOrMessage(owner, target->simFolder, fileName);
   if (!path) return;
   CFacilityInfoDlg dialog(owner, target->airport.name, *path, ref.airportOffset);
   dialog.exec();
 }
 
-void ShowAirportProperties(QWidget* owner, const FacilityIndex& index, const SimInstall* sims, int simIndex,
-                           std::optional<uint32_t> markedEntry) {
+void ShowAirportProperties(QWidget* owner, const FacilityIndex& index, const SceneryCatalogue& catalogue,
+                           const SimInstall* sims, int simIndex, std::optional<uint32_t> markedEntry) {
   std::optional<CommandTarget> target = TargetOf(index, sims, simIndex, markedEntry);
   if (!target) return;
   const AirportFileRef& ref = target->airport.fileRef;
-  const char* found = FindSceneryFileName(ref.fileGuid);
+  const char* found = FindSceneryFileName(catalogue, ref.fileGuid);
   const std::string fileName = found ? std::string(found) : std::string("ERROR");
   std::optional<std::string> path = PathOrMessage(owner, target->simFolder, fileName);
   if (!path) return;

@@ -11,6 +11,10 @@
 
 class QWidget;
 
+namespace wexo {
+struct SceneryCatalogue;
+}
+
 namespace wexo::ui {
 
 // The airport a command acts on.
@@ -29,17 +33,17 @@ std::optional<MarkedAirport> MarkedAirportOf(const FacilityIndex& index, std::op
 // Information dialog, run modally over `owner`. Nothing without a marked
 // airport of the open index (a beep when the index is not open or the row is
 // not its own); "ERROR:%X Cannot get file name for GUID<%08X, %08X, %08X,
-// %08X>." and no dialog when the scenery catalogue does not know the GUID;
+// %08X>." and no dialog when `catalogue` does not know the GUID;
 // "ERROR:CE Cannot open file(%s)." and no dialog for a path that would not
 // fit in 260 characters.
-void ShowFacilityInformation(QWidget* owner, const FacilityIndex& index, const SimInstall* sims, int simIndex,
-                             std::optional<uint32_t> markedEntry);
+void ShowFacilityInformation(QWidget* owner, const FacilityIndex& index, const SceneryCatalogue& catalogue,
+                             const SimInstall* sims, int simIndex, std::optional<uint32_t> markedEntry);
 
 // "Proper&ties...": where the airport's record lives, in the Airport
 // Properties dialog, run modally over `owner`. As ShowFacilityInformation,
 // except that a GUID the catalogue does not know gives the file name "ERROR"
 // (shown as 'ERROR.bgl') and no message.
-void ShowAirportProperties(QWidget* owner, const FacilityIndex& index, const SimInstall* sims, int simIndex,
-                           std::optional<uint32_t> markedEntry);
+void ShowAirportProperties(QWidget* owner, const FacilityIndex& index, const SceneryCatalogue& catalogue,
+                           const SimInstall* sims, int simIndex, std::optional<uint32_t> markedEntry);
 
 }  // namespace wexo::ui

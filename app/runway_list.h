@@ -7,13 +7,15 @@
 #include <optional>
 
 #include "index/facility_index.h"
+#include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
 namespace wexo::ui {
 
 // Empty when no airport is given, the open index does not list it, or its
 // scenery file or record cannot be read: the list then simply stays empty.
-QStringList StartingPositionItems(const FacilityIndex& index, const SimInstall* sims, int simIndex,
+QStringList StartingPositionItems(const FacilityIndex& index, const SceneryCatalogue& catalogue, const SimInstall* sims,
+                                  int simIndex,
                                   std::optional<uint32_t> airport);
 
 }  // namespace wexo::ui

@@ -255,12 +255,13 @@ void BM_OpenIndexPair(benchmark::State& state) {
   }
 }
 
-// Scenery.cfg, then every area's catalogue into the process-wide catalogue.
+// Scenery.cfg, then every area's catalogue into a catalogue.
 void BM_LoadSceneryLibrary(benchmark::State& state) {
   const Sample& s = Sample::Get();
+  SceneryCatalogue catalogue;
   for (auto _ : state)
-    if (!LoadSceneryLibrary(s.sims(), kSimFs2002)) state.SkipWithError("no scenery library");
-  state.counters["records"] = double(CatalogueCount());
+    if (!LoadSceneryLibrary(s.sims(), kSimFs2002, catalogue)) state.SkipWithError("no scenery library");
+  state.counters["records"] = double(CatalogueCount(catalogue));
 }
 
 #define WEXO_QUESTION(fn, label, q) BENCHMARK_CAPTURE(fn, label, q)->Unit(benchmark::kMicrosecond)

@@ -146,6 +146,7 @@ struct Sample {
   }
   SimTable sims;
   std::string folder;
+  SceneryCatalogue catalogue;
   World world;
   std::string temp;
   ~Sample() {
@@ -167,8 +168,8 @@ struct Sample {
     folder = *SimPath(sims, kSimFs2002);
     std::string message;
     Check(OpenIndexPair(folder, world.index, &message), message);
-    Check(LoadSceneryLibrary(sims, kSimFs2002), "no scenery library");
-    world.facts = ReadAirportFacts(PlanFactsRead(world.index, folder));
+    Check(LoadSceneryLibrary(sims, kSimFs2002, catalogue), "no scenery library");
+    world.facts = ReadAirportFacts(PlanFactsRead(world.index, catalogue, folder));
     const AirportFacts* sea = world.facts.AtPosition(AirportPositionOfIdent(world.index, "KSEA"));
     Check(sea && sea->hasPosition(), "no KSEA");
     world.ksea = {sea->latDeg, sea->lonDeg};
@@ -314,7 +315,7 @@ void Sqlite(benchmark::State& state, const World& w, bool rtree) {
 // every record read through the bounded readers.
 void BM_ReadFacts(benchmark::State& state) {
   Sample& s = Sample::Get();
-  const FactsReadPlan plan = PlanFactsRead(s.world.index, s.folder);
+  const FactsReadPlan plan = PlanFactsRead(s.world.index, s.catalogue, s.folder);
   size_t known = 0;
   for (auto _ : state) known = ReadAirportFacts(plan).KnownCount();
   state.counters["airports"] = double(plan.entries.size());
@@ -327,7 +328,7 @@ void BM_ReadFacts(benchmark::State& state) {
 // airport's scenery file looked up in the catalogue.
 void BM_PlanFactsRead(benchmark::State& state) {
   Sample& s = Sample::Get();
-  for (auto _ : state) benchmark::DoNotOptimize(PlanFactsRead(s.world.index, s.folder).files.size());
+  for (auto _ : state) benchmark::DoNotOptimize(PlanFactsRead(s.world.index, s.catalogue, s.folder).files.size());
 }
 
 void BM_Core_Sample(benchmark::State& state) { Core(state, Sample::Get().world); }

@@ -92,9 +92,10 @@ std::optional<FactsOptions> ParseFactsOptions(const FactsOptionText& text, std::
 
 AirportFactsTable LoadFactsForSearch(const FacilityIndex& index, const SimInstall* sims, int row) {
   // A library that cannot be read leaves every airport without facts.
-  LoadSceneryLibrary(sims, row);
+  SceneryCatalogue catalogue;
+  LoadSceneryLibrary(sims, row, catalogue);
   const std::string* folder = SimPath(sims, row);
-  return ReadAirportFacts(PlanFactsRead(index, folder ? *folder : std::string()));
+  return ReadAirportFacts(PlanFactsRead(index, catalogue, folder ? *folder : std::string()));
 }
 
 std::optional<GeoPoint> ReferencePointOf(const FacilityIndex& index, const AirportFactsTable& facts,

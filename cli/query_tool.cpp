@@ -15,10 +15,12 @@
 #include "index/airport_search.h"
 #include "index/facility_index.h"
 #include "platform/mapped_file.h"
+#include "platform/open_file.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/scenery_library.h"
+#include "sim/sim_choice.h"
 #include "sim/sim_table.h"
 #include "wexo_version.h"
 
@@ -141,8 +143,12 @@ std::optional<uint32_t> ParseOffset(const std::string& text) {
   return value;
 }
 
-int CannotLocate(uint32_t code, std::string* err) {
+// "Flight Simulator cannot be located." and, when the registry file itself
+// could not be read, the line naming it and the cause.
+int CannotLocate(uint32_t code, const FileFailure& registry, std::string* err) {
   *err += TerminalLines(ErrorMessage(code, "Flight Simulator cannot be located."));
+  // The line names a host path: UTF-8 already.
+  if (!registry.text.empty()) *err += registry.text + "\n";
   return kExitNothingFound;
 }
 
@@ -150,10 +156,12 @@ int CannotLocate(uint32_t code, std::string* err) {
 // would make it. 0 with *row set, or the exit status after a message.
 int ChooseSimulator(const Options& o, SimInstall* sims, int* row, std::string* err) {
   SetSimEnableMask(kSupportedSimMask);
-  if (!DetectSimInstalls(sims)) return CannotLocate(LastError(), err);
+  FileFailure registry;
+  if (!DetectSimInstalls(sims, nullptr, &registry)) return CannotLocate(LastError(), registry, err);
+  const int start = ChooseStartSim(sims, ReadDefaultSim());
   // Only Combat Flight Simulator 2 and Flight Simulator 2002 keep the window
   // open: Flight Simulator 2004 found alone is not enough.
-  if (!SimPath(sims, kSimFs2002) && !SimPath(sims, kSimCfs2)) return CannotLocate(ERROR_FILE_NOT_FOUND, err);
+  if (start < 0) return CannotLocate(ERROR_FILE_NOT_FOUND, registry, err);
   if (const std::string* chosen = o.value("sim")) {
     const int r = ParseSimRow(*chosen);
     if (!SimPath(sims, r)) {
@@ -164,13 +172,15 @@ int ChooseSimulator(const Options& o, SimInstall* sims, int* row, std::string* e
     *row = r;
     return 0;
   }
-  int r = ReadDefaultSim();
-  if (!SimPath(sims, r)) r = SimPath(sims, kSimFs2002) ? kSimFs2002 : kSimCfs2;
-  *row = r;
+  *row = start;
   return 0;
 }
 
 int OpenIndex(const std::string& folder, FacilityIndex* index, std::string* err) {
+  if (const std::string problem = SimFolderProblem(folder); !problem.empty()) {
+    *err += TerminalLines(Utf8(problem));
+    return kExitUnreadable;
+  }
   std::string message;
   if (OpenIndexPair(folder, *index, &message)) return 0;
   *err += TerminalLines(Utf8(message));
@@ -183,7 +193,8 @@ int OpenIndex(const std::string& folder, FacilityIndex* index, std::string* err)
 int RunSims(std::string* out, std::string* err) {
   SetSimEnableMask(kSupportedSimMask);
   SimTable sims;
-  if (!DetectSimInstalls(sims)) return CannotLocate(LastError(), err);
+  FileFailure registry;
+  if (!DetectSimInstalls(sims, nullptr, &registry)) return CannotLocate(LastError(), registry, err);
   for (int row = 0; row < kSimCount; ++row) {
     if (const std::string* path = SimPath(sims, row)) {
       *out += std::to_string(row) + "\t" + sims[row].shortName + "\t" + sims[row].displayName + "\t" +
@@ -383,13 +394,14 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, std::st
   uint32_t airport = 0;
   if (int status = FindAirport(o, index, &airport, err)) return status;
 
-  if (!LoadSceneryLibrary(sims, row)) {
+  SceneryCatalogue catalogue;
+  if (!LoadSceneryLibrary(sims, row, catalogue)) {
     char line[64];
     std::snprintf(line, sizeof line, "ERROR:%X Cannot find afd files.\n", LastError());
     *err += line;
   }
   const AirportFileRef ref = ReadAirportFileRef(index.indexFile.get(), airport);
-  const char* fileName = FindSceneryFileName(ref.fileGuid);
+  const char* fileName = FindSceneryFileName(catalogue, ref.fileGuid);
   if (!fileName && report) {
     *err += TerminalLines(ErrorMessage(LastError(), "Cannot get file name for " + GuidText(ref.fileGuid, "GUID<", ">.")));
     return kExitNothingFound;
@@ -408,30 +420,15 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, std::st
     return kExitOk;
   }
 
-  const std::string openWhat = "Cannot open file(" + path + ").";
-  if (path.size() >= kMaxPath) {
-    // Cutting the path could name another file.
-    *err += TerminalLines(Utf8(ErrorMessage(ERROR_FILENAME_EXCED_RANGE, openWhat)));
-    return kExitUnreadable;
-  }
-  if (ref.airportOffset == 0) {
-    // An airport at offset 0 cannot be shown.
-    *err += TerminalLines(ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot get container."));
-    return kExitUnreadable;
-  }
-  MappedFilePtr file(OpenMappedFile(path.c_str()));
-  if (!file) {
-    *err += TerminalLines(Utf8(ErrorMessage(LastError(), openWhat)));
-    return kExitUnreadable;
-  }
-  const RecordView record = AirportRecordAt(file.get(), ref.airportOffset);
-  if (!CheckAirportRecord(record)) {
-    *err += TerminalLines(ErrorMessage(LastError(), "Cannot get container."));
-    return kExitUnreadable;
-  }
   std::string name = EntryName(index.indexFile.get(), airport);
   if (name.size() > kMaxCellText) name.resize(kMaxCellText);
-  std::string text = BuildFacilityReport(record, name);
+  std::string message;
+  std::optional<std::string> built = FacilityReportFromFile(path, ref.airportOffset, name, &message);
+  if (!built) {
+    *err += TerminalLines(Utf8(message));
+    return kExitUnreadable;
+  }
+  std::string text = std::move(*built);
   if (!o.has("crlf")) {
     std::string lf;
     lf.reserve(text.size());

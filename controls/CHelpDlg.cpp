@@ -7,7 +7,7 @@
 #include "controls/dialog_units.h"
 #include "controls/LimitedTextEdit.h"
 #include "controls/resources.h"
-#include "platform/windows1252.h"
+#include "controls/windows1252_text.h"
 #include "ui_CHelpDlg.h"
 
 CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
@@ -49,7 +49,7 @@ bool CHelpDlg::OnInitDialog() {
   if (resource.open(QIODevice::ReadOnly)) m_helpText = resource.readAll();
   m_helpEdit->setUserTextLimit(kHelpEditLimit);
   const std::string bytes(m_helpText.constData(), size_t(m_helpText.size()));
-  m_helpEdit->setWindowsText(QString::fromStdString(wexo::Windows1252ToUtf8(bytes)));
+  m_helpEdit->setWindowsText(wexo::ui::FromWindows1252(bytes));
   m_okButton->setFocus(Qt::OtherFocusReason);
   return true;
 }

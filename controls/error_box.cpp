@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "platform/windows1252.h"
+#include "controls/windows1252_text.h"
 
 namespace wexo::ui {
 namespace {
@@ -25,7 +25,7 @@ void ShowMessageBox(QWidget* owner, const std::string& text) {
 QString MessageBoxText(const std::string& text) {
   // A label breaks lines at "\n"; the blank line before the system's text
   // stays, its own final line end goes.
-  QString shown = QString::fromStdString(Windows1252ToUtf8(text));
+  QString shown = FromWindows1252(text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
   return shown;

@@ -202,7 +202,7 @@ size_t AirportFactsTable::KnownCount() const {
   return size_t(std::count_if(facts_.begin(), facts_.end(), [](const AirportFacts& f) { return f.known(); }));
 }
 
-FactsReadPlan PlanFactsRead(const FacilityIndex& index, const std::string& simFolder) {
+FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue, const std::string& simFolder) {
   FactsReadPlan plan;
   const MappedFile* str = index.strIndex.get();
   const MappedFile* idx = index.indexFile.get();
@@ -221,7 +221,7 @@ FactsReadPlan PlanFactsRead(const FacilityIndex& index, const std::string& simFo
     std::memcpy(key.g, ref.fileGuid, sizeof key.g);
     auto [it, added] = fileOf.try_emplace(key, -1);
     if (added) {
-      if (const char* name = FindSceneryFileName(ref.fileGuid)) {
+      if (const char* name = FindSceneryFileName(catalogue, ref.fileGuid)) {
         if (std::optional<std::string> path = SceneryFilePath(simFolder, name)) {
           it->second = int32_t(plan.files.size());
           plan.files.push_back({std::move(*path), {}});

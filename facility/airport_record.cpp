@@ -1,8 +1,13 @@
 #include "facility/airport_record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 
+#include "platform/host_path.h"
 #include "platform/last_error.h"
+#include "platform/open_file.h"
 
 namespace wexo {
 namespace {
@@ -65,6 +70,42 @@ RecordView AirportRecordAt(const MappedFile* file, uint32_t airportOffset) {
   return RecordView{file->view, MappedFileSize(file), airportOffset};
 }
 
+RecordView AirportRecordCopy::view() const {
+  // A record past the end of its file still has a base, so that the check
+  // refuses it as data outside the file rather than as no record at all.
+  static const uint8_t kNoBytes = 0;
+  return RecordView{bytes.empty() ? &kNoBytes : bytes.data(), bytes.size(), 0};
+}
+
+std::optional<AirportRecordCopy> ReadAirportRecord(const char* path, uint32_t airportOffset) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  bool folderMissing = false;
+  const std::string host = HostPath(path, &folderMissing);
+  // A scenery file may be large; only the record's bytes are read from it.
+  OpenedFile file;
+  if (!OpenRegularFile(host, 0, &file, nullptr, folderMissing)) return std::nullopt;
+  AirportRecordCopy record;
+  record.fileOffset = airportOffset;
+  if (airportOffset < file.size()) {
+    const uint64_t want = std::min<uint64_t>(file.size() - airportOffset, kMaxAirportRecordBytes);
+    try {
+      record.bytes.resize(size_t(want));
+    } catch (const std::bad_alloc&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return std::nullopt;
+    }
+    // A file cut short since fstat simply gives fewer bytes: the walks end
+    // where they end.
+    const int64_t got = ReadFileBytesUpTo(file.fd.get(), airportOffset, want, record.bytes.data());
+    if (got < 0) return std::nullopt;
+    record.bytes.resize(size_t(got));
+  }
+  return record;
+}
+
 int CheckAirportRecord(const RecordView& record) {
   if (!record.base) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -79,9 +120,40 @@ int CheckAirportRecord(const RecordView& record) {
 
 // ---------------------------------------------------------------------------
 
-SubRecordWalk::SubRecordWalk(const RecordView& record)
-    : base_(record.base), fileSize_(record.size), next_(0), limit_(0), type_(0), filtered_(false),
-      done_(!WalkBounds(record, &next_, &limit_)) {}
+SubRecordSteps::SubRecordSteps(const uint8_t* base, uint64_t fileSize, uint64_t first, uint64_t limit)
+    : base_(base), fileSize_(fileSize), next_(first), limit_(limit), done_(base == nullptr) {}
+
+bool SubRecordSteps::Next(SubRecord* out) {
+  if (done_ || next_ > limit_) {
+    done_ = true;
+    return false;
+  }
+  const uint8_t* header = BytesAt(base_, fileSize_, next_, kHeader);
+  const uint32_t size = header ? ReadU32(header + offsetof(SubRecordHeaderLayout, size)) : 0;
+  // A sub-record cut off by the end of the file ends the record: what
+  // follows it cannot be found.
+  if (!header || !RangeInside(fileSize_, next_ + kHeader, size)) {
+    done_ = true;
+    return false;
+  }
+  *out = SubRecord{next_, ReadU32(header + offsetof(SubRecordHeaderLayout, type)), size};
+  next_ += kHeader + size;
+  return true;
+}
+
+namespace {
+
+// The steps over the sub-records of a record: none when its header is
+// outside the file.
+SubRecordSteps RecordSteps(const RecordView& record) {
+  uint64_t first = 0, limit = 0;
+  if (!WalkBounds(record, &first, &limit)) return SubRecordSteps();
+  return SubRecordSteps(record.base, record.size, first, limit);
+}
+
+}  // namespace
+
+SubRecordWalk::SubRecordWalk(const RecordView& record) : steps_(RecordSteps(record)) {}
 
 SubRecordWalk::SubRecordWalk(const RecordView& record, uint32_t type) : SubRecordWalk(record) {
   type_ = type;
@@ -89,19 +161,12 @@ SubRecordWalk::SubRecordWalk(const RecordView& record, uint32_t type) : SubRecor
 }
 
 bool SubRecordWalk::Next(SubRecord* out) {
-  while (!done_ && next_ <= limit_) {
-    const uint8_t* header = BytesAt(base_, fileSize_, next_, kHeader);
-    const uint32_t size = header ? ReadU32(header + offsetof(SubRecordHeaderLayout, size)) : 0;
-    // A sub-record cut off by the end of the file ends the record: what
-    // follows it cannot be found.
-    if (!header || !RangeInside(fileSize_, next_ + kHeader, size)) break;
-    const SubRecord sub{next_, ReadU32(header + offsetof(SubRecordHeaderLayout, type)), size};
-    next_ += kHeader + size;
+  SubRecord sub;
+  while (steps_.Next(&sub)) {
     if (filtered_ && (sub.type != type_ || kHeader + sub.size < SubRecordLayoutLength(type_))) continue;
     *out = sub;
     return true;
   }
-  done_ = true;
   return false;
 }
 
@@ -116,34 +181,27 @@ std::optional<SubRecord> FindSubRecord(const RecordView& record, uint32_t type) 
 
 // ---------------------------------------------------------------------------
 
-LandingAidWalk::LandingAidWalk(const RecordView& record, const SubRecord& runway)
-    : base_(record.base), fileSize_(record.size), next_(0), limit_(0), done_(true) {
-  uint64_t first = 0;
+LandingAidWalk::LandingAidWalk(const RecordView& record, const SubRecord& runway) : record_(record) {
+  uint64_t first = 0, limit = 0;
   if (runway.type == kRunwayRecordType &&
       BytesAt(record.base, record.size, runway.offset, kHeader + uint64_t(runway.size)) &&
-      WalkBounds(record, &first, &limit_)) {
-    next_ = runway.offset + kHeader + runway.size;
-    done_ = false;
-  }
+      WalkBounds(record, &first, &limit))
+    steps_ = SubRecordSteps(record.base, record.size, runway.offset + kHeader + runway.size, limit);
 }
 
 bool LandingAidWalk::Next(IlsFields* out) {
-  while (!done_ && next_ <= limit_) {
-    const uint8_t* header = BytesAt(base_, fileSize_, next_, kHeader);
-    const uint32_t size = header ? ReadU32(header + offsetof(SubRecordHeaderLayout, size)) : 0;
-    if (!header || !RangeInside(fileSize_, next_ + kHeader, size)) break;
-    const SubRecord sub{next_, ReadU32(header + offsetof(SubRecordHeaderLayout, type)), size};
+  SubRecord sub;
+  while (steps_.Next(&sub)) {
     // Anything but a readable IlsRecord ends the runway's list.
-    const std::optional<IlsFields> aid = ReadIls(RecordView{base_, fileSize_, 0}, sub);
+    const std::optional<IlsFields> aid = ReadIls(record_, sub);
     if (!aid) break;
-    next_ += kHeader + size;
     if (aid->kind == kIlsKindPassedOver) continue;
     if (aid->kind != kIlsKindShown) break;
     if (!(aid->endFlags & (kIlsPrimaryEnd | kIlsReciprocalEnd))) continue;
     *out = *aid;
     return true;
   }
-  done_ = true;
+  steps_.Stop();
   return false;
 }
 

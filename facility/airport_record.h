@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/mapped_file.h"
 
@@ -147,6 +148,30 @@ RecordView AirportRecordAt(const MappedFile* file, uint32_t airportOffset);
 // ERROR_INVALID_PARAMETER (no record) or ERROR_INVALID_DATA (it does not).
 int CheckAirportRecord(const RecordView& record);
 
+// How much of a scenery file is read for one airport: the record and the
+// sub-records it reaches. The largest airports of the simulators' scenery
+// take some tens of KB.
+inline constexpr uint64_t kMaxAirportRecordBytes = 1u << 20;
+
+// The bytes of one airport record, read from its scenery file into memory
+// the reader owns: from the record's offset to the end of the file, at most
+// kMaxAirportRecordBytes. A program that truncates or rewrites the file
+// afterwards changes nothing under the report.
+struct AirportRecordCopy {
+  std::vector<uint8_t> bytes;  // empty when the offset lies at or past the end of the file
+  uint64_t fileOffset = 0;     // where they start in the file
+
+  // The record at the start of the bytes; its walks end where the bytes end.
+  RecordView view() const;
+};
+
+// Reads the record at `airportOffset` of the scenery file at `path` (a
+// Windows or host path), opened as every reader opens a file (no named pipe,
+// no folder, no waiting). None with the last error set when the file cannot
+// be opened or read; an offset past the end gives empty bytes, which
+// CheckAirportRecord refuses.
+std::optional<AirportRecordCopy> ReadAirportRecord(const char* path, uint32_t airportOffset);
+
 // One sub-record met by a walk; its header and body lie inside the file.
 struct SubRecord {
   uint64_t offset;  // from the start of the file
@@ -203,10 +228,30 @@ struct EntryArray {
 // ---------------------------------------------------------------------------
 // Walks. Each keeps its place in a few words; none allocates.
 
-// The sub-records of an AirportRecord in file order: a sub-record is visited
-// while its start is at most record start + record size (that very offset
-// included), and the walk ends at the first one whose header or body would
-// run past the end of the file.
+// The one bounds-checked step over sub-records that every walk below takes:
+// from `first`, a sub-record is visited while its start is at most `limit`
+// (that very offset included), and the steps end for good at the first one
+// whose header or body would run past the end of the file.
+class SubRecordSteps {
+ public:
+  SubRecordSteps() = default;  // no steps at all
+  SubRecordSteps(const uint8_t* base, uint64_t fileSize, uint64_t first, uint64_t limit);
+
+  // The next sub-record, whatever its type, or false at the end.
+  bool Next(SubRecord* out);
+  // Ends the steps: Next gives false from now on.
+  void Stop() { done_ = true; }
+
+ private:
+  const uint8_t* base_ = nullptr;
+  uint64_t fileSize_ = 0;
+  uint64_t next_ = 0;
+  uint64_t limit_ = 0;
+  bool done_ = true;
+};
+
+// The sub-records of an AirportRecord in file order: from the end of its
+// 16-byte header while their start is at most record start + record size.
 class SubRecordWalk {
  public:
   // Every sub-record, whatever its type.
@@ -219,13 +264,9 @@ class SubRecordWalk {
   bool Next(SubRecord* out);
 
  private:
-  const uint8_t* base_;
-  uint64_t fileSize_;
-  uint64_t next_;
-  uint64_t limit_;
-  uint32_t type_;
-  bool filtered_;
-  bool done_;
+  SubRecordSteps steps_;
+  uint32_t type_ = 0;
+  bool filtered_ = false;
 };
 
 // The first sub-record of `type` that the typed walk meets; none with
@@ -245,11 +286,8 @@ class LandingAidWalk {
   bool Next(IlsFields* out);
 
  private:
-  const uint8_t* base_;
-  uint64_t fileSize_;
-  uint64_t next_;
-  uint64_t limit_;
-  bool done_;
+  RecordView record_;
+  SubRecordSteps steps_;
 };
 
 // The EntryArrays of a ParkingTaxiwayRecord: an array is visited while its

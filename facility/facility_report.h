@@ -11,6 +11,7 @@
 // add nothing.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -100,5 +101,18 @@ const char* ParkingNamePrefix(uint32_t parkingName);
 // an empty text with ERROR_INVALID_PARAMETER or ERROR_INVALID_DATA when the
 // record cannot be read at all.
 std::string BuildFacilityReport(const RecordView& record, std::string_view airportName);
+
+// The report of the airport whose record lies at `airportOffset` of the
+// scenery file at `path` (Windows or host path), as the Facility Information
+// dialog and the query tool's report show it: the record's bytes are read
+// once (ReadAirportRecord), checked and turned into the text. None on
+// failure, with the last error set and *message (if given) holding the
+// user's message: "ERROR:%X Cannot open file(<path>).\r\n\r\n<text>" for a
+// path of 260 characters or more (ERROR_FILENAME_EXCED_RANGE: a cut path
+// could name another file) or a file that cannot be opened or read;
+// "ERROR:%X Cannot get container.\r\n\r\n<text>" for offset 0 or a record
+// header outside the file.
+std::optional<std::string> FacilityReportFromFile(const std::string& path, uint32_t airportOffset,
+                                                  std::string_view airportName, std::string* message);
 
 }  // namespace wexo

@@ -1,30 +1,92 @@
-// An arbitrary "Scenery.cfg": the profile reader must parse any text, and
-// every area's "Local" value must come back within its limit and turn into an
-// area folder that ends in a backslash and fits a path.
+// An arbitrary "Scenery.cfg", read as the program reads it: written into a
+// simulator folder of a Wine prefix and read through the scenery library, so
+// every area's "Local" value is turned into a folder and its catalogue file
+// is looked for and read. The profile reader must parse any text, each value
+// must come back within its limit and turn into an area folder that ends in
+// a backslash and fits a path, and the catalogue must stay within its
+// capacity, whatever folders the text names.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "format_writer/byte_buffer.h"
+#include "format_writer/scenery_writer.h"
+#include "format_writer/wine_prefix_writer.h"
 #include "platform/private_profile.h"
+#include "sim/scenery_catalogue.h"
 #include "sim/scenery_library.h"
 
 using namespace wexo;
 
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// A prefix made once per process and removed at exit: drive C: with a
+// simulator folder whose areas "Scenery\World" and "Scenery\Cities" hold a
+// catalogue each.
+struct Prefix {
+  std::string root, sim;
+  Prefix() {
+    char name[] = "/tmp/wexo-cfg-fuzz-XXXXXX";
+    root = ::mkdtemp(name) ? name : "/tmp/wexo-cfg-fuzz";
+    const std::string prefix = root + "/wine";
+    formats::WriteWinePrefix(prefix, {});
+    sim = prefix + "/drive_c/Sim";
+    formats::WriteFileBytes(sim + "/Scenery/World/SCENERY.DAT",
+                            formats::CatalogueFileBytes(22, {{{1, 2, 3, 4}, "Scenery\\World\\scenery\\a"}}));
+    formats::WriteFileBytes(sim + "/Scenery/Cities/scenery.dat",
+                            formats::CatalogueFileBytes(22, {{{5, 6, 7, 8}, "Scenery\\Cities\\scenery\\b"}}));
+    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+  }
+  ~Prefix() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+const std::string& SimFolderHost() {
+  static const Prefix prefix;
+  return prefix.sim;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const PrivateProfile profile =
-      PrivateProfile::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string& sim = SimFolderHost();
+  if (FILE* f = std::fopen((sim + "/Scenery.cfg").c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+
+  // The library reading, as the window and the query tool run it.
+  SceneryCatalogue catalogue;
+  Check(ReadSceneryLibrary(catalogue, kCatalogueKind22, "C:\\Sim", "Scenery.cfg") == 1);
+  Check(CatalogueCount(catalogue) <= kCatalogueCapacity);
+  const uint32_t world[4] = {1, 2, 3, 4};
+  if (const char* name = FindSceneryFileName(catalogue, world)) Check(std::string_view(name) == "Scenery\\World\\scenery\\a");
+
+  // The same text parsed in memory: every area's value and folder within
+  // their limits.
+  const PrivateProfile profile = PrivateProfile::Parse(text);
   for (int area = 0; area < 1000; ++area) {
     char section[16];
     std::snprintf(section, sizeof section, "Area.%03d", area);
     bool cut = false;
     const std::string local = profile.GetString(section, "Local", "ERROR:2", &cut);
-    if (local.size() > kMaxProfileValue) __builtin_trap();
+    Check(local.size() <= kMaxProfileValue);
     if (cut) continue;
     const std::optional<std::string> folder = SceneryAreaFolder(local);
-    if (folder && (folder->empty() || folder->size() > kMaxProfileValue || folder->back() != '\\'))
-      __builtin_trap();
+    Check(!folder || (!folder->empty() && folder->size() <= kMaxProfileValue && folder->back() == '\\'));
   }
   // Names the text itself may use, in another case.
   profile.GetString("GENERAL", "title", "");

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/case_fold.h"
+#include "platform/windows1252.h"
+
 namespace wexo {
 namespace {
 
@@ -19,26 +22,27 @@ bool IsDirectory(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
+// The name folded letter by letter, as code points. A host name that is not
+// UTF-8 keeps U+FFFD for its ill-formed bytes and so matches no name the
+// program asks for.
+std::u32string FoldedUtf8(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (size_t pos = 0; pos < utf8.size();) out.push_back(char32_t(FoldLetter(NextUtf8CodePoint(utf8, &pos))));
+  return out;
 }
 
 // The name of the entry of `dir` that matches `name` without regard to case;
 // the first in name order when several do, so the choice is repeatable.
+// `name` is UTF-8, as Wine keeps names on disk.
 bool FindNoCase(const std::string& dir, std::string_view name, std::string* found) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return false;
+  const std::u32string wanted = FoldedUtf8(name);
   bool any = false;
   while (const dirent* e = ::readdir(d)) {
     std::string_view n(e->d_name);
-    if (EqualNoCase(n, name) && (!any || n < *found)) {
+    if (n.size() >= wanted.size() && FoldedUtf8(n) == wanted && (!any || n < *found)) {
       *found = std::string(n);
       any = true;
     }
@@ -48,6 +52,14 @@ bool FindNoCase(const std::string& dir, std::string_view name, std::string* foun
 }
 
 }  // namespace
+
+bool IsWindowsName(std::string_view component) {
+  for (const char c : component) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '?' || c == '*' || c == '<' || c == '>' || c == '|' || c == '"' || c == ':') return false;
+  }
+  return true;
+}
 
 std::string WinePrefix() {
   if (const char* p = std::getenv("WINEPREFIX"); p && *p) return p;
@@ -92,9 +104,17 @@ std::string HostPath(std::string_view path, bool* folderMissing) {
   if (parts.empty()) return cur.empty() ? std::string("/") : cur;
 
   for (size_t i = 0; i < parts.size(); ++i) {
-    std::string_view part = parts[i];
+    // The program's names are Windows-1252; Wine keeps them on disk in UTF-8.
+    // A drive path is the program's own; a host path is used as given.
+    const std::string part = hasDrive ? Windows1252ToUtf8(parts[i]) : std::string(parts[i]);
     if (part == ".") continue;
-    std::string exact = cur + "/" + std::string(part);
+    std::string exact = cur + "/" + part;
+    if (hasDrive && !IsWindowsName(parts[i])) {
+      // '?' is what the code page conversion left of a character it could not
+      // hold: such a name is never looked up, so it cannot find another file.
+      if (folderMissing) *folderMissing = false;
+      return std::string();
+    }
     if (part == ".." || Exists(exact)) {
       cur = std::move(exact);
       continue;
@@ -109,7 +129,8 @@ std::string HostPath(std::string_view path, bool* folderMissing) {
     // prefix does not map), which is a missing folder as well.
     if (folderMissing) *folderMissing = i + 1 < parts.size() || !IsDirectory(cur.empty() ? "/" : cur);
     cur = std::move(exact);
-    for (size_t j = i + 1; j < parts.size(); ++j) cur += "/" + std::string(parts[j]);
+    for (size_t j = i + 1; j < parts.size(); ++j)
+      cur += "/" + (hasDrive ? Windows1252ToUtf8(parts[j]) : std::string(parts[j]));
     break;
   }
   return cur;

@@ -26,11 +26,14 @@ constexpr MessageText kMessages[] = {
     {14, "Not enough memory resources are available to complete this operation."},
     {31, "A device attached to the system is not functioning."},
     {32, "The process cannot access the file because it is being used by another process."},
+    {50, "The request is not supported."},
     {87, "The parameter is incorrect."},
     {122, "The data area passed to a system call is too small."},
     {123, "The filename, directory name, or volume label syntax is incorrect."},
     {206, "The filename or extension is too long."},
+    {223, "The file size exceeds the limit allowed and cannot be saved."},
     {1006, "The volume for a file has been externally altered so that the opened file is no longer valid."},
+    {1921, "The name of the file cannot be resolved by the system."},
 };
 }  // namespace
 
@@ -73,6 +76,9 @@ uint32_t Win32ErrorFromErrno(int err) {
     case EBUSY:
     case ETXTBSY: return ERROR_SHARING_VIOLATION;
     case EINVAL: return ERROR_INVALID_PARAMETER;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
+    case EFBIG:
+    case EOVERFLOW: return ERROR_FILE_TOO_LARGE;
     default: return ERROR_GEN_FAILURE;
   }
 }

@@ -1,7 +1,6 @@
 #include "platform/mapped_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "platform/host_path.h"
 #include "platform/last_error.h"
+#include "platform/open_file.h"
 
 namespace wexo {
 namespace {
@@ -27,9 +27,25 @@ void KeepPath(MappedFile* file, const char* path) {
   std::memcpy(file->path, path, std::min(std::strlen(path), kMaxPath));
 }
 
+void RecordInformation(MappedFile* file, const struct stat& st) {
+  const uint64_t size = uint64_t(st.st_size);
+  file->info.attributes = 0x80;  // FILE_ATTRIBUTE_NORMAL
+  // The inode change time stands in for the creation time: it also moves
+  // when a file is rewritten with its old modification time put back.
+  file->info.creationTime = Ticks(st.st_ctim);
+  file->info.lastAccessTime = Ticks(st.st_atim);
+  file->info.lastWriteTime = Ticks(st.st_mtim);
+  file->info.volumeSerialNumber = uint32_t(st.st_dev);
+  file->info.fileSizeHigh = uint32_t(size >> 32);
+  file->info.fileSizeLow = uint32_t(size);
+  file->info.numberOfLinks = uint32_t(st.st_nlink);
+  file->info.fileIndexHigh = uint32_t(uint64_t(st.st_ino) >> 32);
+  file->info.fileIndexLow = uint32_t(st.st_ino);
+}
+
 }  // namespace
 
-MappedFile* OpenMappedFile(const char* path) {
+MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -42,52 +58,33 @@ MappedFile* OpenMappedFile(const char* path) {
 
   bool folderMissing = false;
   const std::string host = HostPath(path, &folderMissing);
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    SetLastError(err == ENOENT && folderMissing ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(err));
+  OpenedFile opened;
+  if (!OpenRegularFile(host, sizeCap, &opened, nullptr, folderMissing)) {
     FreeBlock(file);
     return nullptr;
   }
-  file->fileHandle = fd;
-
-  struct stat st;
-  const bool statOk = ::fstat(fd, &st) == 0;
-  if (!statOk || !S_ISREG(st.st_mode)) {
-    // A folder opens on this platform but not on the simulator's.
-    SetLastError(statOk ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno));
-    ::close(fd);
-    FreeBlock(file);
-    return nullptr;
-  }
-  const uint64_t size = uint64_t(st.st_size);
-  file->info.attributes = 0x80;  // FILE_ATTRIBUTE_NORMAL
-  file->info.creationTime = Ticks(st.st_ctim);
-  file->info.lastAccessTime = Ticks(st.st_atim);
-  file->info.lastWriteTime = Ticks(st.st_mtim);
-  file->info.volumeSerialNumber = uint32_t(st.st_dev);
-  file->info.fileSizeHigh = uint32_t(size >> 32);
-  file->info.fileSizeLow = uint32_t(size);
-  file->info.numberOfLinks = uint32_t(st.st_nlink);
-  file->info.fileIndexHigh = uint32_t(uint64_t(st.st_ino) >> 32);
-  file->info.fileIndexLow = uint32_t(st.st_ino);
-
+  RecordInformation(file, opened.st);
+  const uint64_t size = opened.size();
   if (size == 0) {
     // The platform refuses to map a file of length 0.
     SetLastError(ERROR_FILE_INVALID);
-    ::close(fd);
     FreeBlock(file);
     return nullptr;
   }
-  void* view = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
-  if (view == MAP_FAILED) {
-    SetLastError(Win32ErrorFromErrno(errno));
-    ::close(fd);
+  auto* bytes = static_cast<uint8_t*>(std::malloc(size_t(size)));
+  if (!bytes) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     FreeBlock(file);
     return nullptr;
   }
-  file->mappingHandle = 0;
-  file->view = static_cast<const uint8_t*>(view);
+  if (!ReadFileBytes(opened.fd.get(), 0, size, bytes)) {
+    std::free(bytes);
+    FreeBlock(file);
+    return nullptr;
+  }
+  file->fileHandle = opened.fd.release();
+  file->mappingHandle = kOwnedCopy;
+  file->view = bytes;
   return file;
 }
 
@@ -116,8 +113,7 @@ int CloseMappedFile(MappedFile* file) {
     // A borrowed view is the caller's memory and is never unmapped, but it is
     // forgotten all the same: the record then reads as closed, and a second
     // close cannot mistake the caller's memory for a mapping.
-    if (file->mappingHandle != kBorrowedView)
-      ::munmap(const_cast<uint8_t*>(file->view), size_t(MappedFileSize(file)));
+    if (file->mappingHandle == kOwnedCopy) std::free(const_cast<uint8_t*>(file->view));
     file->view = nullptr;
   }
   file->mappingHandle = -1;
@@ -143,6 +139,22 @@ const uint8_t* MappedFileAt(const MappedFile* file, uint32_t offset) {
 uint64_t MappedFileSize(const MappedFile* file) {
   if (!file || !file->view) return 0;
   return uint64_t(file->info.fileSizeHigh) << 32 | file->info.fileSizeLow;
+}
+
+bool MappedFileChangedOnDisk(const MappedFile* file) {
+  if (!file || !file->view || file->mappingHandle != kOwnedCopy) return false;
+  // The name is looked up again: a file replaced under the same name (the
+  // usual way a program rewrites one) is another file.
+  const std::string host = HostPath(std::string_view(file->path, strnlen(file->path, kMaxPath)));
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return true;
+  MappedFile now{};
+  RecordInformation(&now, st);
+  const FileInformation& a = file->info;
+  const FileInformation& b = now.info;
+  return a.fileSizeHigh != b.fileSizeHigh || a.fileSizeLow != b.fileSizeLow || a.lastWriteTime != b.lastWriteTime ||
+         a.creationTime != b.creationTime || a.fileIndexHigh != b.fileIndexHigh || a.fileIndexLow != b.fileIndexLow ||
+         a.volumeSerialNumber != b.volumeSerialNumber;
 }
 
 void* AllocZeroed(size_t size) {

@@ -1,10 +1,16 @@
 #pragma once
-// A whole file opened and mapped read-only. Readers address its bytes in
-// place by offset; nothing is copied out and nothing is ever written.
+// A whole file opened read-only and held in memory. Readers address its bytes
+// in place by offset; nothing is ever written. The bytes are the file's as
+// they were read at the open: another program that truncates or rewrites the
+// file afterwards cannot change what the readers validated (a shared mapping
+// would fault on a truncated file, or show the rewritten bytes).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#include "platform/open_file.h"
+#include "platform/windows_path.h"
 
 namespace wexo {
 
@@ -22,21 +28,29 @@ struct FileInformation {
   uint32_t fileIndexLow;
 };
 
-inline constexpr size_t kMaxPath = 260;
 inline constexpr int kBorrowedView = 1;
+inline constexpr int kOwnedCopy = 2;
+
+// The largest file OpenMappedFile reads unless told otherwise: a facility
+// index of a simulator is a few MB.
+inline constexpr uint64_t kMaxMappedFileBytes = kMaxIndexFileBytes;
 
 struct MappedFile {
   int fileHandle;         // -1 once closed
-  int mappingHandle;      // 0 for a mapping, kBorrowedView for MapMemory; -1 once closed
+  int mappingHandle;      // kOwnedCopy for a file read in, kBorrowedView for MapMemory; -1 once closed
   const uint8_t* view;    // first byte of the file; null once closed
   char path[kMaxPath];    // the path the file was opened by, cut to 260 characters
   FileInformation info;   // as read right after the open
 };
 
-// Opens and maps a whole file. The path is a Windows or host path (see
-// HostPath). Null with the last error set on failure; an empty file is
-// refused with ERROR_FILE_INVALID as the platform refuses to map it.
-MappedFile* OpenMappedFile(const char* path);
+// Opens a whole file and reads it into memory owned by the record; the file
+// stays open until the record is closed. The path is a Windows or host path
+// (see HostPath). Null with the last error set on failure (see
+// OpenRegularFile: a named pipe, a folder, a file over `sizeCap` bytes are
+// refused without waiting); an empty file is refused with ERROR_FILE_INVALID
+// as the platform refuses to map it, and so is a file cut short while it is
+// read.
+MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap = kMaxMappedFileBytes);
 
 // A record over bytes already in memory, which the caller keeps alive and
 // unchanged until the record is closed; for readers fed from memory (tests,
@@ -52,6 +66,12 @@ const uint8_t* MappedFileAt(const MappedFile* file, uint32_t offset);
 
 // The size of the mapped file in bytes; 0 for a missing or closed record.
 uint64_t MappedFileSize(const MappedFile* file);
+
+// True when the file on disk at the record's path is no longer the one that
+// was read: it is gone, replaced, or its size, modification or change time
+// differ from those recorded at the open. False for a closed record or one
+// made by MapMemory.
+bool MappedFileChangedOnDisk(const MappedFile* file);
 
 // The data layer's own blocks.
 void* AllocZeroed(size_t size);

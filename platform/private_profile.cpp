@@ -1,7 +1,8 @@
 #include "platform/private_profile.h"
 
+#include <new>
 
-
+#include "platform/case_fold.h"
 #include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/read_file.h"
@@ -19,12 +20,7 @@ std::string_view Trim(std::string_view s) {
 
 // Names compare with 'A' to 'Z' folded onto 'a' to 'z' only, whatever the
 // user's language, like every other name comparison of the program.
-std::string Fold(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
-  return out;
-}
+std::string Fold(std::string_view s) { return FoldAsciiText(s); }
 
 std::string_view Unquote(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -44,9 +40,15 @@ PrivateProfile PrivateProfile::Load(const std::string& path) {
   bool folderMissing = false;
   const std::string host = HostPath(path, &folderMissing);
   // One byte beyond the cap tells a file that was cut from one that fits.
-  std::string text;
-  if (!ReadHostFile(host, size_t(kMaxProfileFileBytes) + 1, &text, folderMissing)) return PrivateProfile();
-  return Parse(text);
+  try {
+    std::string text;
+    if (!ReadHostFile(host, size_t(kMaxProfileFileBytes) + 1, &text, folderMissing)) return PrivateProfile();
+    return Parse(text);
+  } catch (const std::bad_alloc&) {
+    // A reader never throws: no memory for the text reads as no file.
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return PrivateProfile();
+  }
 }
 
 PrivateProfile PrivateProfile::Parse(std::string_view text) {

@@ -35,9 +35,10 @@ inline constexpr uint64_t kMaxProfileFileBytes = 4u << 20;
 
 class PrivateProfile {
  public:
-  // Reads a file named by a Windows or host path (opened through HostPath).
-  // A file that cannot be read gives an empty profile with the last error
-  // set; every lookup on it gives the default.
+  // Reads a file named by a Windows or host path (opened through HostPath
+  // and the opening helper: a named pipe or a folder is refused at once). A
+  // file that cannot be read gives an empty profile with the last error set;
+  // every lookup on it gives the default. Never throws.
   static PrivateProfile Load(const std::string& path);
 
   // Parses text already in memory (at most kMaxProfileFileBytes of it).

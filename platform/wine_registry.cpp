@@ -1,8 +1,10 @@
 #include "platform/wine_registry.h"
 
+#include <new>
 
-
+#include "platform/case_fold.h"
 #include "platform/host_path.h"
+#include "platform/last_error.h"
 #include "platform/read_file.h"
 #include "platform/windows1252.h"
 
@@ -38,17 +40,7 @@ std::string_view TrimLeft(std::string_view s) {
 // Registry names match without regard to case. A name asked for is
 // Windows-1252 text, so folding the letters that code page holds is enough
 // for every name a query can spell.
-char16_t FoldUnit(char16_t u) {
-  if (u >= 'A' && u <= 'Z') return char16_t(u + 32);
-  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return char16_t(u + 32);
-  switch (u) {
-    case 0x0160: return 0x0161;  // S caron
-    case 0x0152: return 0x0153;  // OE
-    case 0x017D: return 0x017E;  // Z caron
-    case 0x0178: return 0x00FF;  // Y diaeresis
-    default: return u;
-  }
-}
+char16_t FoldUnit(char16_t u) { return char16_t(FoldLetter(u)); }
 
 std::u16string Fold(std::u16string s) {
   for (auto& u : s) u = FoldUnit(u);
@@ -339,15 +331,22 @@ WineRegistry WineRegistry::Parse(std::string_view text) {
   return reg;
 }
 
-WineRegistry WineRegistry::LoadFile(const std::string& hostPath) {
+WineRegistry WineRegistry::LoadFile(const std::string& hostPath, FileFailure* failure) {
   // Already a host path (the prefix's own file), so it does not go through
   // HostPath, whose backslash splitting is for the program's Windows paths.
-  std::string text;
-  if (!ReadHostFile(hostPath, std::string().max_size(), &text)) return WineRegistry();
-  return Parse(text);
+  try {
+    std::string text;
+    if (!ReadHostFile(hostPath, size_t(kMaxRegistryFileBytes), &text, false, kMaxRegistryFileBytes, failure))
+      return WineRegistry();
+    return Parse(text);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (failure) *failure = FileFailure{ERROR_NOT_ENOUGH_MEMORY, hostPath + ": too large to read in the memory there is"};
+    return WineRegistry();
+  }
 }
 
-WineRegistry WineRegistry::LoadMachine() { return LoadFile(WinePrefix() + "/system.reg"); }
+WineRegistry WineRegistry::LoadMachine(FileFailure* failure) { return LoadFile(WinePrefix() + "/system.reg", failure); }
 
 size_t WineRegistry::CreateKey(const std::vector<std::u16string>& folded) {
   size_t key = 0;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/open_file.h"
+
 namespace wexo {
 
 class WineRegistry {
@@ -24,11 +26,14 @@ class WineRegistry {
   static WineRegistry Parse(std::string_view text);
 
   // Reads the system.reg file at a host path; a missing prefix or file gives
-  // an empty registry.
-  static WineRegistry LoadFile(const std::string& hostPath);
+  // an empty registry, and so does a file that cannot be read (a named pipe,
+  // a folder, no permission, larger than kMaxRegistryFileBytes, or too big to
+  // parse in the memory there is): *failure (if given) then names the file
+  // and the cause. Never throws.
+  static WineRegistry LoadFile(const std::string& hostPath, FileFailure* failure = nullptr);
 
   // The machine's registry: WinePrefix() + "/system.reg".
-  static WineRegistry LoadMachine();
+  static WineRegistry LoadMachine(FileFailure* failure = nullptr);
 
   // True when the key exists (a key named in the file, or a key on the way
   // to one). The path is relative to HKEY_LOCAL_MACHINE, components split by

@@ -1,11 +1,14 @@
 #include "sim/scenery_catalogue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "platform/mapped_file.h"
 #include "platform/last_error.h"
+#include "platform/open_file.h"
+#include "platform/windows_path.h"
 
 namespace wexo {
 namespace {
@@ -14,18 +17,15 @@ constexpr CatalogueLayout kLayout9 = {"Scenery\\FILELIST.DAT", 68, 48, 72};
 constexpr CatalogueLayout kLayout22 = {"SCENERY.DAT", 72, 52, 76};
 constexpr CatalogueLayout kLayout27 = {"SCENERY.DAT", 88, 72, 96};
 
-constexpr size_t kMaxPathChars = 259;
-
-// Filled by whichever thread loads the scenery library while the window keeps
-// every other reader away, so it needs no lock.
-SceneryCatalogue g_catalogue;
-
 // True when `bytes` (of `size` bytes) is long enough for the GUID of
 // `layout` and holds a terminated name at its name offset.
 bool HoldsGuidAndName(const uint8_t* bytes, uint64_t size, const CatalogueLayout& layout) {
   // The name follows the GUID, so a name of at least its terminator covers both.
   if (!RangeInside(size, layout.nameOffset, 1)) return false;
-  return std::memchr(bytes + layout.nameOffset, 0, size_t(size - layout.nameOffset)) != nullptr;
+  // A file name is at most 259 characters: its terminator is looked for
+  // there and no further, whatever the record's size says.
+  const size_t room = size_t(std::min<uint64_t>(size - layout.nameOffset, kMaxCatalogueName + 1));
+  return std::memchr(bytes + layout.nameOffset, 0, room) != nullptr;
 }
 
 }  // namespace
@@ -39,66 +39,60 @@ const CatalogueLayout* CatalogueLayoutOf(int kind) {
   }
 }
 
-const SceneryCatalogue& CurrentCatalogue() { return g_catalogue; }
-
-int ResetCatalogue() {
+int ResetCatalogue(SceneryCatalogue& catalogue) {
   // Callers free first; anything still held is released rather than leaked.
-  g_catalogue.slots.reset();
-  g_catalogue.capacity = kCatalogueCapacity;
-  g_catalogue.count = 0;
-  g_catalogue.kind = kCatalogueKind22;
+  catalogue.records.reset();
+  catalogue.capacity = kCatalogueCapacity;
+  catalogue.count = 0;
+  catalogue.kind = kCatalogueKind22;
   return 1;
 }
 
-int FreeCatalogue() {
-  g_catalogue.slots.reset();
-  g_catalogue.count = 0;
+int FreeCatalogue(SceneryCatalogue& catalogue) {
+  catalogue.records.reset();
+  catalogue.count = 0;
   return 1;
 }
 
-int SetCatalogueKind(int kind) {
-  g_catalogue.kind = kind;
+int SetCatalogueKind(SceneryCatalogue& catalogue, int kind) {
+  catalogue.kind = kind;
   return 1;
 }
 
-int AllocateCatalogueSlots() {
-  FreeCatalogue();
-  g_catalogue.slots.reset(new (std::nothrow) CatalogueRecord[g_catalogue.capacity]);
-  if (!g_catalogue.slots) {
+int AllocateCatalogueSlots(SceneryCatalogue& catalogue) {
+  FreeCatalogue(catalogue);
+  catalogue.records.reset(new (std::nothrow) CatalogueRecord[catalogue.capacity]);
+  if (!catalogue.records) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
   return 1;
 }
 
-uint32_t CatalogueCount() { return g_catalogue.count; }
+uint32_t CatalogueCount(const SceneryCatalogue& catalogue) { return catalogue.count; }
 
-int ReadAreaCatalogue(const char* simFolder, const char* areaFolder) {
-  const CatalogueLayout* layout = CatalogueLayoutOf(g_catalogue.kind);
+int ReadAreaCatalogue(SceneryCatalogue& catalogue, const char* simFolder, const char* areaFolder) {
+  const CatalogueLayout* layout = CatalogueLayoutOf(catalogue.kind);
   if (!simFolder || !areaFolder || !layout) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const size_t simLength = std::strlen(simFolder);
-  std::string path(simFolder);
-  if (simLength == 0 || simFolder[simLength - 1] != '\\') path += '\\';
-  path += areaFolder;
-  path += layout->fileName;
+  const std::string path = JoinWindowsPath(simFolder, std::string(areaFolder) + layout->fileName);
   if (path.size() > kMaxPathChars) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
-  return ReadCatalogueFile(path.c_str());
+  return ReadCatalogueFile(catalogue, path.c_str());
 }
 
-int ReadCatalogueFile(const char* path) {
-  // The mapping is released on every way out by the pointer's deleter.
-  MappedFilePtr file(OpenMappedFile(path));
+int ReadCatalogueFile(SceneryCatalogue& catalogue, const char* path) {
+  // The file is released on every way out by the pointer's deleter.
+  MappedFilePtr file(OpenMappedFile(path, kMaxCatalogueFileBytes));
   if (!file) return 0;
-  return ParseCatalogue(MappedFileAt(file.get(), 0), MappedFileSize(file.get())) ? 1 : 0;
+  return ParseCatalogue(catalogue, MappedFileAt(file.get(), 0), MappedFileSize(file.get())) ? 1 : 0;
 }
 
-int ParseCatalogue(const uint8_t* bytes, uint64_t size) {
+int ParseCatalogue(SceneryCatalogue& catalogue, const uint8_t* bytes, uint64_t size) {
   if (!bytes || !RangeInside(size, kCatalogueKindAt, 4)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -119,6 +113,10 @@ int ParseCatalogue(const uint8_t* bytes, uint64_t size) {
     // Files without the flag are read all the same.
     SetLastError(ERROR_FILE_NOT_FOUND);
   }
+  // Records are copied out; one record listed over and over, or records that
+  // overlap, must not turn a small file into a large catalogue. A sound file
+  // copies each of its bytes at most once.
+  uint64_t budget = kCatalogueCopyFactor * size;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t entryAt = uint64_t(layout->tableOffset) + 4 * uint64_t(i);
     if (!RangeInside(size, entryAt, 4)) {
@@ -131,19 +129,24 @@ int ParseCatalogue(const uint8_t* bytes, uint64_t size) {
       SetLastError(ERROR_INVALID_DATA);
       continue;
     }
+    const uint32_t recordSize = RangeInside(size - recordAt, 0, 4) ? ReadU32(bytes + recordAt) : 0;
+    if (recordSize <= size - recordAt && recordSize > budget) {
+      SetLastError(ERROR_INVALID_DATA);
+      break;
+    }
     // A refused record does not stop the walk.
-    AddCatalogueRecord(bytes + recordAt, size - recordAt, fileKind);
+    if (AddCatalogueRecord(catalogue, bytes + recordAt, size - recordAt, fileKind)) budget -= recordSize;
   }
   return 1;
 }
 
-int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind) {
-  if (g_catalogue.count >= g_catalogue.capacity) {
+int AddCatalogueRecord(SceneryCatalogue& catalogue, const uint8_t* record, uint64_t available, int fileKind) {
+  if (catalogue.count >= catalogue.capacity) {
     SetLastError(ERROR_OUTOFMEMORY);
     return 0;
   }
   const CatalogueLayout* layout = CatalogueLayoutOf(fileKind);
-  if (!record || !layout || !g_catalogue.slots) {
+  if (!record || !layout || !catalogue.records) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -152,7 +155,8 @@ int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind) 
     return 0;
   }
   const uint32_t size = ReadU32(record);
-  if (!RangeInside(available, 0, size) || !HoldsGuidAndName(record, size, *layout)) {
+  if (size > kMaxCatalogueRecordBytes || !RangeInside(available, 0, size) ||
+      !HoldsGuidAndName(record, size, *layout)) {
     SetLastError(ERROR_INVALID_DATA);
     return 0;
   }
@@ -168,24 +172,24 @@ int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind) 
     return 0;
   }
   std::memcpy(copy.get(), record, size);
-  CatalogueRecord& slot = g_catalogue.slots[g_catalogue.count];
+  CatalogueRecord& slot = catalogue.records[catalogue.count];
   slot.bytes = std::move(copy);
   slot.size = size;
-  ++g_catalogue.count;
+  ++catalogue.count;
   return 1;
 }
 
-const char* FindSceneryFileName(const uint32_t guid[4]) {
+const char* FindSceneryFileName(const SceneryCatalogue& catalogue, const uint32_t guid[4]) {
   if (!guid) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   // Records are read by the catalogue's kind, which need not be the kind of
   // the file they came from; a record that is too short for it matches nothing.
-  const CatalogueLayout* layout = CatalogueLayoutOf(g_catalogue.kind);
-  if (layout && g_catalogue.slots) {
-    for (uint32_t i = 0; i < g_catalogue.count; ++i) {
-      const CatalogueRecord& r = g_catalogue.slots[i];
+  const CatalogueLayout* layout = CatalogueLayoutOf(catalogue.kind);
+  if (layout && catalogue.records) {
+    for (uint32_t i = 0; i < catalogue.count; ++i) {
+      const CatalogueRecord& r = catalogue.records[i];
       if (!r.bytes || !HoldsGuidAndName(r.bytes.get(), r.size, *layout)) continue;
       const uint8_t* g = r.bytes.get() + layout->guidOffset;
       if (ReadU32(g) == guid[0] && ReadU32(g + 4) == guid[1] && ReadU32(g + 8) == guid[2] &&
@@ -198,9 +202,7 @@ const char* FindSceneryFileName(const uint32_t guid[4]) {
 }
 
 std::string JoinSceneryPath(const std::string& simFolder, const std::string& fileName) {
-  std::string path = simFolder;
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path + fileName + ".bgl";
+  return JoinWindowsPath(simFolder, fileName + ".bgl");
 }
 
 std::optional<std::string> SceneryFilePath(const std::string& simFolder, const std::string& fileName) {

@@ -1,7 +1,10 @@
 #pragma once
-// The process-wide catalogue of scenery files: the records of every area's
-// catalogue file, copied out so the files can be closed at once, and the one
-// question asked of them: which file name belongs to a GUID.
+// The catalogue of scenery files: the records of every area's catalogue
+// file, copied out so the files can be closed at once, and the one question
+// asked of them: which file name belongs to a GUID. A catalogue is an object
+// of its own: the load of a scenery library fills a new one, which its owner
+// then hands on (the window's loader to the window, with the index), so no
+// reader ever sees one that is being filled.
 //
 // Catalogue files are the user's input. Every record count, table entry,
 // record size and name is checked against the file before it is read: a
@@ -12,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/windows_path.h"
+
 namespace wexo {
 
 // The three catalogue kinds: Combat Flight Simulator 2 and older (9),
@@ -21,6 +26,15 @@ inline constexpr int kCatalogueKind22 = 22;
 inline constexpr int kCatalogueKind27 = 27;
 
 inline constexpr uint32_t kCatalogueCapacity = 1000;
+
+// Budgets of the walk: a record is a header, a GUID and a file name of at
+// most 259 characters, so a record of more than 4 KiB is refused; the name's
+// terminator is looked for within 260 bytes; and the records copied out of a
+// file add up to at most twice the file's size (a sound file copies each byte
+// once; one record listed a thousand times does not).
+inline constexpr uint32_t kMaxCatalogueRecordBytes = 4096;
+inline constexpr uint32_t kMaxCatalogueName = kMaxPathChars;
+inline constexpr uint64_t kCatalogueCopyFactor = 2;
 
 // Offsets of a catalogue kind: the file inside an area folder, the record
 // table inside the file, GUID and name inside a record.
@@ -48,31 +62,28 @@ struct CatalogueRecord {
 };
 
 struct SceneryCatalogue {
-  std::unique_ptr<CatalogueRecord[]> slots;  // `capacity` entries, or none
-  uint32_t count = 0;                        // slots filled, in the order read
+  std::unique_ptr<CatalogueRecord[]> records;  // `capacity` slots, or none
+  uint32_t count = 0;                          // slots filled, in the order read
   uint32_t capacity = kCatalogueCapacity;
-  int kind = kCatalogueKind22;               // where the lookup finds GUID and name
+  int kind = kCatalogueKind22;                 // where the lookup finds GUID and name
 };
-
-// The process-wide catalogue, for reading only.
-const SceneryCatalogue& CurrentCatalogue();
 
 // Capacity 1000, count 0, no slot array, kind 22. Meant to follow
 // FreeCatalogue; records still held are released, never leaked. 1.
-int ResetCatalogue();
+int ResetCatalogue(SceneryCatalogue& catalogue);
 
 // Releases every record and the slot array; count 0. 1.
-int FreeCatalogue();
+int FreeCatalogue(SceneryCatalogue& catalogue);
 
 // Sets the kind the lookup reads records by. 1.
-int SetCatalogueKind(int kind);
+int SetCatalogueKind(SceneryCatalogue& catalogue, int kind);
 
 // Allocates the zero-filled slot array of `capacity` entries, releasing any
 // previous one with its records. 1, or 0 when memory runs out.
-int AllocateCatalogueSlots();
+int AllocateCatalogueSlots(SceneryCatalogue& catalogue);
 
 // The number of records held.
-uint32_t CatalogueCount();
+uint32_t CatalogueCount(const SceneryCatalogue& catalogue);
 
 // Reads the catalogue file of one area: "<sim>\<area>" followed by the
 // kind's file name (no backslash added after a simulator folder ending in
@@ -81,31 +92,34 @@ uint32_t CatalogueCount();
 // kind, ERROR_FILENAME_EXCED_RANGE for a path over 259 characters (such a
 // path is refused rather than cut, which could name another file), or the
 // open's own error.
-int ReadAreaCatalogue(const char* simFolder, const char* areaFolder);
+int ReadAreaCatalogue(SceneryCatalogue& catalogue, const char* simFolder, const char* areaFolder);
 
-// Maps one catalogue file (Windows or host path) and adds its records. 1
+// Reads one catalogue file (Windows or host path) and adds its records. 1
 // when it was opened, mapped and of a known kind, whatever it added; else 0.
-int ReadCatalogueFile(const char* path);
+int ReadCatalogueFile(SceneryCatalogue& catalogue, const char* path);
 
 // Walks the record table of a catalogue file's bytes by the file's own kind
-// and adds every record that fits inside the file. 1, or 0 with
+// and adds every record that fits inside the file; the walk ends (with
+// ERROR_INVALID_DATA) where the records copied would pass twice the file's
+// size. 1, or 0 with
 // ERROR_INVALID_PARAMETER for no bytes or a kind other than 9, 22 and 27.
-int ParseCatalogue(const uint8_t* bytes, uint64_t size);
+int ParseCatalogue(SceneryCatalogue& catalogue, const uint8_t* bytes, uint64_t size);
 
 // Appends a copy of the record at `record`, of which `available` bytes lie
 // inside the file, laid out by `fileKind`. 1, or 0 with: ERROR_OUTOFMEMORY
 // when the catalogue is full, ERROR_INVALID_PARAMETER without a record, a
 // slot array or a known kind, ERROR_INVALID_DATA when the record's size runs
-// past the file or leaves no room for a terminated name, ERROR_FILE_NOT_FOUND
+// past the file, is over kMaxCatalogueRecordBytes, or leaves no terminated
+// name within kMaxCatalogueName + 1 bytes of the name offset, ERROR_FILE_NOT_FOUND
 // for an all-zero GUID, ERROR_NOT_ENOUGH_MEMORY when the copy cannot be made.
-int AddCatalogueRecord(const uint8_t* record, uint64_t available, int fileKind);
+int AddCatalogueRecord(SceneryCatalogue& catalogue, const uint8_t* record, uint64_t available, int fileKind);
 
 // The name of the first record whose GUID equals `guid`, read by the
-// catalogue's kind; owned by the catalogue and valid until the next
-// FreeCatalogue. Null with ERROR_INVALID_PARAMETER without a GUID, or with
+// catalogue's kind; owned by the catalogue and valid while it lives, until
+// its next FreeCatalogue. Null with ERROR_INVALID_PARAMETER without a GUID, or with
 // ERROR_FILE_NOT_FOUND when no record matches. A record too short for that
 // kind's GUID and terminated name matches nothing.
-const char* FindSceneryFileName(const uint32_t guid[4]);
+const char* FindSceneryFileName(const SceneryCatalogue& catalogue, const uint32_t guid[4]);
 
 // "<simulator folder>\<name>.bgl": where a catalogued scenery file lives, one
 // backslash between the two (none added after a folder that ends in one).

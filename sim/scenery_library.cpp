@@ -3,27 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/case_fold.h"
 #include "platform/last_error.h"
+#include "platform/windows_path.h"
 #include "platform/private_profile.h"
 #include "sim/scenery_catalogue.h"
 
 namespace wexo {
 namespace {
 
-constexpr size_t kMaxPathChars = 259;
 constexpr int kAreaCount = 1000;
 
 // What the profile reader hands back for an area without "Local".
 constexpr char kMissingLocal[] = "ERROR:2";
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -34,7 +26,7 @@ int CatalogueKindForSim(int simIndex) {
 }
 
 std::optional<std::string> SceneryAreaFolder(std::string_view local) {
-  if (local.empty() || local.size() > kMaxPathChars || EqualsNoCase(local, kMissingLocal))
+  if (local.empty() || local.size() > kMaxPathChars || EqualAsciiNoCase(local, kMissingLocal))
     return std::nullopt;
   std::string folder(local);
   // A value naming a cabinet file inside the area: the area is its folder.
@@ -51,20 +43,17 @@ std::optional<std::string> SceneryAreaFolder(std::string_view local) {
   return folder;
 }
 
-int ReadSceneryLibrary(int kind, const char* simFolder, const char* configFileName) {
+int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const char* simFolder, const char* configFileName) {
   if (!simFolder || !configFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (CurrentCatalogue().slots) FreeCatalogue();
-  ResetCatalogue();
-  SetCatalogueKind(kind);
-  if (!AllocateCatalogueSlots()) return 0;
+  if (catalogue.records) FreeCatalogue(catalogue);
+  ResetCatalogue(catalogue);
+  SetCatalogueKind(catalogue, kind);
+  if (!AllocateCatalogueSlots(catalogue)) return 0;
 
-  const size_t folderLength = std::strlen(simFolder);
-  std::string configPath(simFolder);
-  if (folderLength == 0 || simFolder[folderLength - 1] != '\\') configPath += '\\';
-  configPath += configFileName;
+  const std::string configPath = JoinWindowsPath(simFolder, configFileName);
   if (configPath.size() > kMaxPathChars) {
     // Cut, the path would name another file.
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -82,7 +71,7 @@ int ReadSceneryLibrary(int kind, const char* simFolder, const char* configFileNa
     const std::optional<std::string> folder = SceneryAreaFolder(local);
     if (!folder) continue;
     // An area whose catalogue cannot be read simply adds nothing.
-    ReadAreaCatalogue(simFolder, folder->c_str());
+    ReadAreaCatalogue(catalogue, simFolder, folder->c_str());
   }
   return 1;
 }
@@ -96,21 +85,21 @@ const char* ContainsNoCase(const char* text, const char* pattern) {
   // upper-cased copies: the same answer without a copy that could fail.
   for (const char* start = text;; ++start) {
     size_t i = 0;
-    while (pattern[i] && start[i] && Upper(start[i]) == Upper(pattern[i])) ++i;
+    while (pattern[i] && start[i] && FoldAscii(start[i]) == FoldAscii(pattern[i])) ++i;
     if (!pattern[i]) return start;
     if (!start[i] || !*start) return nullptr;
   }
 }
 
-int LoadSceneryLibrary(const SimInstall* table, int simIndex) {
+int LoadSceneryLibrary(const SimInstall* table, int simIndex, SceneryCatalogue& catalogue) {
   if (!table || simIndex < 0 || simIndex >= kSimCount || !table[simIndex].path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (!ReadSceneryLibrary(CatalogueKindForSim(simIndex), table[simIndex].path->c_str(),
+  if (!ReadSceneryLibrary(catalogue, CatalogueKindForSim(simIndex), table[simIndex].path->c_str(),
                           "Scenery.cfg"))
     return 0;
-  if (CatalogueCount() > 0) return 1;
+  if (CatalogueCount(catalogue) > 0) return 1;
   SetLastError(ERROR_FILE_NOT_FOUND);
   return 0;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The scenery library of a simulator: the areas listed in its "Scenery.cfg"
 // ("Area.000" to "Area.999", key "Local": the area's folder relative to the
-// simulator folder) and the catalogue file of each, read into the
-// process-wide scenery catalogue.
+// simulator folder) and the catalogue file of each, read into a scenery
+// catalogue the caller owns.
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
 namespace wexo {
@@ -21,14 +22,14 @@ int CatalogueKindForSim(int simIndex);
 // is longer than 259 characters, or has no room left for its backslash.
 std::optional<std::string> SceneryAreaFolder(std::string_view local);
 
-// Throws the previous catalogue away and reads every area of the
+// Throws away what `catalogue` held and reads every area of the
 // configuration file "<simFolder>\<configFileName>" into it, by catalogue
 // `kind`. 1 (even when nothing was read), or 0: ERROR_INVALID_PARAMETER for a
 // missing folder or file name, or the slot array could not be allocated (the
 // catalogue is then empty). A configuration path over 259 characters is not
 // opened (ERROR_FILENAME_EXCED_RANGE) and reads no area, nor does a "Local"
 // value the profile reader had to cut.
-int ReadSceneryLibrary(int kind, const char* simFolder, const char* configFileName);
+int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const char* simFolder, const char* configFileName);
 
 // The first place in `text` where `pattern` occurs, ASCII letters compared
 // without regard to case; null when it does not occur, or with
@@ -37,9 +38,10 @@ int ReadSceneryLibrary(int kind, const char* simFolder, const char* configFileNa
 const char* ContainsNoCase(const char* text, const char* pattern);
 
 // Reads the scenery library of row `simIndex` of the simulator table from its
-// "Scenery.cfg". 1 when at least one catalogue record was read; else 0 with
+// "Scenery.cfg" into `catalogue`. 1 when at least one catalogue record was
+// read; else 0 with
 // ERROR_INVALID_PARAMETER (no table, a row outside 0 to 6, or a row without a
 // folder) or ERROR_FILE_NOT_FOUND (no record read in any area).
-int LoadSceneryLibrary(const SimInstall* table, int simIndex);
+int LoadSceneryLibrary(const SimInstall* table, int simIndex, SceneryCatalogue& catalogue);
 
 }  // namespace wexo

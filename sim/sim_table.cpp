@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "platform/host_path.h"
 #include "platform/last_error.h"
+#include "platform/open_file.h"
 #include "platform/wine_registry.h"
 
 namespace wexo {
@@ -63,16 +65,22 @@ void ApplySimEnableMask(SimInstall* table) {
   for (int row = 0; row < kSimCount; ++row) table[row].enabled = int32_t((mask >> row) & 1u);
 }
 
-int ReadSimPaths(SimInstall* table, const WineRegistry* hklm) {
+int ReadSimPaths(SimInstall* table, const WineRegistry* hklm, FileFailure* registryFailure) {
   if (!table) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   WineRegistry own;
+  FileFailure loadFailure;
   if (!hklm) {
-    own = WineRegistry::LoadMachine();
+    own = WineRegistry::LoadMachine(&loadFailure);
     hklm = &own;
   }
+  // A prefix without a registry file has nothing installed; a registry file
+  // that is there but cannot be read is a reason of its own.
+  const bool unreadable = loadFailure.code != 0 && loadFailure.code != ERROR_FILE_NOT_FOUND &&
+                          loadFailure.code != ERROR_PATH_NOT_FOUND;
+  if (registryFailure) *registryFailure = unreadable ? loadFailure : FileFailure{};
   bool any = false;
   for (int row = 0; row < kSimCount; ++row) {
     SimInstall& s = table[row];
@@ -88,16 +96,17 @@ int ReadSimPaths(SimInstall* table, const WineRegistry* hklm) {
     any = true;
   }
   if (!any) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetLastError(unreadable ? loadFailure.code : ERROR_FILE_NOT_FOUND);
     return 0;
   }
   return 1;
 }
 
-int DetectSimInstalls(SimInstall* table, const WineRegistry* hklm) {
+int DetectSimInstalls(SimInstall* table, const WineRegistry* hklm, FileFailure* registryFailure) {
+  if (registryFailure) *registryFailure = FileFailure{};
   if (!InitSimTable(table)) return 0;
   ApplySimEnableMask(table);
-  return ReadSimPaths(table, hklm);
+  return ReadSimPaths(table, hklm, registryFailure);
 }
 
 int CountFoundSims(const SimInstall* table) {
@@ -108,6 +117,21 @@ int CountFoundSims(const SimInstall* table) {
   int n = 0;
   for (int row = 0; row < kSimCount; ++row) n += table[row].path ? 1 : 0;
   return n;
+}
+
+std::string SimFolderProblem(const std::string& folder) {
+  size_t start = 0;
+  for (size_t i = 0; i <= folder.size(); ++i) {
+    if (i < folder.size() && folder[i] != '\\' && folder[i] != '/') continue;
+    std::string_view part(folder.data() + start, i - start);
+    // The drive's colon is the one place a colon belongs.
+    if (start == 0 && part.size() == 2 && part[1] == ':') part = part.substr(0, 1);
+    if (!IsWindowsName(part))
+      return ErrorMessage(ERROR_INVALID_NAME, "Cannot open the simulator folder(" + folder + ").") +
+             "The folder's name holds characters that Windows-1252 cannot hold.\r\n";
+    start = i + 1;
+  }
+  return {};
 }
 
 const std::string* SimPath(const SimInstall* table, int row) {

@@ -9,6 +9,7 @@
 namespace wexo {
 
 class WineRegistry;
+struct FileFailure;
 
 struct SimInstall {
   int32_t enabled = 0;
@@ -42,14 +43,27 @@ void ApplySimEnableMask(SimInstall* table);
 
 // Reads the folder of every enabled row from HKEY_LOCAL_MACHINE. 1 when at
 // least one row was found, else 0 with ERROR_FILE_NOT_FOUND. Without a
-// registry the prefix's own system.reg is read.
-int ReadSimPaths(SimInstall* table, const WineRegistry* hklm = nullptr);
+// registry the prefix's own system.reg is read; when that file exists but
+// cannot be read (a named pipe, a folder, no permission, too large) the
+// last error is the reason instead, and *registryFailure (if given) names
+// the file and the cause for the message.
+int ReadSimPaths(SimInstall* table, const WineRegistry* hklm = nullptr, FileFailure* registryFailure = nullptr);
 
 // InitSimTable, ApplySimEnableMask, ReadSimPaths.
-int DetectSimInstalls(SimInstall* table, const WineRegistry* hklm = nullptr);
+int DetectSimInstalls(SimInstall* table, const WineRegistry* hklm = nullptr,
+                      FileFailure* registryFailure = nullptr);
 
 // Rows that have a path, 0 to 7.
 int CountFoundSims(const SimInstall* table);
+
+// The message for a simulator folder under which no file can be opened, or
+// an empty text for a usable one: a folder whose name holds a character no
+// Windows name may hold, which is what the registry's conversion to
+// Windows-1252 leaves ('?') of a character that code page cannot hold. The
+// program never looks such a name up, so it cannot open another folder's
+// files; the message names the folder:
+// "ERROR:7B Cannot open the simulator folder(<folder>).\r\n\r\n<text>".
+std::string SimFolderProblem(const std::string& folder);
 
 // The folder of a row, or null when the row is out of range or not found.
 const std::string* SimPath(const SimInstall* table, int row);

@@ -7,7 +7,7 @@
 
 #include "controls/dialog_units.h"
 #include "controls/XFlatEdit.h"
-#include "platform/windows1252.h"
+#include "controls/windows1252_text.h"
 #include "ui_CAirportPropertiesDlg.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // The caption is a text of at most 259 characters.
 constexpr size_t kMaxCaption = 259;
 
-QString FromWindows1252(const std::string& bytes) { return QString::fromStdString(wexo::Windows1252ToUtf8(bytes)); }
+using wexo::ui::FromWindows1252;
 
 }  // namespace
 

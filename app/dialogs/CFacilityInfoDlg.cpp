@@ -5,10 +5,9 @@
 #include "controls/dialog_units.h"
 #include "controls/LimitedTextEdit.h"
 #include "controls/error_box.h"
-#include "facility/airport_record.h"
+#include "controls/windows1252_text.h"
 #include "facility/facility_report.h"
 #include "platform/last_error.h"
-#include "platform/windows1252.h"
 #include "ui_CFacilityInfoDlg.h"
 
 CFacilityInfoDlg::CFacilityInfoDlg(QWidget* parent, std::string airportName, std::string filePath,
@@ -52,44 +51,27 @@ bool CFacilityInfoDlg::OnInitDialog() {
   return true;
 }
 
-void CFacilityInfoDlg::ReportFailure(const std::string& what) {
-  const uint32_t code = wexo::LastError();
-  m_errorText = wexo::SystemMessageText(code);
-  wexo::ui::ShowErrorBox(this, wexo::ErrorMessage(code, what));
-  wexo::SetLastError(code);
-}
-
 int CFacilityInfoDlg::FillReport() {
   if (m_filePath.empty() || m_airportOffset == 0) {
     wexo::SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  ReleaseSceneryFile();
-  m_sceneryFile.reset(wexo::OpenMappedFile(m_filePath.c_str()));
-  if (!m_sceneryFile) {
-    ReportFailure("Cannot open file(" + m_filePath + ").");
+  // The record's bytes are read once and the file closed at once: nothing
+  // another program does to the file while the dialog shows can reach it.
+  std::string message;
+  const std::optional<std::string> report =
+      wexo::FacilityReportFromFile(m_filePath, m_airportOffset, m_airportName, &message);
+  if (!report) {
+    const uint32_t code = wexo::LastError();
+    m_errorText = wexo::SystemMessageText(code);
+    wexo::ui::ShowErrorBox(this, message);
+    wexo::SetLastError(code);
     return 0;
   }
-  // The record's header must lie inside the file before anything is read
-  // from it; the file stays mapped until the dialog closes either way.
-  const wexo::RecordView record = wexo::AirportRecordAt(m_sceneryFile.get(), m_airportOffset);
-  if (!wexo::CheckAirportRecord(record)) {
-    ReportFailure("Cannot get container.");
-    return 0;
-  }
-  const std::string report = wexo::BuildFacilityReport(record, m_airportName);
-  m_reportEdit->setWindowsText(QString::fromStdString(wexo::Windows1252ToUtf8(report)));
+  m_reportEdit->setWindowsText(wexo::ui::FromWindows1252(*report));
   return 1;
 }
 
-void CFacilityInfoDlg::ReleaseSceneryFile() { m_sceneryFile.reset(); }
+void CFacilityInfoDlg::OnOK() { QDialog::accept(); }
 
-void CFacilityInfoDlg::OnOK() {
-  ReleaseSceneryFile();
-  QDialog::accept();
-}
-
-void CFacilityInfoDlg::OnCancel() {
-  ReleaseSceneryFile();
-  QDialog::reject();
-}
+void CFacilityInfoDlg::OnCancel() { QDialog::reject(); }

@@ -28,15 +28,13 @@ class CFacilityInfoDlg : public QDialog {
   // limit, the report (FillReport, whose failure leaves the box empty) and
   // the focus on Ok. True.
   bool OnInitDialog();
-  // Maps the scenery file and shows the airport's report: 1. 0 without a
-  // path or with airport offset 0 (ERROR_INVALID_PARAMETER, nothing shown),
-  // or after the message "ERROR:%X Cannot open file(%s)." or "ERROR:%X Cannot
-  // get container." (record header outside the file) in a box owned by the
-  // dialog.
+  // Reads the airport's record from the scenery file and shows its report
+  // (FacilityReportFromFile): 1. 0 without a path or with airport offset 0
+  // (ERROR_INVALID_PARAMETER, nothing shown), or after the message
+  // "ERROR:%X Cannot open file(%s)." or "ERROR:%X Cannot get container."
+  // (record header outside the file) in a box owned by the dialog. The file
+  // is closed again before it returns.
   int FillReport();
-
-  // The mapped scenery file while the dialog holds it, else null.
-  const wexo::MappedFile* sceneryFile() const { return m_sceneryFile.get(); }
   // The system's text for the last error reported.
   const std::string& errorText() const { return m_errorText; }
 
@@ -44,7 +42,7 @@ class CFacilityInfoDlg : public QDialog {
   LimitedTextEdit* m_reportEdit = nullptr;
 
  public slots:
-  // Ok and Enter; Cancel and Escape. Each releases the scenery file first.
+  // Ok and Enter; Cancel and Escape.
   void OnOK();
   void OnCancel();
   void accept() override { OnOK(); }
@@ -56,14 +54,11 @@ class CFacilityInfoDlg : public QDialog {
  private:
   void DoDataExchange();
   void ConnectMessageMap();
-  void ReleaseSceneryFile();
-  void ReportFailure(const std::string& what);
 
   QPushButton* m_okButton = nullptr;
   std::string m_errorText;
   const std::string m_airportName;
   const std::string m_filePath;
   const uint32_t m_airportOffset;
-  wexo::MappedFilePtr m_sceneryFile;
   bool m_initialised = false;
 };

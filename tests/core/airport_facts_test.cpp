@@ -357,18 +357,18 @@ class FactsLibrary : public ::testing::Test {
     std::string message;
     ASSERT_EQ(OpenIndexPair(dir.path(), index, &message), 1) << message;
 
-    ResetCatalogue();
-    AllocateCatalogueSlots();
-    SetCatalogueKind(kCatalogueKind22);
+    ResetCatalogue(catalogue);
+    AllocateCatalogueSlots(catalogue);
+    SetCatalogueKind(catalogue, kCatalogueKind22);
     formats::CatalogueEntry a{{1, 2, 3, 4}, "WEST"}, b{{5, 6, 7, 8}, "EAST"};
     const std::vector<uint8_t> cat = formats::CatalogueFileBytes(kCatalogueKind22, {a, b});
-    ASSERT_EQ(ParseCatalogue(cat.data(), cat.size()), 1);
-    plan = PlanFactsRead(index, dir.path());
+    ASSERT_EQ(ParseCatalogue(catalogue, cat.data(), cat.size()), 1);
+    plan = PlanFactsRead(index, catalogue, dir.path());
     table = ReadAirportFacts(plan);
   }
   void TearDown() override {
-    FreeCatalogue();
-    ResetCatalogue();
+    FreeCatalogue(catalogue);
+    ResetCatalogue(catalogue);
   }
   std::vector<std::string> Idents(const std::vector<uint32_t>& rows) const {
     std::vector<std::string> out;
@@ -378,6 +378,7 @@ class FactsLibrary : public ::testing::Test {
   TempDir dir;
   formats::IndexWriter w;
   FacilityIndex index;
+  SceneryCatalogue catalogue;
   FactsReadPlan plan;
   AirportFactsTable table;
   uint32_t ksea, kbfi, cedar, lake, kpdx, lost, beyond;
@@ -404,7 +405,7 @@ TEST_F(FactsLibrary, EachFileIsReadOnceAndUnreadableRecordsHaveNoFacts) {
 
 TEST_F(FactsLibrary, AMissingSceneryFileLeavesItsAirportsWithoutFacts) {
   std::remove((dir / "EAST.bgl").c_str());
-  const AirportFactsTable again = ReadAirportFacts(PlanFactsRead(index, dir.path()));
+  const AirportFactsTable again = ReadAirportFacts(PlanFactsRead(index, catalogue, dir.path()));
   EXPECT_EQ(again.KnownCount(), 4u);
   EXPECT_FALSE(again.ForEntry(kpdx));
   EXPECT_TRUE(again.ForEntry(ksea));

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -142,12 +144,11 @@ class SampleIndex {
   }
   AirportFileRef Ref(const std::string& ident) const { return ReadAirportFileRef(index_.indexFile.get(), Entry(ident)); }
   std::string SceneryName(const std::string& ident) {
-    EXPECT_EQ(LoadSceneryLibrary(sims_, row_), 1);
+    SceneryCatalogue catalogue;
+    EXPECT_EQ(LoadSceneryLibrary(sims_, row_, catalogue), 1);
     const AirportFileRef ref = Ref(ident);
-    const char* name = FindSceneryFileName(ref.fileGuid);
-    std::string result = name ? name : "";
-    FreeCatalogue();
-    return result;
+    const char* name = FindSceneryFileName(catalogue, ref.fileGuid);
+    return name ? name : "";
   }
   int32_t AirportTotal() const { return AirportCount(index_.strIndex.get()); }
 
@@ -243,6 +244,41 @@ TEST_F(QueryTool, WithoutUsableSimulator) {
     EXPECT_EQ(sims.status, c.simsOut.empty() ? 3 : 0);
     EXPECT_EQ(sims.out, c.simsOut);
     EXPECT_EQ(sims.err, c.simsOut.empty() ? kCannotLocate : "");
+  }
+}
+
+// A system.reg that is a named pipe or a huge sparse file is refused at once
+// and named with its cause, for every command.
+TEST_F(QueryTool, RegistryFileThatCannotBeRead) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    std::string head;
+    std::string cause;
+  } cases[] = {
+      {"named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "ERROR:32 Flight Simulator cannot be located.\n\nThe request is not supported.\n",
+       ": a named pipe, not a regular file\n"},
+      {"sparse 64 GiB",
+       [](const std::string& p) {
+         formats::WriteFileText(p, "");
+         fs::resize_file(p, uint64_t(64) << 30);
+       },
+       "ERROR:DF Flight Simulator cannot be located.\n\nThe file size exceeds the limit allowed and cannot be saved.\n",
+       ": too large (68719476736 bytes; at most 67108864 are read)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string prefix = PrefixWith(dir, {{kFs8Key, {formats::StringValue("EXE PATH", kFs8Folder)}}});
+    const std::string reg = prefix + "/system.reg";
+    fs::remove(reg);
+    c.make(reg);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"sims"}, std::vector<std::string>{"search"}}) {
+      const ToolResult r = RunTool(args, prefix, config.path());
+      EXPECT_EQ(r.status, 3) << args[0];
+      EXPECT_EQ(r.err, c.head + reg + c.cause) << args[0];
+    }
   }
 }
 
@@ -483,6 +519,66 @@ TEST_F(QueryTool, ReportByIdentifierAndByEntry) {
   // Another simulator's report of the same airport is the same text.
   const ToolResult fs24 = RunSample({"--sim", "6", "report", "--id", "KSEA"});
   EXPECT_EQ(fs24.out, byId.out);
+}
+
+// A simulator in a folder with an accent, an area folder with one and a
+// scenery file with one, as Wine keeps them: names in UTF-8 on disk, the
+// registry value in Unicode, Scenery.cfg and the catalogue in Windows-1252.
+TEST_F(QueryTool, AccentedFoldersAndFilesEndToEnd) {
+  TempDir dir;
+  const std::string folder = "C:\\Program Files\\Microsoft Games\\FS2002 \u00dcber\\";  // UTF-8 here
+  const std::string prefix = dir / "prefix";
+  formats::WriteWinePrefix(prefix, {{kFs8Key, {formats::StringValue("EXE PATH", folder)}}});
+  const std::string sim = prefix + "/" + kGames + "/FS2002 \u00dcber";
+  fs::create_directories(prefix + "/" + kGames);
+  fs::copy(kSample + "/" + kGames + "/FS2002", sim, fs::copy_options::recursive);
+  // The area NAme becomes N\xC4me, its folder on disk n\u00c4me; the scenery file
+  // AP_US_WA becomes AP_US_W\xC4, on disk ap_us_w\u00e4.bgl.
+  auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+  };
+  formats::WriteFileText(sim + "/Scenery.cfg", replaceAll(ReadFile(sim + "/Scenery.cfg"), "Scenery\\NAme", "Scenery\\N\xC4me"));
+  fs::rename(sim + "/Scenery/name", sim + "/Scenery/n\u00c4me");
+  const std::string catalogue = sim + "/Scenery/n\u00c4me/Scenery.dat";
+  std::string bytes = replaceAll(ReadFile(catalogue), "Scenery\\NAme\\", "Scenery\\N\xC4me\\");
+  bytes = replaceAll(bytes, "\\AP_US_WA", "\\AP_US_W\xC4");
+  formats::WriteFileBytes(catalogue, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  fs::rename(sim + "/Scenery/n\u00c4me/scenery/ap_us_wa.bgl", sim + "/Scenery/n\u00c4me/scenery/ap_us_w\u00e4.bgl");
+
+  const ToolResult sims = RunTool({"sims"}, prefix, config.path());
+  EXPECT_EQ(sims.status, 0);
+  EXPECT_EQ(sims.out, "5\tFS22\tFlight Simulator 2002\t" + folder + "\n");
+  const ToolResult search = RunTool({"search", "--id", "KSEA"}, prefix, config.path());
+  EXPECT_EQ(search.status, 0) << search.err;
+  EXPECT_EQ(search.out, kHeading + SampleIndex(5).Row("KSEA"));
+  const ToolResult report = RunTool({"report", "--id", "KSEA"}, prefix, config.path());
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(report.out, RunSample({"report", "--id", "KSEA"}).out);
+  const ToolResult properties = RunTool({"properties", "--id", "KSEA"}, prefix, config.path());
+  EXPECT_EQ(properties.status, 0);
+  EXPECT_NE(properties.out.find("File name: AP_US_W\u00c4.bgl\n"), std::string::npos) << properties.out;
+  EXPECT_NE(properties.out.find("Full path: " + folder + "Scenery\\N\u00c4me\\Scenery\\AP_US_W\u00c4.bgl\n"),
+            std::string::npos)
+      << properties.out;
+}
+
+// A folder whose name Windows-1252 cannot hold reads back with '?' for the
+// characters lost: the program names it and opens nothing under it.
+TEST_F(QueryTool, FolderNameTheCodePageCannotHold) {
+  TempDir dir;
+  const std::string prefix = dir / "prefix";
+  formats::WriteWinePrefix(prefix, {{kFs8Key, {formats::StringValue("EXE PATH", "C:\\\u0141\u00f3d\u017a\\")}}});
+  fs::create_directories(prefix + "/drive_c/\u0141\u00f3d\u017a");
+  const std::string shown = Utf8("C:\\?\xF3" "d?\\");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"search"}, std::vector<std::string>{"report", "--id", "KSEA"}}) {
+    const ToolResult r = RunTool(args, prefix, config.path());
+    EXPECT_EQ(r.status, 4) << args[0];
+    EXPECT_EQ(r.err, "ERROR:7B Cannot open the simulator folder(" + shown +
+                         ").\n\nThe filename, directory name, or volume label syntax is incorrect.\n"
+                         "The folder's name holds characters that Windows-1252 cannot hold.\n")
+        << args[0];
+  }
 }
 
 TEST_F(QueryTool, ReportOfAnAirportWithoutRunways) {
@@ -727,9 +823,9 @@ class QueryToolFacts : public QueryTool {
       SimTable sims;
       SetSimEnableMask(kSupportedSimMask);
       DetectSimInstalls(sims);
-      EXPECT_EQ(LoadSceneryLibrary(sims, 5), 1);
-      table = ReadAirportFacts(PlanFactsRead(fs22.index(), *SimPath(sims, 5)));
-      FreeCatalogue();
+      SceneryCatalogue catalogue;
+      EXPECT_EQ(LoadSceneryLibrary(sims, 5, catalogue), 1);
+      table = ReadAirportFacts(PlanFactsRead(fs22.index(), catalogue, *SimPath(sims, 5)));
       SetSimEnableMask(127);
     }
     SampleIndex fs22;

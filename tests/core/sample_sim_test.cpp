@@ -305,7 +305,6 @@ class GeneratedSample : public ::testing::Test {
   }
   void TearDown() override {
     SetSimEnableMask(127);
-    FreeCatalogue();
   }
   FacilityIndex Open(int row) {
     FacilityIndex index;
@@ -315,6 +314,7 @@ class GeneratedSample : public ::testing::Test {
   }
   testing::ScopedWinePrefix prefix{kPrefix};
   SimTable sims;
+  SceneryCatalogue catalogue;
 };
 
 TEST_F(GeneratedSample, DetectionFindsTheThreeSimulators) {
@@ -518,12 +518,12 @@ TEST_F(GeneratedSample, SceneryLibraryLayout) {
       EXPECT_TRUE(fs::exists(HostOf(folder + area + "\\" + catalogueName))) << area;
     }
 
-    ASSERT_EQ(LoadSceneryLibrary(sims, s.row), 1);
-    EXPECT_EQ(CurrentCatalogue().kind, s.kind);
+    ASSERT_EQ(LoadSceneryLibrary(sims, s.row, catalogue), 1);
+    EXPECT_EQ(catalogue.kind, s.kind);
     size_t bgl = 0;
     for (const auto& e : fs::recursive_directory_iterator(HostOf(folder)))
       if (e.is_regular_file() && e.path().extension() == ".bgl") ++bgl;
-    EXPECT_EQ(CatalogueCount(), bgl);
+    EXPECT_EQ(CatalogueCount(catalogue), bgl);
     totalFiles += bgl;
   }
   EXPECT_LT(totalFiles, 1000u);
@@ -538,7 +538,7 @@ TEST_F(GeneratedSample, EveryAirportResolvesToItsRecord) {
   for (const SimExpectation& s : kSims) {
     SCOPED_TRACE(s.row);
     FacilityIndex index = Open(s.row);
-    ASSERT_EQ(LoadSceneryLibrary(sims, s.row), 1);
+    ASSERT_EQ(LoadSceneryLibrary(sims, s.row, catalogue), 1);
     std::map<std::string, MappedFilePtr> files;
     const uint8_t* table = AirportTable(index.strIndex.get());
     const int32_t count = AirportCount(index.strIndex.get());
@@ -547,7 +547,7 @@ TEST_F(GeneratedSample, EveryAirportResolvesToItsRecord) {
       const uint32_t entry = TableElement(table, i);
       const std::string ident = AirportIdentText(index.indexFile.get(), entry);
       const AirportFileRef ref = ReadAirportFileRef(index.indexFile.get(), entry);
-      const char* name = FindSceneryFileName(ref.fileGuid);
+      const char* name = FindSceneryFileName(catalogue, ref.fileGuid);
       if (!name) {
         ADD_FAILURE() << ident << ": GUID not catalogued";
         ++failures;
@@ -577,13 +577,13 @@ TEST_F(GeneratedSample, SeattleTacomaReport) {
   for (int row : {5, 6}) {
     SCOPED_TRACE(row);
     FacilityIndex index = Open(row);
-    ASSERT_EQ(LoadSceneryLibrary(sims, row), 1);
+    ASSERT_EQ(LoadSceneryLibrary(sims, row, catalogue), 1);
     AirportQuery q;
     q.id = "KSEA";
     const std::vector<uint32_t> rows = SearchAirports(index, q).rows;
     ASSERT_EQ(rows.size(), 1u);
     const AirportFileRef ref = ReadAirportFileRef(index.indexFile.get(), rows[0]);
-    const char* name = FindSceneryFileName(ref.fileGuid);
+    const char* name = FindSceneryFileName(catalogue, ref.fileGuid);
     ASSERT_TRUE(name);
     EXPECT_STREQ(name, "Scenery\\NAme\\Scenery\\AP_US_WA");
     MappedFilePtr file(OpenMappedFile((std::string(*SimPath(sims, row)) + "\\" + name + ".bgl").c_str()));

@@ -17,6 +17,12 @@
 namespace wexo {
 namespace {
 
+// The catalogue the tests fill; each test empties it when it ends.
+SceneryCatalogue& TestCatalogue() {
+  static SceneryCatalogue catalogue;
+  return catalogue;
+}
+
 using formats::CatalogueEntry;
 using formats::CatalogueFileBytes;
 
@@ -29,10 +35,10 @@ CatalogueEntry Entry(uint32_t n, std::string name) {
 
 // A fresh, empty catalogue of `kind`, as a library load prepares it.
 void PrepareCatalogue(int kind) {
-  FreeCatalogue();
-  ResetCatalogue();
-  SetCatalogueKind(kind);
-  ASSERT_EQ(AllocateCatalogueSlots(), 1);
+  FreeCatalogue(TestCatalogue());
+  ResetCatalogue(TestCatalogue());
+  SetCatalogueKind(TestCatalogue(), kind);
+  ASSERT_EQ(AllocateCatalogueSlots(TestCatalogue()), 1);
 }
 
 // Parses a copy of exactly `bytes.size()` bytes, so a read past the end of
@@ -40,10 +46,10 @@ void PrepareCatalogue(int kind) {
 int ParseExact(const std::vector<uint8_t>& bytes) {
   std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size() ? bytes.size() : 1]);
   if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
-  return ParseCatalogue(copy.get(), bytes.size());
+  return ParseCatalogue(TestCatalogue(), copy.get(), bytes.size());
 }
 
-const char* Find(const CatalogueEntry& e) { return FindSceneryFileName(e.guid); }
+const char* Find(const CatalogueEntry& e) { return FindSceneryFileName(TestCatalogue(), e.guid); }
 
 std::string FoundName(const CatalogueEntry& e) {
   const char* name = Find(e);
@@ -57,8 +63,8 @@ void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 class SceneryCatalogueTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    FreeCatalogue();
-    ResetCatalogue();
+    FreeCatalogue(TestCatalogue());
+    ResetCatalogue(TestCatalogue());
   }
 };
 
@@ -102,11 +108,11 @@ TEST_F(SceneryCatalogueTest, WriterAndReaderAgreeOnTheLayoutOfEachKind) {
 
     PrepareCatalogue(k.kind);
     EXPECT_EQ(ParseExact(f), 1);
-    EXPECT_EQ(CatalogueCount(), 2u);
+    EXPECT_EQ(CatalogueCount(TestCatalogue()), 2u);
     EXPECT_EQ(FoundName(a), a.name);
     EXPECT_EQ(FoundName(b), "b");
     // Each record is copied with exactly its own size.
-    EXPECT_EQ(CurrentCatalogue().slots[0].size, k.nameAt + a.name.size() + 1);
+    EXPECT_EQ(TestCatalogue().records[0].size, k.nameAt + a.name.size() + 1);
   }
   EXPECT_EQ(CatalogueLayoutOf(5), nullptr);
   EXPECT_THROW(CatalogueFileBytes(5, {}), std::invalid_argument);
@@ -118,7 +124,7 @@ TEST_F(SceneryCatalogueTest, LookupMatchesAllFourWordsInCatalogueOrder) {
   twin.name = "twin";
   PrepareCatalogue(22);
   ASSERT_EQ(ParseExact(CatalogueFileBytes(22, {a, b, twin})), 1);
-  EXPECT_EQ(CatalogueCount(), 3u);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 3u);
   EXPECT_EQ(FoundName(a), "first");  // the earlier of two equal GUIDs
   EXPECT_EQ(FoundName(b), "second");
 
@@ -131,13 +137,13 @@ TEST_F(SceneryCatalogueTest, LookupMatchesAllFourWordsInCatalogueOrder) {
     EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND);
   }
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(FindSceneryFileName(nullptr), nullptr);
+  EXPECT_EQ(FindSceneryFileName(TestCatalogue(), nullptr), nullptr);
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(SceneryCatalogueTest, EmptyCatalogueFindsNothing) {
   const CatalogueEntry a = Entry(1, "a");
-  ResetCatalogue();  // no slot array at all
+  ResetCatalogue(TestCatalogue());  // no slot array at all
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(Find(a), nullptr);
   EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND);
@@ -150,20 +156,20 @@ TEST_F(SceneryCatalogueTest, EmptyCatalogueFindsNothing) {
 TEST_F(SceneryCatalogueTest, ResetAndFreeLeaveAnEmptyCatalogue) {
   PrepareCatalogue(9);
   ASSERT_EQ(ParseExact(CatalogueFileBytes(9, {Entry(1, "a")})), 1);
-  ASSERT_EQ(CatalogueCount(), 1u);
-  EXPECT_EQ(FreeCatalogue(), 1);
-  EXPECT_EQ(CatalogueCount(), 0u);
-  EXPECT_EQ(CurrentCatalogue().slots, nullptr);
-  EXPECT_EQ(CurrentCatalogue().kind, 9);
-  EXPECT_EQ(ResetCatalogue(), 1);
-  EXPECT_EQ(CurrentCatalogue().capacity, 1000u);
-  EXPECT_EQ(CurrentCatalogue().kind, 22);
+  ASSERT_EQ(CatalogueCount(TestCatalogue()), 1u);
+  EXPECT_EQ(FreeCatalogue(TestCatalogue()), 1);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
+  EXPECT_EQ(TestCatalogue().records, nullptr);
+  EXPECT_EQ(TestCatalogue().kind, 9);
+  EXPECT_EQ(ResetCatalogue(TestCatalogue()), 1);
+  EXPECT_EQ(TestCatalogue().capacity, 1000u);
+  EXPECT_EQ(TestCatalogue().kind, 22);
   // Without a slot array nothing can be added.
   const std::vector<uint8_t> f = CatalogueFileBytes(22, {Entry(1, "a")});
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(AddCatalogueRecord(&f[ReadU32(&f[72])], f.size() - ReadU32(&f[72]), 22), 0);
+  EXPECT_EQ(AddCatalogueRecord(TestCatalogue(), &f[ReadU32(&f[72])], f.size() - ReadU32(&f[72]), 22), 0);
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(CatalogueCount(), 0u);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
 }
 
 TEST_F(SceneryCatalogueTest, RecordWithAllZeroGuidIsSkipped) {
@@ -174,10 +180,10 @@ TEST_F(SceneryCatalogueTest, RecordWithAllZeroGuidIsSkipped) {
   PrepareCatalogue(22);
   const uint32_t at = ReadU32(&f[72]);
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(AddCatalogueRecord(&f[at], f.size() - at, 22), 0);
+  EXPECT_EQ(AddCatalogueRecord(TestCatalogue(), &f[at], f.size() - at, 22), 0);
   EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(ParseExact(f), 1);
-  EXPECT_EQ(CatalogueCount(), 1u);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   EXPECT_EQ(FoundName(a), "a");
   EXPECT_EQ(Find(none), nullptr);
 }
@@ -191,7 +197,7 @@ TEST_F(SceneryCatalogueTest, FlagsWithoutBit2000StillRead) {
       SetLastError(ERROR_SUCCESS);
       EXPECT_EQ(ParseExact(CatalogueFileBytes(kind, {a, b}, flags)), 1);
       EXPECT_EQ(LastError(), flags & 0x2000 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
-      EXPECT_EQ(CatalogueCount(), 2u);
+      EXPECT_EQ(CatalogueCount(TestCatalogue()), 2u);
       EXPECT_EQ(FoundName(b), "b");
     }
   }
@@ -205,20 +211,20 @@ TEST_F(SceneryCatalogueTest, RecordsAreReadByTheCatalogueKindNotTheFileKind) {
   CatalogueEntry a{{0x11111111u, 0x41424344u, 0u, 0x22222222u}, "Scenery\\World\\scenery\\A"};
   PrepareCatalogue(22);
   ASSERT_EQ(ParseExact(CatalogueFileBytes(27, {a})), 1);
-  EXPECT_EQ(CatalogueCount(), 1u);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(Find(a), nullptr);
   EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND);
   const uint32_t zero[4] = {0, 0, 0, 0};
-  ASSERT_NE(FindSceneryFileName(zero), nullptr);
-  EXPECT_STREQ(FindSceneryFileName(zero), "DCBA");
+  ASSERT_NE(FindSceneryFileName(TestCatalogue(), zero), nullptr);
+  EXPECT_STREQ(FindSceneryFileName(TestCatalogue(), zero), "DCBA");
 
   // A kind 9 record is too short for the kind 27 offsets: it matches nothing,
   // even the GUID its bytes would hold at them.
   PrepareCatalogue(27);
   ASSERT_EQ(ParseExact(CatalogueFileBytes(9, {Entry(1, "a")})), 1);
-  EXPECT_EQ(CatalogueCount(), 1u);
-  EXPECT_EQ(FindSceneryFileName(zero), nullptr);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
+  EXPECT_EQ(FindSceneryFileName(TestCatalogue(), zero), nullptr);
   EXPECT_EQ(Find(Entry(1, "a")), nullptr);
 
   // A kind 9 record that carries 30 more bytes after its name is long enough
@@ -235,8 +241,8 @@ TEST_F(SceneryCatalogueTest, RecordsAreReadByTheCatalogueKindNotTheFileKind) {
                               ReadU32(&f[at + 84])};
     PrepareCatalogue(27);
     ASSERT_EQ(ParseExact(f), 1);
-    ASSERT_EQ(CatalogueCount(), 1u);
-    const char* name = FindSceneryFileName(seen);
+    ASSERT_EQ(CatalogueCount(TestCatalogue()), 1u);
+    const char* name = FindSceneryFileName(TestCatalogue(), seen);
     if (terminated) {
       ASSERT_NE(name, nullptr);
       EXPECT_EQ(std::string(name), std::string(8, 'n'));
@@ -253,7 +259,7 @@ TEST_F(SceneryCatalogueTest, ThousandFirstRecordIsRefused) {
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(ParseExact(CatalogueFileBytes(22, entries)), 1);
   EXPECT_EQ(LastError(), ERROR_OUTOFMEMORY);
-  EXPECT_EQ(CatalogueCount(), 1000u);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 1000u);
   EXPECT_EQ(FoundName(entries[0]), "f0");
   EXPECT_EQ(FoundName(entries[999]), "f999");
   SetLastError(ERROR_SUCCESS);
@@ -266,10 +272,10 @@ TEST_F(SceneryCatalogueTest, ThousandFirstRecordIsRefused) {
   for (const int i : {0, 1}) {
     const uint32_t at = ReadU32(&more[72 + 4 * i]);
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(AddCatalogueRecord(&more[at], more.size() - at, 22), 0);
+    EXPECT_EQ(AddCatalogueRecord(TestCatalogue(), &more[at], more.size() - at, 22), 0);
     EXPECT_EQ(LastError(), ERROR_OUTOFMEMORY);
   }
-  EXPECT_EQ(CatalogueCount(), 1000u);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 1000u);
 }
 
 // One damaged file: a change to a valid three-record kind 22 file, the
@@ -347,10 +353,10 @@ TEST_F(SceneryCatalogueTest, DamagedFilesNeverReadOutsideTheFile) {
       EXPECT_EQ(Find(entries[i]) != nullptr, m.kept[i]) << "record " << i;
       kept += m.kept[i];
     }
-    EXPECT_EQ(CatalogueCount(), kept);
+    EXPECT_EQ(CatalogueCount(TestCatalogue()), kept);
   }
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(ParseCatalogue(nullptr, 100), 0);
+  EXPECT_EQ(ParseCatalogue(TestCatalogue(), nullptr, 100), 0);
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
 }
 
@@ -384,12 +390,12 @@ TEST_F(CatalogueFileTest, ReadsFilesAndRefusesWhatItCannotMap) {
     SCOPED_TRACE(c.name);
     PrepareCatalogue(22);
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(ReadCatalogueFile(c.path.c_str()), c.result);
+    EXPECT_EQ(ReadCatalogueFile(TestCatalogue(), c.path.c_str()), c.result);
     EXPECT_EQ(LastError(), c.error);
-    EXPECT_EQ(CatalogueCount(), c.count);
+    EXPECT_EQ(CatalogueCount(TestCatalogue()), c.count);
   }
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(ReadCatalogueFile(nullptr), 0);
+  EXPECT_EQ(ReadCatalogueFile(TestCatalogue(), nullptr), 0);
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
 }
 
@@ -413,14 +419,14 @@ TEST_F(CatalogueFileTest, AreaCatalogueIsLookedForByTheCatalogueKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     PrepareCatalogue(c.kind);
-    EXPECT_EQ(ReadAreaCatalogue(c.simFolder.c_str(), "AREA\\"), 1);
-    EXPECT_EQ(CatalogueCount(), 1u);
+    EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), c.simFolder.c_str(), "AREA\\"), 1);
+    EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   }
   PrepareCatalogue(22);
-  ASSERT_EQ(ReadAreaCatalogue(sim.c_str(), "Area\\"), 1);
+  ASSERT_EQ(ReadAreaCatalogue(TestCatalogue(), sim.c_str(), "Area\\"), 1);
   EXPECT_EQ(FoundName(e22), "twenty-two");
   PrepareCatalogue(9);
-  ASSERT_EQ(ReadAreaCatalogue(sim.c_str(), "Area\\"), 1);
+  ASSERT_EQ(ReadAreaCatalogue(TestCatalogue(), sim.c_str(), "Area\\"), 1);
   EXPECT_EQ(FoundName(e9), "nine");
 
   struct Refusal {
@@ -439,11 +445,11 @@ TEST_F(CatalogueFileTest, AreaCatalogueIsLookedForByTheCatalogueKind) {
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
     PrepareCatalogue(22);
-    SetCatalogueKind(r.kind);
+    SetCatalogueKind(TestCatalogue(), r.kind);
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(ReadAreaCatalogue(r.simFolder, r.areaFolder), 0);
+    EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), r.simFolder, r.areaFolder), 0);
     EXPECT_EQ(LastError(), r.error);
-    EXPECT_EQ(CatalogueCount(), 0u);
+    EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
   }
 }
 
@@ -462,17 +468,70 @@ TEST_F(CatalogueFileTest, PathOverTheLimitIsRefusedNotCut) {
   PrepareCatalogue(22);
   const std::string exact = area + "\\";
   ASSERT_EQ((sim + "\\" + exact + "SCENERY.DAT").size(), 259u);
-  EXPECT_EQ(ReadAreaCatalogue(sim.c_str(), exact.c_str()), 1);
-  EXPECT_EQ(CatalogueCount(), 1u);
+  EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), sim.c_str(), exact.c_str()), 1);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
 
   // One more character in the simulator folder's spelling (a doubled
   // backslash names the same folder) makes it 260.
   PrepareCatalogue(22);
   const std::string doubled = sim + "\\\\";
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(ReadAreaCatalogue(doubled.c_str(), exact.c_str()), 0);
+  EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), doubled.c_str(), exact.c_str()), 0);
   EXPECT_EQ(LastError(), ERROR_FILENAME_EXCED_RANGE);
-  EXPECT_EQ(CatalogueCount(), 0u);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
+}
+
+}  // namespace
+}  // namespace wexo
+
+namespace wexo {
+namespace {
+
+// Budgets: what one catalogue file may cost, however its table and records
+// are laid out. Each case is a kind 22 file of 1000 entries whose first
+// record has a name of `firstName` characters (and, with `firstSize`, a size
+// word that reaches over the records after it); with `repeatFirst`, the other
+// 999 table entries all point at that first record.
+TEST_F(SceneryCatalogueTest, BudgetsBoundWhatAFileCosts) {
+  const struct {
+    const char* name;
+    size_t firstName;
+    uint32_t firstSize;  // 0: as written
+    bool repeatFirst;
+    bool firstKept;
+    uint32_t error;  // after the walk
+  } cases[] = {
+      {"one 4 MiB record listed 1000 times", size_t(4) << 20, 0, true, false, ERROR_INVALID_DATA},
+      {"one 3 KiB record listed 1000 times", 8, 3000, true, true, ERROR_INVALID_DATA},
+      {"name of 259 characters", 259, 0, false, true, ERROR_SUCCESS},
+      {"name without its terminator in 260 bytes", 260, 0, false, false, ERROR_INVALID_DATA},
+      {"record of 4 KiB", 8, 4096, false, true, ERROR_SUCCESS},
+      {"record just over 4 KiB", 8, 4097, false, false, ERROR_INVALID_DATA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CatalogueEntry> entries;
+    entries.push_back(Entry(0, std::string(c.firstName, 'n')));
+    for (uint32_t i = 1; i < 1000; ++i) entries.push_back(Entry(i, "f" + std::to_string(i)));
+    std::vector<uint8_t> bytes = CatalogueFileBytes(22, entries);
+    if (c.firstSize) PutU32(bytes, ReadU32(&bytes[72]), c.firstSize);
+    if (c.repeatFirst)
+      for (size_t i = 1; i < 1000; ++i) PutU32(bytes, 72 + 4 * i, ReadU32(&bytes[72]));
+    PrepareCatalogue(22);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(ParseExact(bytes), 1);
+    EXPECT_EQ(LastError(), c.error);
+    EXPECT_EQ(Find(entries[0]) != nullptr, c.firstKept);
+    // Whatever the table says, the records copied add up to at most twice
+    // the file, and no record is over the cap.
+    uint64_t copied = 0;
+    for (uint32_t i = 0; i < CatalogueCount(TestCatalogue()); ++i) {
+      copied += TestCatalogue().records[i].size;
+      EXPECT_LE(TestCatalogue().records[i].size, kMaxCatalogueRecordBytes);
+    }
+    EXPECT_LE(copied, 2 * bytes.size());
+    if (!c.repeatFirst) EXPECT_EQ(CatalogueCount(TestCatalogue()), c.firstKept ? 1000u : 999u);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,12 @@
 namespace wexo {
 namespace {
 
+// The catalogue the tests fill; each test empties it when it ends.
+SceneryCatalogue& TestCatalogue() {
+  static SceneryCatalogue catalogue;
+  return catalogue;
+}
+
 using formats::CatalogueEntry;
 using formats::CatalogueFileBytes;
 using formats::SceneryArea;
@@ -34,7 +40,7 @@ CatalogueEntry Entry(uint32_t n, std::string name) {
 }
 
 std::string FoundName(const CatalogueEntry& e) {
-  const char* name = FindSceneryFileName(e.guid);
+  const char* name = FindSceneryFileName(TestCatalogue(), e.guid);
   return name ? name : "(none)";
 }
 
@@ -47,8 +53,8 @@ class SceneryLibraryTest : public ::testing::Test {
     std::filesystem::create_directory_symlink(dir_ / "drive_c", dir_ / "dosdevices/c:");
   }
   void TearDown() override {
-    FreeCatalogue();
-    ResetCatalogue();
+    FreeCatalogue(TestCatalogue());
+    ResetCatalogue(TestCatalogue());
   }
 
   // A file under drive C:, named by its host path relative to the drive.
@@ -160,8 +166,8 @@ TEST_F(SceneryLibraryTest, WorkedExamplesOfLocalValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.local.value_or("(missing)"));
     WriteCfg({Area(3, c.local)});
-    EXPECT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
-    EXPECT_EQ(CatalogueCount(), std::string(c.found) == "(none)" ? 0u : 1u);
+    EXPECT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+    EXPECT_EQ(CatalogueCount(TestCatalogue()), std::string(c.found) == "(none)" ? 0u : 1u);
     EXPECT_EQ(FoundName(Entry(1, "")), c.found);
   }
 }
@@ -179,8 +185,8 @@ TEST_F(SceneryLibraryTest, EveryAreaNumberIsTriedAndOnlyThreeDigitSectionsCount)
   lower.section = "area.005";
   WriteCfg({Area(998, "A998"), shortName, Area(1, "A1"), longName, lower, Area(999, "A999")});
 
-  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
-  EXPECT_EQ(CatalogueCount(), 4u);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 4u);
   EXPECT_EQ(FoundName(Entry(1, "")), "area 1");
   EXPECT_EQ(FoundName(Entry(998, "")), "area 998");
   EXPECT_EQ(FoundName(Entry(999, "")), "area 999");
@@ -188,19 +194,19 @@ TEST_F(SceneryLibraryTest, EveryAreaNumberIsTriedAndOnlyThreeDigitSectionsCount)
   EXPECT_EQ(FoundName(Entry(2, "")), "(none)");
   EXPECT_EQ(FoundName(Entry(3, "")), "(none)");
   // Areas are read in number order whatever the order of the sections.
-  const SceneryCatalogue& cat = CurrentCatalogue();
+  const SceneryCatalogue& cat = TestCatalogue();
   ASSERT_EQ(cat.count, 4u);
   const char* order[] = {"area 1", "area.005", "area 998", "area 999"};
   for (uint32_t i = 0; i < 4; ++i)
-    EXPECT_STREQ(reinterpret_cast<const char*>(cat.slots[i].bytes.get() + 76), order[i]);
+    EXPECT_STREQ(reinterpret_cast<const char*>(cat.records[i].bytes.get() + 76), order[i]);
 }
 
 TEST_F(SceneryLibraryTest, DuplicateGuidGivesTheNameOfTheLowerArea) {
   Write("Sim/Two/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "from area 2")}));
   Write("Sim/Five/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "from area 5")}));
   WriteCfg({Area(5, "Five"), Area(2, "Two")});
-  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
-  EXPECT_EQ(CatalogueCount(), 2u);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 2u);
   EXPECT_EQ(FoundName(Entry(1, "")), "from area 2");
 }
 
@@ -211,8 +217,8 @@ TEST_F(SceneryLibraryTest, ThousandFirstRecordOverAllAreasIsRefused) {
   Write("Sim/One/SCENERY.DAT", CatalogueFileBytes(22, first));
   Write("Sim/Two/SCENERY.DAT", CatalogueFileBytes(22, second));
   WriteCfg({Area(10, "One"), Area(20, "Two")});
-  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
-  EXPECT_EQ(CatalogueCount(), 1000u);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 1000u);
   EXPECT_EQ(FoundName(Entry(999, "")), "b999");
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(FoundName(Entry(1000, "")), "(none)");
@@ -226,8 +232,8 @@ TEST_F(SceneryLibraryTest, MissingOrBrokenCatalogueAddsNothingAndTheWalkGoesOn) 
   Write("Sim/Empty/SCENERY.DAT", {});
   Write("Sim/Good/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "good")}));
   WriteCfg({Area(0, "Missing"), Area(1, "Broken"), Area(2, "Empty"), Area(3, "Good")});
-  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
-  EXPECT_EQ(CatalogueCount(), 1u);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   EXPECT_EQ(FoundName(Entry(1, "")), "good");
 }
 
@@ -238,33 +244,33 @@ TEST_F(SceneryLibraryTest, LoadingTwiceKeepsOnlyTheSecondLoad) {
   Write("Sim9/Scenery/World/SCENERY.DAT", CatalogueFileBytes(27, {Entry(3, "fs2004")}));
   WriteCfg({Area(1, "Scenery\\World")}, "Sim9");
 
-  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
-  ASSERT_EQ(CatalogueCount(), 2u);
-  ASSERT_EQ(ReadSceneryLibrary(27, "C:\\Sim9", "Scenery.cfg"), 1);
-  EXPECT_EQ(CatalogueCount(), 1u);
-  EXPECT_EQ(CurrentCatalogue().kind, 27);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(CatalogueCount(TestCatalogue()), 2u);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 27, "C:\\Sim9", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
+  EXPECT_EQ(TestCatalogue().kind, 27);
   EXPECT_EQ(FoundName(Entry(3, "")), "fs2004");
   EXPECT_EQ(FoundName(Entry(1, "")), "(none)");
 
   // The same library twice: no record is held twice.
-  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
-  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
-  EXPECT_EQ(CatalogueCount(), 2u);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 2u);
 }
 
 TEST_F(SceneryLibraryTest, MissingArgumentKeepsThePreviousCatalogue) {
   Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "w")}));
   WriteCfg({Area(1, "W")});
-  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
   struct Case {
     const char* folder;
     const char* file;
   };
   for (const Case c : {Case{nullptr, "Scenery.cfg"}, Case{"C:\\Sim", nullptr}}) {
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(ReadSceneryLibrary(22, c.folder, c.file), 0);
+    EXPECT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, c.folder, c.file), 0);
     EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(CatalogueCount(), 1u);
+    EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   }
 }
 
@@ -298,11 +304,11 @@ TEST_F(SceneryLibraryTest, PathsJoinWithOneBackslashAndStayWithin259Characters) 
                          SceneryCfgText({Area(1, "A")}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(ReadSceneryLibrary(22, c.simFolder.c_str(), c.config.c_str()), 1);
-    EXPECT_EQ(CatalogueCount(), c.count);
+    ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, c.simFolder.c_str(), c.config.c_str()), 1);
+    EXPECT_EQ(CatalogueCount(TestCatalogue()), c.count);
   }
   SetLastError(ERROR_SUCCESS);
-  ASSERT_EQ(ReadSceneryLibrary(22, sim.c_str(), (config + "x").c_str()), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, sim.c_str(), (config + "x").c_str()), 1);
   EXPECT_EQ(LastError(), ERROR_FILENAME_EXCED_RANGE);
 }
 
@@ -313,8 +319,8 @@ TEST_F(SceneryLibraryTest, LocalValueCutByTheReaderIsNotUsed) {
   const std::string head = "Scenery\\World\\base.cab";
   const std::string local = head + std::string(259 - head.size(), 'z') + "\\more";
   WriteCfg({Area(1, local)});
-  ASSERT_EQ(ReadSceneryLibrary(22, "C:\\Sim", "Scenery.cfg"), 1);
-  EXPECT_EQ(CatalogueCount(), 0u);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
 }
 
 // The simulator table as detection leaves it: only the rows given have a folder.
@@ -349,9 +355,9 @@ TEST_F(SceneryLibraryTest, LoadSceneryLibraryChoosesTheKindByTheRow) {
     SCOPED_TRACE(c.row);
     const std::vector<SimInstall> table = Table({{c.row, c.folder}});
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(LoadSceneryLibrary(table.data(), c.row), 1);
-    EXPECT_EQ(CurrentCatalogue().kind, c.kind);
-    EXPECT_EQ(CatalogueCount(), 1u);
+    EXPECT_EQ(LoadSceneryLibrary(table.data(), c.row, TestCatalogue()), 1);
+    EXPECT_EQ(TestCatalogue().kind, c.kind);
+    EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
     EXPECT_EQ(FoundName(Entry(c.guid, "")), c.found);
   }
 }
@@ -377,12 +383,12 @@ TEST_F(SceneryLibraryTest, LoadSceneryLibraryFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(LoadSceneryLibrary(c.table.data(), c.row), 0);
+    EXPECT_EQ(LoadSceneryLibrary(c.table.data(), c.row, TestCatalogue()), 0);
     EXPECT_EQ(LastError(), c.error);
-    EXPECT_EQ(CatalogueCount(), 0u);
+    EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
   }
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(LoadSceneryLibrary(nullptr, 5), 0);
+  EXPECT_EQ(LoadSceneryLibrary(nullptr, 5, TestCatalogue()), 0);
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
 }
 

@@ -1,10 +1,6 @@
 // Facility Information and Airport Properties, opened the way the results
 // list's context menu opens them, over a simulator written into a Wine
 // prefix: index, scenery catalogue and scenery file.
-// Before any Qt header: the catalogue has a member named as one of Qt's
-// keyword macros.
-#include "sim/scenery_catalogue.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -37,6 +33,7 @@
 #include "index/facility_index.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
+#include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
 namespace {
@@ -115,20 +112,18 @@ struct SimFixture {
     std::string message;
     if (!wexo::OpenIndexPair(kSimFolder, index, &message)) throw std::runtime_error(message);
 
-    wexo::FreeCatalogue();
-    wexo::ResetCatalogue();
-    wexo::SetCatalogueKind(wexo::kCatalogueKind22);
-    wexo::AllocateCatalogueSlots();
+    wexo::SetCatalogueKind(catalogue, wexo::kCatalogueKind22);
+    wexo::AllocateCatalogueSlots(catalogue);
     wexo::formats::CatalogueEntry entry;
     for (int i = 0; i < 4; ++i) entry.guid[i] = kKnownGuid[i];
     entry.name = kSceneryName;
-    const std::vector<uint8_t> catalogue = wexo::formats::CatalogueFileBytes(wexo::kCatalogueKind22, {entry});
-    wexo::ParseCatalogue(catalogue.data(), catalogue.size());
+    const std::vector<uint8_t> bytes = wexo::formats::CatalogueFileBytes(wexo::kCatalogueKind22, {entry});
+    wexo::ParseCatalogue(catalogue, bytes.data(), bytes.size());
 
     wexo::InitSimTable(sims);
     sims[wexo::kSimFs2002].path = kSimFolder;
   }
-  ~SimFixture() { wexo::FreeCatalogue(); }
+  wexo::SceneryCatalogue catalogue;
 };
 
 // Every error box shown, with its owner.
@@ -179,11 +174,18 @@ void SaveShot(QWidget* w, const QString& name) {
 QString FromWindows1252(const std::string& s) { return QString::fromStdString(wexo::Windows1252ToUtf8(s)); }
 
 // The lines of /proc/self/maps that name a file.
-bool FileIsMapped(const std::string& hostPath) {
+// True when the process holds the file in any way: mapped, or open through a
+// descriptor.
+bool FileIsHeld(const std::string& hostPath) {
+  const std::string canonical = std::filesystem::canonical(hostPath).string();
   QFile maps(QStringLiteral("/proc/self/maps"));
-  if (!maps.open(QIODevice::ReadOnly)) return false;
-  const QByteArray canonical = QByteArray::fromStdString(std::filesystem::canonical(hostPath).string());
-  return maps.readAll().contains(canonical);
+  if (maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QByteArray::fromStdString(canonical))) return true;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(fd.path(), linkError).string() == canonical) return true;
+  }
+  return false;
 }
 
 struct PropertiesView {
@@ -224,27 +226,28 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     QString shown;
     int blocks = 0;
-    bool mapped = false, focusOnOk = false;
+    bool held = true, focusOnOk = false;
     QString caption;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
         [&](QDialog* dialog) {
           auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
           if (!d) return;
           caption = d->windowTitle();
           shown = d->m_reportEdit->windowsText();
           blocks = d->m_reportEdit->document()->blockCount();
-          mapped = d->sceneryFile() != nullptr && FileIsMapped(sim->sceneryHostPath);
+          held = FileIsHeld(sim->sceneryHostPath);
           focusOnOk = d->focusWidget() && d->focusWidget()->objectName() == QStringLiteral("m_okButton");
           SaveShot(d, QStringLiteral("facility_information"));
         });
     QVERIFY(opened);
     QVERIFY(boxes.boxes.empty());
     QCOMPARE(caption, QStringLiteral("Facility Information"));
-    QVERIFY(mapped);
+    // The record was read and the file closed before the dialog showed:
+    // nothing another program does to it can reach the report.
+    QVERIFY(!held);
     QVERIFY(focusOnOk);
-    // Released when the dialog has closed.
-    QVERIFY(!FileIsMapped(sim->sceneryHostPath));
+    QVERIFY(!FileIsHeld(sim->sceneryHostPath));
 
     // The text is the report of the record, converted for display, and shown
     // line by line.
@@ -262,28 +265,29 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(lines.value(3), QStringLiteral("Longitude: E008:32:57.00"));
   }
 
-  void theSceneryFileStaysMappedUntilTheDialogCloses_data() {
+  void theSceneryFileIsNotHeldWhileTheDialogShows_data() {
     QTest::addColumn<bool>("withOk");
     QTest::newRow("Ok") << true;
     QTest::newRow("Escape") << false;
   }
 
-  void theSceneryFileStaysMappedUntilTheDialogCloses() {
+  void theSceneryFileIsNotHeldWhileTheDialogShows() {
     QFETCH(bool, withOk);
     BoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
-    QVERIFY(!dialog.sceneryFile());
     dialog.show();
-    QVERIFY(dialog.sceneryFile());
-    QVERIFY(FileIsMapped(sim->sceneryHostPath));
+    QVERIFY(!FileIsHeld(sim->sceneryHostPath));
     QVERIFY(!dialog.m_reportEdit->toPlainText().isEmpty());
+    // Cut to nothing while the dialog shows: the report stays as it was read.
+    const QString before = dialog.m_reportEdit->toPlainText();
+    std::filesystem::resize_file(sim->sceneryHostPath, 0);
+    QCOMPARE(dialog.m_reportEdit->toPlainText(), before);
     if (withOk)
       QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("m_okButton")), Qt::LeftButton);
     else
       QTest::keyClick(&dialog, Qt::Key_Escape);
     QCOMPARE(dialog.result(), withOk ? int(QDialog::Accepted) : int(QDialog::Rejected));
-    QVERIFY(!dialog.sceneryFile());
-    QVERIFY(!FileIsMapped(sim->sceneryHostPath));
+    QVERIFY(!FileIsHeld(sim->sceneryHostPath));
   }
 
   void enterInTheReportBoxPressesOkAndCtrlEnterBreaksTheLine() {
@@ -330,7 +334,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     QString shown = QStringLiteral("unset");
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
         [&](QDialog* dialog) {
           auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
           if (!d) return;
@@ -359,7 +363,7 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(QString::fromStdString(dialog.errorText()), QStringLiteral("The system cannot find the path specified.\r\n"));
   }
 
-  void anOffsetPastTheFileGivesTheContainerErrorAndKeepsTheFileOpen() {
+  void anOffsetPastTheFileGivesTheContainerErrorAndHoldsNothing() {
     BoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, "Beyond Field", kSceneryPath, 0x7FFFFFF0);
     dialog.show();
@@ -367,16 +371,15 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
              QStringLiteral("ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n"));
     QVERIFY(dialog.m_reportEdit->toPlainText().isEmpty());
-    QVERIFY(dialog.sceneryFile());
+    QVERIFY(!FileIsHeld(sim->sceneryHostPath));
     dialog.accept();
-    QVERIFY(!dialog.sceneryFile());
   }
 
   void anOffsetPastTheFileThroughTheCommand() {
     BoxRecorder boxes;
     QWidget owner;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->beyond); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->beyond); },
         [](QDialog*) {});
     QVERIFY(opened);
     QCOMPARE(boxes.boxes.size(), size_t(1));
@@ -400,7 +403,6 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(dialog.FillReport(), 0);
     QCOMPARE(wexo::LastError(), ERROR_INVALID_PARAMETER);
     QVERIFY(boxes.boxes.empty());
-    QVERIFY(!dialog.sceneryFile());
     QVERIFY(dialog.m_reportEdit->toPlainText().isEmpty());
   }
 
@@ -409,7 +411,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     QString shown = QStringLiteral("unset");
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->atZero); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->atZero); },
         [&](QDialog* dialog) {
           if (auto* d = qobject_cast<CFacilityInfoDlg*>(dialog)) shown = d->m_reportEdit->toPlainText();
         });
@@ -422,7 +424,7 @@ class AirportDialogsTest : public QObject {
     BoxRecorder boxes;
     QWidget owner;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->lost); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost); },
         [](QDialog*) {});
     QVERIFY(!opened);
     QCOMPARE(boxes.boxes.size(), size_t(1));
@@ -439,7 +441,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     PropertiesView v;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
         [&](QDialog* dialog) {
           v = ReadProperties(dialog);
           SaveShot(dialog, QStringLiteral("airport_properties"));
@@ -463,7 +465,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     PropertiesView v;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->lost); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost); },
         [&](QDialog* dialog) {
           v = ReadProperties(dialog);
           SaveShot(dialog, QStringLiteral("airport_properties_error_bgl"));
@@ -482,7 +484,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     PropertiesView v;
     QVERIFY(WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->high); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->high); },
         [&](QDialog* dialog) { v = ReadProperties(dialog); }));
     QCOMPARE(v.offset, QStringLiteral("80000010, -2147483632 decimal"));
   }
@@ -575,10 +577,10 @@ class AirportDialogsTest : public QObject {
     QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
     QWidget owner;
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, std::nullopt); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, std::nullopt); },
         [](QDialog*) {}));
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, std::nullopt); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, std::nullopt); },
         [](QDialog*) {}));
     QVERIFY(boxes.boxes.empty());
     QCOMPARE(beeps.count(), 0);
@@ -592,10 +594,10 @@ class AirportDialogsTest : public QObject {
     sim->index.reset();
     QVERIFY(!wexo::ui::MarkedAirportOf(sim->index, row));
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, row); },
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, row); },
         [](QDialog*) {}));
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, row); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, row); },
         [](QDialog*) {}));
     QVERIFY(boxes.boxes.empty());
     // Each refusal beeps.
@@ -617,7 +619,7 @@ class AirportDialogsTest : public QObject {
     BoxRecorder boxes;
     QWidget owner;
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, offset); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, offset); },
         [](QDialog*) {}));
     QVERIFY(boxes.boxes.empty());
   }
@@ -669,7 +671,7 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     sim->sims[wexo::kSimFs2002].path = folder;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
         [](QDialog*) {});
     QCOMPARE(opened, fits);
     if (fits) {
@@ -682,7 +684,7 @@ class AirportDialogsTest : public QObject {
                    .arg(QString::fromStdString(folder)));
       boxes.boxes.clear();
       QVERIFY(!WhileModal(
-          [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+          [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
           [](QDialog*) {}));
       QCOMPARE(boxes.boxes.size(), size_t(1));
     }

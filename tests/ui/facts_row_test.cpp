@@ -195,7 +195,7 @@ void FactsRowTest::answersTheSeattleQuestionAsTheCoreDoes() {
   // The same question put to the core over facts read afresh.
   const wexo::FacilityIndex& index = *dlg_->m_index;
   const std::string folder = *wexo::SimPath(dlg_->m_sims, dlg_->m_simIndex);
-  const wexo::AirportFactsTable facts = wexo::ReadAirportFacts(wexo::PlanFactsRead(index, folder));
+  const wexo::AirportFactsTable facts = wexo::ReadAirportFacts(wexo::PlanFactsRead(index, *dlg_->m_catalogue, folder));
   const wexo::AirportFacts* sea = facts.AtPosition(wexo::AirportPositionOfIdent(index, "KSEA"));
   QVERIFY(sea);
   wexo::FactsQuery q;

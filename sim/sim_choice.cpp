@@ -1,0 +1,40 @@
+#include "sim/sim_choice.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "platform/private_profile.h"
+
+namespace wexo {
+
+std::string UserSettingsPath() {
+  std::string config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    config = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    config = std::string(home && *home ? home : ".") + "/.config";
+  }
+  return config + "/" + kSettingsOrganization + "/" + kSettingsApplication + ".conf";
+}
+
+int ParseDefaultSim(std::string_view stored) {
+  int value = 0;
+  const auto r = std::from_chars(stored.data(), stored.data() + stored.size(), value);
+  if (stored.empty() || r.ec != std::errc() || r.ptr != stored.data() + stored.size()) return kDefaultSimRow;
+  return value;
+}
+
+int ReadDefaultSim(const std::string& settingsPath) {
+  return ParseDefaultSim(PrivateProfile::Load(settingsPath).GetString(kSettingsSection, kDefaultSimKey, ""));
+}
+
+int ReadDefaultSim() { return ReadDefaultSim(UserSettingsPath()); }
+
+int ChooseStartSim(const SimInstall* table, int storedRow) {
+  if (!SimPath(table, kSimFs2002) && !SimPath(table, kSimCfs2)) return -1;
+  if (SimPath(table, storedRow)) return storedRow;
+  return SimPath(table, kSimFs2002) ? kSimFs2002 : kSimCfs2;
+}
+
+}  // namespace wexo

@@ -1,0 +1,49 @@
+#pragma once
+// Which simulator the program starts on, and the one setting it keeps: the
+// row in use when the user last closed the window, "DefaultSim". The window
+// and the query tool both read the setting and choose through these
+// functions, so the same hand-edited settings file starts both on the same
+// simulator.
+#include <string>
+#include <string_view>
+
+#include "sim/sim_table.h"
+
+namespace wexo {
+
+// The per-user settings store: organisation and application names, and the
+// key of the setting, at the top level of the store.
+inline constexpr char kSettingsOrganization[] = "quorvent";
+inline constexpr char kSettingsApplication[] = "wexo_airports";
+inline constexpr char kDefaultSimKey[] = "DefaultSim";
+// The section a top-level key is kept in, in the store's INI file.
+inline constexpr char kSettingsSection[] = "General";
+
+// The row used when nothing (or nothing readable) is stored: Flight Simulator 2002.
+inline constexpr int kDefaultSimRow = kSimFs2002;
+
+// The host path of the settings file: <config>/quorvent/wexo_airports.conf,
+// <config> being $XDG_CONFIG_HOME or ~/.config.
+std::string UserSettingsPath();
+
+// The stored "DefaultSim" text as a row: a whole decimal number, an optional
+// '-' and digits only (blanks around it were dropped by the reader), else
+// kDefaultSimRow. The row itself is not checked here.
+int ParseDefaultSim(std::string_view stored);
+
+// "DefaultSim" as read from a settings file (host path) through the
+// private-profile reader: sections and keys without regard to ASCII case, the
+// first [General] section and in it the first DefaultSim key; a ';' after the
+// value is part of it. kDefaultSimRow when the file, the key or a number is
+// missing.
+int ReadDefaultSim(const std::string& settingsPath);
+// The same for the user's own settings file.
+int ReadDefaultSim();
+
+// The row to start on, from what was stored: -1 when neither Flight
+// Simulator 2002 nor Combat Flight Simulator 2 was found (Flight Simulator
+// 2004 alone is not enough); else the stored row when it was found, else
+// Flight Simulator 2002 when found, else Combat Flight Simulator 2.
+int ChooseStartSim(const SimInstall* table, int storedRow);
+
+}  // namespace wexo

@@ -1,0 +1,154 @@
+// The main window over the files it reads: "DefaultSim" read from a
+// hand-edited settings file as the query tool reads it, a simulator in a
+// folder with an accented name, and the airport files changed on disk while
+// the window holds them.
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+#include <filesystem>
+
+#include "app/CAirportSearchDlg.h"
+#include "app/XAirportListCtrl.h"
+#include "controls/windows1252_text.h"
+#include "controls/XFlatEdit.h"
+#include "core/settings_cases.h"
+#include "format_writer/byte_buffer.h"
+#include "platform/windows1252.h"
+#include "sim/sim_choice.h"
+#include "ui/support/sim_fixture.h"
+
+using wexo::uitest::ScopedSettings;
+using wexo::uitest::SimPrefix;
+using wexo::uitest::SimSpec;
+
+namespace {
+
+SimSpec Sim(int row, std::string folder) {
+  SimSpec spec;
+  spec.row = row;
+  spec.folder = std::move(folder);
+  return spec;
+}
+
+std::unique_ptr<CAirportSearchDlg> Start() {
+  auto dlg = std::make_unique<CAirportSearchDlg>();
+  if (!dlg->OnInitDialog()) return dlg;
+  dlg->show();
+  if (!QTest::qWaitFor([&] { return !dlg->isLoading(); }, 20000)) return nullptr;
+  return dlg;
+}
+
+const QString kChangedNotice =
+    QStringLiteral("(The simulator's airport files changed on disk: choose the simulator again to reload)");
+
+}  // namespace
+
+class WindowFilesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() { settings_ = std::make_unique<ScopedSettings>(); }
+  void cleanup() { settings_.reset(); }
+
+  void windows1252TextConvertsEveryByteBothWays() {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(char(b));
+    const QString text = wexo::ui::FromWindows1252(all);
+    QCOMPARE(text.size(), qsizetype(256));
+    for (int b = 0; b < 256; ++b) QCOMPARE(uint32_t(text.at(b).unicode()), wexo::Windows1252CodePoint(uint8_t(b)));
+    QCOMPARE(wexo::ui::ToWindows1252(text), all);
+    // Typed text the code page cannot hold: one '?' per character, also for
+    // one outside the basic plane.
+    QCOMPARE(wexo::ui::ToWindows1252(QStringLiteral("\u0141\u00f3d\u017a \U0001F6E9")), std::string("?\xF3" "d? ?"));
+  }
+
+  void handEditedSettingsReadAsTheQueryToolReadsThem_data() {
+    QTest::addColumn<int>("index");
+    const auto& cases = wexo::testing::HandEditedSettings();
+    for (size_t i = 0; i < cases.size(); ++i) QTest::newRow(cases[i].name) << int(i);
+  }
+
+  void handEditedSettingsReadAsTheQueryToolReadsThem() {
+    QFETCH(int, index);
+    const wexo::testing::SettingsCase& c = wexo::testing::HandEditedSettings()[size_t(index)];
+    SimPrefix prefix({Sim(4, "C:\\CFS2"), Sim(5, "C:\\FS2002"), Sim(6, "C:\\FS2004")});
+    const std::string file =
+        QSettings(QString::fromLatin1(wexo::kSettingsOrganization), QString::fromLatin1(wexo::kSettingsApplication))
+            .fileName()
+            .toStdString();
+    std::filesystem::remove(file);
+    if (c.text) wexo::formats::WriteFileText(file, *c.text);
+
+    CAirportSearchDlg dlg;
+    QCOMPARE(dlg.FindSimulators(), 1);
+    // The row the core reader gives, where that row was found; else the fallback.
+    const int expected = c.row >= 4 && c.row <= 6 ? c.row : wexo::kSimFs2002;
+    QCOMPARE(dlg.m_simIndex, expected);
+    QCOMPARE(wexo::ReadDefaultSim(file), c.row);
+
+    // Written back by the window, the file reads the same to both readers.
+    dlg.OnOK();
+    QCOMPARE(wexo::ReadDefaultSim(file), expected);
+    QCOMPARE(settings_->DefaultSim(), expected);
+  }
+
+  void aSimulatorInAnAccentedFolderLoads() {
+    // The registry holds the folder as Unicode; the program reads it in
+    // Windows-1252 and finds the UTF-8 name on disk.
+    SimPrefix prefix({Sim(5, "C:\\Program Files\\FS2002 \u00dcber")});
+    auto dlg = Start();
+    QVERIFY(dlg);
+    QCOMPARE(dlg->m_simIndex, 5);
+    QCOMPARE(dlg->m_foundLabel->text(), QStringLiteral("(12 airports found)"));
+  }
+
+  void aFolderWindows1252CannotHoldIsNamed() {
+    // U+0141 (Ł) has no Windows-1252 byte: the registry read gives '?'.
+    SimPrefix prefix({Sim(5, "C:\\\u0141\u00f3d\u017a Sim")});
+    wexo::uitest::MessageBoxAnswerer boxes;
+    auto dlg = Start();
+    QVERIFY(dlg);
+    QVERIFY(!boxes.boxes().empty());
+    // The box shows the message's lines.
+    const std::string folder = wexo::Windows1252ToUtf8("C:\\?\xF3" "d? Sim");
+    QCOMPARE(boxes.boxes().front().text,
+             QString::fromStdString("ERROR:7B Cannot open the simulator folder(" + folder + ").\n\n"
+                                    "The filename, directory name, or volume label syntax is incorrect.\n"
+                                    "The folder's name holds characters that Windows-1252 cannot hold."));
+  }
+
+  void filesChangedOnDiskAreToldNotFollowed_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("truncate");
+    QTest::newRow("INDEX_FILE truncated") << QStringLiteral("INDEX_FILE") << true;
+    QTest::newRow("STR_INDEX rewritten") << QStringLiteral("STR_INDEX") << false;
+  }
+
+  void filesChangedOnDiskAreToldNotFollowed() {
+    QFETCH(QString, file);
+    QFETCH(bool, truncate);
+    SimPrefix prefix({Sim(5, "C:\\FS2002")});
+    auto dlg = Start();
+    QVERIFY(dlg);
+    QSignalSpy told(dlg.get(), &CAirportSearchDlg::foundTextChanged);
+    const std::string path = prefix.HostFolder("C:\\FS2002") + "/" + file.toStdString();
+    if (truncate) {
+      std::filesystem::resize_file(path, 0);
+    } else {
+      const auto size = std::filesystem::file_size(path);
+      wexo::formats::WriteFileBytes(path + ".new", std::vector<uint8_t>(size, 0));
+      std::filesystem::rename(path + ".new", path);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return dlg->m_foundLabel->text() == kChangedNotice; }, 5000));
+    // The search goes on over the airports read at the open.
+    QTest::keyClicks(dlg->m_nameEdit, QStringLiteral("S"));
+    QVERIFY(QTest::qWaitFor([&] { return dlg->m_foundLabel->text().contains(QStringLiteral("found")); }, 5000));
+    QVERIFY(dlg->m_resultList->model()->rowCount() > 0);
+  }
+
+ private:
+  std::unique_ptr<ScopedSettings> settings_;
+};
+
+QTEST_MAIN(WindowFilesTest)
+#include "window_files_test.moc"
