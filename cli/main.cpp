@@ -7,9 +7,11 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  std::string out, err;
+  // Rows go out while the search still prints; messages follow them.
+  wexo::cli::CommandOutput out(stdout);
+  std::string err;
   const int status = wexo::cli::RunQuery(args, &out, &err);
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  out.Flush();
   std::fflush(stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);
   return status;

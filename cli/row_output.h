@@ -1,23 +1,15 @@
 #pragma once
 // The results rows as text for scripts: tab-separated, comma-separated or
-// JSON, every text in UTF-8.
+// JSON, every text in UTF-8, written one row at a time so that no listing,
+// however long, is held whole.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace wexo::cli {
 
 enum class RowFormat { kTsv, kCsv, kJson };
-
-// One results row: the six cells of the window's list (airport name, ID,
-// city, state/province, country/region, global region) in UTF-8, and the
-// airport's INDEX_FILE offset.
-struct OutputRow {
-  std::array<std::string, 6> cells;
-  uint32_t entry = 0;
-};
 
 // A cell for a tab-separated line: tabs and line breaks become spaces.
 std::string TsvField(std::string_view text);
@@ -30,7 +22,22 @@ std::string JsonString(std::string_view text);
 // The rows in a format: tsv and csv start with a heading line ("Airport
 // Name", "ID", "City", "State/Prov.", "Country/Region", "Global", "Entry");
 // json is an array of objects with the keys name, id, city, state, country,
-// region and entry, one object a line. Lines end in "\n".
-std::string FormatRows(const std::vector<OutputRow>& rows, RowFormat format);
+// region and entry, one object a line ("[]" when there is none). Lines end
+// in "\n". Begin, then Row for each row, then End, each appending its text to
+// `out`.
+class RowWriter {
+ public:
+  explicit RowWriter(RowFormat format) : format_(format) {}
+  void Begin(std::string& out);
+  // One results row: the six cells of the window's list (airport name, ID,
+  // city, state/province, country/region, global region) in UTF-8, and the
+  // airport's INDEX_FILE offset.
+  void Row(std::string& out, const std::array<std::string, 6>& cells, uint32_t entry);
+  void End(std::string& out);
+
+ private:
+  RowFormat format_;
+  size_t rows_ = 0;
+};
 
 }  // namespace wexo::cli
