@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -62,6 +64,26 @@ void Check(int rc, sqlite3* db, const char* what) {
 }
 
 }  // namespace
+
+std::vector<size_t> TakeAirportCounts(int* argc, char** argv) {
+  std::vector<size_t> sizes = {43710, 1000000};
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp(argv[i], "--airports=", 11) != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    sizes.clear();
+    const std::string list = argv[i] + 11;
+    for (size_t at = 0; at < list.size();) {
+      const size_t comma = std::min(list.find(',', at), list.size());
+      sizes.push_back(std::stoull(list.substr(at, comma - at)));
+      at = comma + 1;
+    }
+  }
+  *argc = kept;
+  return sizes;
+}
 
 std::string TempFolder(const char* what) { return TempFolders::Get().Make(what); }
 

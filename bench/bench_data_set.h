@@ -11,8 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace wexo::bench {
+
+// The sizes a benchmark runs at: --airports=N[,M...] taken out of the
+// command line, else 43,710 (the sample) and 1,000,000.
+std::vector<size_t> TakeAirportCounts(int* argc, char** argv);
 
 // A new folder under /tmp named after `what`, removed when the process ends.
 std::string TempFolder(const char* what);

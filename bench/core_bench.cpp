@@ -286,31 +286,11 @@ void BM_FloorOpen(benchmark::State& state, const DataSet* s) {
   }
 }
 
-// --airports=N,M (taken out of argv); both sizes by default.
-std::vector<size_t> TakeSizes(int* argc, char** argv) {
-  std::vector<size_t> sizes = {43710, 1000000};
-  int out = 1;
-  for (int i = 1; i < *argc; ++i) {
-    if (std::strncmp(argv[i], "--airports=", 11) == 0) {
-      sizes.clear();
-      std::string list = argv[i] + 11;
-      for (size_t at = 0; at < list.size();) {
-        const size_t comma = std::min(list.find(',', at), list.size());
-        sizes.push_back(std::stoull(list.substr(at, comma - at)));
-        at = comma + 1;
-      }
-      continue;
-    }
-    argv[out++] = argv[i];
-  }
-  *argc = out;
-  return sizes;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<size_t> sizes = TakeSizes(&argc, argv);
+  const std::vector<size_t> sizes = wexo::bench::TakeAirportCounts(&argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (size_t n : sizes) {
