@@ -145,7 +145,8 @@ std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::MeasureCandi
   std::array<int, AirportResultModel::kColumnCount> result{};
   for (size_t c = 0; c < candidates.size(); ++c) {
     int widest = 0;
-    for (uint32_t entry : candidates[c]) widest = std::max(widest, CellTextWidth(wexo::AirportRowCell(index, entry, int(c))));
+    for (uint32_t entry : candidates[c])
+      widest = std::max(widest, CellTextWidth(wexo::AirportRowCell(index, entry, int(c))));
     result[c] = showGrid() ? widest + 1 : widest;
   }
   return result;

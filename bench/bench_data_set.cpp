@@ -174,8 +174,8 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
   Check(opened, raw, path.c_str());
   auto exec = [&](const char* sql) { Check(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), raw, sql); };
   exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-       "CREATE TABLE airports(pos INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE, ident TEXT COLLATE NOCASE, city TEXT, state TEXT,"
-       " country TEXT COLLATE NOCASE, region TEXT, entry INTEGER);"
+       "CREATE TABLE airports(pos INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE, ident TEXT COLLATE NOCASE,"
+       " city TEXT, state TEXT, country TEXT COLLATE NOCASE, region TEXT, entry INTEGER);"
        "BEGIN");
   sqlite3_stmt* insert = nullptr;
   Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert, nullptr),

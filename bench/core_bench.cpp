@@ -29,8 +29,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -275,17 +273,24 @@ void BM_SqliteOpen(benchmark::State& state, const DataSet* s) {
   }
 }
 
-// The bytes of both files read into memory, nothing checked.
+// The bytes of both files read into memory in one read each, nothing
+// checked.
 void BM_FloorOpen(benchmark::State& state, const DataSet* s) {
   for (auto _ : state) {
     for (const char* name : {"/INDEX_FILE", "/STR_INDEX"}) {
-      std::ifstream in(s->folder + name, std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      benchmark::DoNotOptimize(bytes.data());
+      std::FILE* f = std::fopen((s->folder + name).c_str(), "rb");
+      if (!f) {
+        state.SkipWithError("cannot read the pair");
+        return;
+      }
+      std::fseek(f, 0, SEEK_END);
+      std::vector<char> bytes(size_t(std::ftell(f)));
+      std::fseek(f, 0, SEEK_SET);
+      benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
+      std::fclose(f);
     }
   }
 }
-
 
 }  // namespace
 

@@ -327,7 +327,8 @@ std::string GuidText(const uint32_t guid[4], const char* open, const char* close
   return text;
 }
 
-int RunAirportCommand(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
+int RunAirportCommand(const Options& o, const SimInstall* sims, int row, CommandOutput* out,
+                      std::string* err) {
   const bool report = o.command == "report";
   const std::string& folder = *SimPath(sims, row);
   FacilityIndex index;

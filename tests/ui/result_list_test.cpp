@@ -172,10 +172,12 @@ void ResultListTest::widthEstimatesAreEachAirportsOwn() {
   }
   // The candidates of one row are that row; those of every airport hold the
   // longest name ("Seattle-Tacoma Intl") first.
-  for (const auto& column : estimates.Candidates({world.rows[3]})) QCOMPARE(column, std::vector<uint32_t>{world.rows[3]});
+  for (const auto& column : estimates.Candidates({world.rows[3]}))
+    QCOMPARE(column, std::vector<uint32_t>{world.rows[3]});
   const std::vector<uint32_t>& names = estimates.WidestOfAll(0);
   QVERIFY(!names.empty());
-  QCOMPARE(QString::fromLatin1(wexo::AirportRowCell(*world.index, names.front(), 0)), QStringLiteral("Seattle-Tacoma Intl"));
+  QCOMPARE(QString::fromLatin1(wexo::AirportRowCell(*world.index, names.front(), 0)),
+           QStringLiteral("Seattle-Tacoma Intl"));
 }
 
 // Every fitting equals a measurement of the rows shown, whatever the list
@@ -191,7 +193,11 @@ void ResultListTest::fittingFollowsTheRowsTheFontAndTheIndex() {
     for (int c = 0; c < 6; ++c) {
       const int expected = std::max(view.sizeHintForColumn(c), list.horizontalHeader()->sectionSizeHint(c));
       if (list.columnWidth(c) != expected)
-        QFAIL(qPrintable(QStringLiteral("%1, column %2: %3 instead of %4").arg(step).arg(c).arg(list.columnWidth(c)).arg(expected)));
+        QFAIL(qPrintable(QStringLiteral("%1, column %2: %3 instead of %4")
+                             .arg(step)
+                             .arg(c)
+                             .arg(list.columnWidth(c))
+                             .arg(expected)));
     }
   };
   const std::vector<uint32_t> half(world.rows.begin(), world.rows.begin() + ptrdiff_t(world.rows.size() / 2));
@@ -199,8 +205,11 @@ void ResultListTest::fittingFollowsTheRowsTheFontAndTheIndex() {
     const char* name;
     std::vector<uint32_t> rows;
   };
-  const Step steps[] = {{"every airport", world.rows}, {"one row", {world.rows[1]}}, {"every airport again", world.rows},
-                        {"half", half}, {"every airport once more", world.rows}};
+  const Step steps[] = {{"every airport", world.rows},
+                        {"one row", {world.rows[1]}},
+                        {"every airport again", world.rows},
+                        {"half", half},
+                        {"every airport once more", world.rows}};
   for (const Step& step : steps) {
     list.results()->SetRows(world.index, step.rows);
     checkFit(step.name);
