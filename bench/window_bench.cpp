@@ -5,6 +5,8 @@
 //                      list (search, ordering, model reset, column fitting
 //                      and the repaint that follows); Backspace back to an
 //                      empty field lists every airport again
+//   fit/<rows>         the column fitting alone, over every airport or the
+//                      rows of the name text "s"
 //   start/window       from the start of the application to the window
 //                      ready: the loader has handed everything over and the
 //                      window has painted
@@ -133,6 +135,17 @@ void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k) {
   state.counters["rows"] = dlg->m_resultList->rowCountShown();
 }
 
+// The column fitting alone, on the rows a name field's text lists.
+void BM_Fit(benchmark::State& state, size_t airports, const char* name) {
+  UsePrefix(airports);
+  Environment::Get().EnsureApp();
+  auto dlg = ReadyWindow();
+  dlg->m_nameEdit->setText(QString::fromLatin1(name));
+  QApplication::processEvents();
+  for (auto _ : state) dlg->m_resultList->AutoSizeColumns(false);
+  state.counters["rows"] = dlg->m_resultList->rowCountShown();
+}
+
 // Each start makes its application, then its window, and ends when the
 // window is ready; the application's end is not timed.
 void BM_StartWindow(benchmark::State& state, size_t airports) {
@@ -183,6 +196,8 @@ int main(int argc, char** argv) {
     const std::string size = "/" + std::to_string(n);
     for (const Keystroke& k : kKeystrokes)
       Timed(benchmark::RegisterBenchmark((std::string("keystroke/") + k.label + size).c_str(), BM_Keystroke, n, k));
+    Timed(benchmark::RegisterBenchmark(("fit/all" + size).c_str(), BM_Fit, n, ""));
+    Timed(benchmark::RegisterBenchmark(("fit/name_s" + size).c_str(), BM_Fit, n, "s"));
     Timed(benchmark::RegisterBenchmark(("start/window" + size).c_str(), BM_StartWindow, n));
   }
   Timed(benchmark::RegisterBenchmark("start/bare_dialog", BM_StartBareDialog));
