@@ -8,29 +8,46 @@
 
 namespace {
 
-// The entries whose estimate in `column` comes within the candidate share of
-// the widest, the widest first, at most kMaxCandidates.
+// Asks for a cache line ahead of its use; nothing where the compiler has no
+// way to ask.
+inline void Prefetch(const void* at) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+
+// The entries whose estimate in each column comes within the candidate share
+// of the widest, the widest first, at most kMaxCandidates: one pass keeping
+// the widest kMaxCandidates of each column in a heap, so a row costs six
+// comparisons unless it is among the widest so far.
 template <typename Each>
 std::array<std::vector<uint32_t>, CellWidthEstimates::kColumns> PickCandidates(Each each) {
   constexpr size_t kColumns = CellWidthEstimates::kColumns;
-  std::array<int, kColumns> widest{};
-  each([&](uint32_t, const CellWidthEstimates::Widths& w) {
-    for (size_t c = 0; c < kColumns; ++c) widest[c] = std::max(widest[c], int(w[c]));
-  });
-  std::array<int, kColumns> threshold;
-  for (size_t c = 0; c < kColumns; ++c) threshold[c] = int(widest[c] * CellWidthEstimates::kCandidateShare);
-  std::array<std::vector<std::pair<int, uint32_t>>, kColumns> found;
+  using Entry = std::pair<int, uint32_t>;  // (estimate, entry offset)
+  std::array<std::vector<Entry>, kColumns> heaps;  // least estimate on top
+  const auto greater = std::greater<Entry>();
   each([&](uint32_t entry, const CellWidthEstimates::Widths& w) {
-    for (size_t c = 0; c < kColumns; ++c)
-      if (w[c] >= threshold[c]) found[c].emplace_back(w[c], entry);
+    for (size_t c = 0; c < kColumns; ++c) {
+      std::vector<Entry>& heap = heaps[c];
+      if (heap.size() < CellWidthEstimates::kMaxCandidates) {
+        heap.emplace_back(w[c], entry);
+        std::push_heap(heap.begin(), heap.end(), greater);
+      } else if (w[c] > heap.front().first) {
+        std::pop_heap(heap.begin(), heap.end(), greater);
+        heap.back() = {w[c], entry};
+        std::push_heap(heap.begin(), heap.end(), greater);
+      }
+    }
   });
   std::array<std::vector<uint32_t>, kColumns> result;
   for (size_t c = 0; c < kColumns; ++c) {
-    auto& f = found[c];
-    const size_t keep = std::min(f.size(), CellWidthEstimates::kMaxCandidates);
-    std::partial_sort(f.begin(), f.begin() + ptrdiff_t(keep), f.end(),
-                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t k = 0; k < keep; ++k) result[c].push_back(f[k].second);
+    std::vector<Entry>& heap = heaps[c];
+    std::sort(heap.begin(), heap.end(), greater);
+    const int threshold = heap.empty() ? 0 : int(heap.front().first * CellWidthEstimates::kCandidateShare);
+    for (const Entry& e : heap)
+      if (e.first >= threshold) result[c].push_back(e.second);
   }
   return result;
 }
@@ -84,7 +101,25 @@ CellWidthEstimates::Widths CellWidthEstimates::Of(uint32_t entry) const {
 
 std::array<std::vector<uint32_t>, CellWidthEstimates::kColumns> CellWidthEstimates::Candidates(
     const std::vector<uint32_t>& rows) const {
+  // Rows stand in name order, so their estimates are read all over the
+  // arrays: the slot of a row some rows ahead and its estimates a little
+  // less far ahead are fetched early, so the reads overlap instead of each
+  // waiting for memory in turn.
+  constexpr size_t kSlotsAhead = 32, kWidthsAhead = 16;
+  auto slotOf = [this](uint32_t entry) -> const uint32_t* {
+    if (entry < base_) return nullptr;
+    const size_t slot = (entry - base_) >> kSlotShift;
+    return slot < slots_.size() ? &slots_[slot] : nullptr;
+  };
   return PickCandidates([&](const auto& visit) {
-    for (uint32_t entry : rows) visit(entry, Of(entry));
+    const size_t n = rows.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kSlotsAhead < n)
+        if (const uint32_t* slot = slotOf(rows[i + kSlotsAhead])) Prefetch(slot);
+      if (i + kWidthsAhead < n)
+        if (const uint32_t* slot = slotOf(rows[i + kWidthsAhead]); slot && *slot < kSharedSlot)
+          Prefetch(&widths_[*slot]);
+      visit(rows[i], Of(rows[i]));
+    }
   });
 }
