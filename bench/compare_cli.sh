@@ -55,8 +55,8 @@ for n in "${sizes[@]}"; do
   "$data" --airports "$n" --prefix "$prefix" --sqlite "$db"
   for q in "${questions[@]}"; do
     IFS='|' read -r label args sql <<<"$q"
-    # shellcheck disable=SC2086
-    core=(env WINEPREFIX="$prefix" "$tool" $args)
+    read -r -a words <<<"$args"
+    core=(env WINEPREFIX="$prefix" "$tool" "${words[@]}")
     lite=(sqlite3 -readonly -tabs "$db" "$sql")
     rows_core=$("${core[@]}" 2>/dev/null | tail -n +2 | wc -l)
     rows_lite=$("${lite[@]}" | wc -l)
