@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QToolTip>
+#include <chrono>
 
 #include "app/FilterListModel.h"
 #include "app/XAirportFactsRow.h"
@@ -47,6 +48,8 @@ QSettings UserSettings() {
 // The commands of the results list's context menu.
 constexpr int kCommandProperties = 32771;
 constexpr int kCommandFacilityInformation = 32772;
+// The least time between two progress texts of the loader's search.
+constexpr std::chrono::milliseconds kProgressInterval{50};
 
 // The control each tip sits on, in the order the tips are made.
 struct ToolTipSpec {
@@ -733,10 +736,20 @@ void CAirportSearchDlg::LoaderRun(const std::array<wexo::SimInstall, wexo::kSimC
   }
   if (closing()) return;
   PostToWindow([this] { m_loadingLabel->setText(QStringLiteral("Loading airports")); });
-  wexo::AirportSearchResult result = wexo::SearchAirports(*index, wexo::AirportQuery{}, [this](const std::string& text) {
-    const QString progress = QString::fromStdString(text);
-    PostToWindow([this, progress] { SetFoundText(progress); });
-  });
+  // The count label shows the search's progress at most every 50 ms: the
+  // first text at once, then the latest one each time 50 ms have passed.
+  // More posts would only queue label updates faster than anyone reads them.
+  std::chrono::steady_clock::time_point lastProgress;
+  bool progressShown = false;
+  auto progress = [&](const std::string& text) {
+    const auto now = std::chrono::steady_clock::now();
+    if (progressShown && now - lastProgress < kProgressInterval) return;
+    progressShown = true;
+    lastProgress = now;
+    const QString shown = QString::fromStdString(text);
+    PostToWindow([this, shown] { SetFoundText(shown); });
+  };
+  wexo::AirportSearchResult result = wexo::SearchAirports(*index, wexo::AirportQuery{}, progress);
   PostToWindow([this, index, result] { LoaderFinished(index, result); });
 }
 

@@ -28,12 +28,6 @@ class RowTintDelegate : public QStyledItemDelegate {
   }
 };
 
-// Rows whose estimated width comes this close to the widest are measured
-// exactly: the estimate (the sum of the letters' advances) differs from the
-// laid-out text only by kerning.
-constexpr double kCandidateShare = 0.9;
-constexpr size_t kMaxCandidates = 64;
-
 }  // namespace
 
 XAirportListCtrl::XAirportListCtrl(QWidget* parent) : QTableView(parent), model_(new AirportResultModel(this)) {
@@ -118,57 +112,54 @@ void XAirportListCtrl::UpdateAdvances() {
   advanceValid_ = true;
 }
 
+void XAirportListCtrl::ForgetEstimates() {
+  estimates_.reset();
+  estimatesIndex_.reset();
+  allAirportsWidths_.reset();
+}
+
 std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::CellsWidths() {
-  constexpr size_t kColumns = AirportResultModel::kColumnCount;
   UpdateAdvances();
-  // Estimate every cell cheaply (the sum of its letters' advances), then lay
-  // out only the cells that may be the widest of their column.
-  const size_t rows = size_t(model_->rowCount());
-  if (estimatesIndex_.lock() != model_->sharedIndex()) {
-    estimates_.clear();
-    estimatesIndex_ = model_->sharedIndex();
+  const std::shared_ptr<const wexo::FacilityIndex> index = model_->sharedIndex();
+  if (!estimates_ || estimatesIndex_.lock() != index) {
+    ForgetEstimates();
+    estimates_ = std::make_unique<CellWidthEstimates>(*index, advance_);
+    estimatesIndex_ = index;
   }
-  std::vector<int> estimates(rows * kColumns);  // row by row, six columns each
-  std::array<int, kColumns> widest{};
-  for (size_t row = 0; row < rows; ++row) {
-    const uint32_t entry = model_->rows()[row];
-    auto [known, added] = estimates_.try_emplace(entry);
-    if (added) {
-      const wexo::AirportRowCells cells = model_->RowCells(int(row));
-      const char* texts[kColumns] = {cells.name, cells.ident, cells.city, cells.state, cells.country, cells.region};
-      for (size_t c = 0; c < kColumns; ++c) {
-        int width = 0;
-        for (const char* p = texts[c]; *p; ++p) width += advance_[uint8_t(*p)];
-        known->second[c] = width;
-      }
+  // A search lists each airport at most once: as many rows as airports is
+  // every airport.
+  if (model_->rows().size() == estimates_->airportCount()) {
+    if (!allAirportsWidths_) {
+      std::array<std::vector<uint32_t>, AirportResultModel::kColumnCount> candidates;
+      for (int c = 0; c < AirportResultModel::kColumnCount; ++c) candidates[size_t(c)] = estimates_->WidestOfAll(c);
+      allAirportsWidths_ = MeasureCandidates(candidates);
     }
-    int* out = &estimates[row * kColumns];
-    for (size_t c = 0; c < kColumns; ++c) {
-      out[c] = known->second[c];
-      widest[c] = std::max(widest[c], out[c]);
-    }
+    return *allAirportsWidths_;
   }
-  QStyleOptionViewItem option;
-  initViewItemOption(&option);
-  std::array<int, kColumns> result{};
-  std::vector<std::pair<int, int>> candidates;  // (estimate, row)
-  for (size_t c = 0; c < kColumns; ++c) {
-    const int threshold = int(widest[c] * kCandidateShare);
-    candidates.clear();
-    for (size_t row = 0; row < rows; ++row)
-      if (estimates[row * kColumns + c] >= threshold) candidates.emplace_back(estimates[row * kColumns + c], int(row));
-    if (candidates.size() > kMaxCandidates) {
-      std::partial_sort(candidates.begin(), candidates.begin() + kMaxCandidates, candidates.end(), std::greater<>());
-      candidates.resize(kMaxCandidates);
-    }
-    int hint = 0;
-    for (const auto& [estimate, row] : candidates) {
-      const QModelIndex index = model_->index(row, int(c));
-      hint = std::max(hint, itemDelegateForIndex(index)->sizeHint(option, index).width());
-    }
-    result[c] = showGrid() ? hint + 1 : hint;
+  return MeasureCandidates(estimates_->Candidates(model_->rows()));
+}
+
+std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::MeasureCandidates(
+    const std::array<std::vector<uint32_t>, AirportResultModel::kColumnCount>& candidates) {
+  const wexo::FacilityIndex& index = *model_->facilityIndex();
+  std::array<int, AirportResultModel::kColumnCount> result{};
+  for (size_t c = 0; c < candidates.size(); ++c) {
+    int widest = 0;
+    for (uint32_t entry : candidates[c])
+      widest = std::max(widest, CellTextWidth(wexo::AirportRowCell(index, entry, int(c))));
+    result[c] = showGrid() ? widest + 1 : widest;
   }
   return result;
+}
+
+int XAirportListCtrl::CellTextWidth(const char* windows1252) {
+  // What the delegate's size hint does for a cell of the model: the view's
+  // item option with the cell's text, sized by the style.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  option.text = QString::fromStdString(wexo::Windows1252ToUtf8(windows1252));
+  return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
 }
 
 int XAirportListCtrl::SelectionMark() const {
@@ -195,9 +186,11 @@ void XAirportListCtrl::paintEvent(QPaintEvent* event) {
 }
 
 void XAirportListCtrl::changeEvent(QEvent* event) {
+  // A new style lays cells out anew.
+  if (event->type() == QEvent::StyleChange) allAirportsWidths_.reset();
   if (event->type() == QEvent::FontChange) {
     advanceValid_ = false;
-    estimates_.clear();
+    ForgetEstimates();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   }
   QTableView::changeEvent(event);

@@ -6,9 +6,10 @@
 #include <QTableView>
 #include <array>
 #include <memory>
-#include <unordered_map>
+#include <optional>
 
 #include "app/AirportResultModel.h"
+#include "app/CellWidthEstimates.h"
 #include "index/airport_search.h"
 
 class XAirportListCtrl : public QTableView {
@@ -57,15 +58,23 @@ class XAirportListCtrl : public QTableView {
  private:
   // The width each column's widest cell needs, all six in one pass over the rows.
   std::array<int, AirportResultModel::kColumnCount> CellsWidths();
+  // The widest of the candidates' cells laid out in a column, grid line included.
+  std::array<int, AirportResultModel::kColumnCount> MeasureCandidates(
+      const std::array<std::vector<uint32_t>, AirportResultModel::kColumnCount>& candidates);
+  // The width a cell of this text takes, as the list's delegate lays it out.
+  int CellTextWidth(const char* windows1252);
   void UpdateAdvances();
+  void ForgetEstimates();
 
   AirportResultModel* model_;
   wexo::ResultOrdering ordering_;
   bool locked_ = false;
   std::array<int, 256> advance_{};  // width of each Windows-1252 byte in the list's font
   bool advanceValid_ = false;
-  // Each airport's six estimated cell widths, for the index and font in use:
-  // a keystroke that lists every airport again then walks no parent chains.
-  std::unordered_map<uint32_t, std::array<int, AirportResultModel::kColumnCount>> estimates_;
+  // Each airport's estimated cell widths for the index and font in use, and
+  // the fitted widths of a list of every airport (a Backspace back to an
+  // empty field then measures nothing).
+  std::unique_ptr<CellWidthEstimates> estimates_;
   std::weak_ptr<const wexo::FacilityIndex> estimatesIndex_;
+  std::optional<std::array<int, AirportResultModel::kColumnCount>> allAirportsWidths_;
 };

@@ -1,192 +1,194 @@
-// The search on the sample's Flight Simulator 2002 index (43,000 airports),
-// side by side with the same questions put to SQLite and with a bare pass
-// over the entries (the fastest any scan could be); and the two loads of a
-// simulator change: opening and validating the index pair, reading the
-// scenery library.
+// The search against SQLite given its best form, and against the floor, at
+// the sample's size (43,710 airports, Flight Simulator 2002) and at
+// 1,000,000 airports (the sample grown with suffixed copies, generated at
+// the start of the run; see bench_data_set.h).
 //
-// Questions: every airport; names beginning with "s" and with "san";
-// identifiers beginning with "K"; the airports of one country. Each answer
-// is the rows in the window's order (by name, without regard to case) with
-// their six cells at hand.
+// Every answer is the rows in the order the window or the query tool gives
+// them, each with its six cells at hand:
+//   everything      every airport, by name
+//   name_san        names beginning with "san", by name
+//   id_K            identifiers beginning with "K", by name
+//   country_France  the airports of one country, by name
+//   all_by_id       every airport, by identifier (a click on "ID")
+//   open            opening the airport directory until it can answer
+//
+// The sides:
+//   core    the program's search (SearchAirports, SortResultRows) and its
+//           cell reader, as the window and the query tool call them
+//   sqlite  one table with covering NOCASE indexes for each question, range
+//           predicates for the prefixes (name >= 'san' AND name < 'sao'),
+//           the table position (rowid) as the tie-break of equal names,
+//           statements prepared once, the database file mapped into memory
+//   floor   binary search over key arrays sorted once, up front, in each
+//           question's order, then the cells: the least any answer costs
+//
+// Run: core_bench [--airports=43710,1000000] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/bench_data_set.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
-#include "platform/windows1252.h"
-#include "sample_sim/sample_sim.h"
-#include "sim/scenery_catalogue.h"
-#include "sim/scenery_library.h"
-#include "sim/sim_table.h"
 
 namespace {
 
 using namespace wexo;
+using wexo::bench::NoCasePrefixEnd;
 
+constexpr const char* kNamePrefix = "san";
+constexpr const char* kIdPrefix = "K";
 constexpr const char* kCountry = "France";
 
-struct Question {
-  const char* name;
-  const char* id;
-  bool country;
-};
-const Question kEverything{"", "", false};
-const Question kNameS{"s", "", false};
-const Question kNameSan{"san", "", false};
-const Question kIdK{"", "K", false};
-const Question kOneCountry{"", "", true};
-
-// The sample prefix, the simulator table and the open FS2002 index, once per
-// run.
-class Sample {
- public:
-  static Sample& Get() {
-    static Sample sample;
-    return sample;
+// Texts under the index's case folding: <0, 0 when `text` begins with
+// `prefix`, >0.
+int ComparePrefix(const char* text, const std::string& prefix) {
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    uint8_t a = uint8_t(text[i]), b = uint8_t(prefix[i]);
+    if (a >= 'A' && a <= 'Z') a = uint8_t(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = uint8_t(b - 'A' + 'a');
+    if (a != b) return a < b ? -1 : 1;  // a text's end (0) sorts first
   }
-  const FacilityIndex& index() const { return index_; }
-  const SimInstall* sims() const { return sims_; }
-  const std::string& folder() const { return *SimPath(sims_, kSimFs2002); }
-  uint32_t country() const { return country_; }
-  sqlite3* db() const { return db_; }
+  return 0;
+}
 
-  ~Sample() {
-    if (db_) sqlite3_close(db_);
-    if (!temp_.empty()) std::filesystem::remove_all(temp_);
-  }
+// One size: the open directory, its database and the floor's key arrays.
+struct DataSet {
+  size_t airports = 0;
+  std::string prefix;
+  std::string folder;  // host folder of INDEX_FILE and STR_INDEX
+  FacilityIndex index;
+  uint32_t country = kAnyEntry;
+  std::string dbPath;
+  sqlite3* db = nullptr;
+  std::vector<uint32_t> byName;         // airport offsets by name, equal names in table order
+  std::vector<uint32_t> byIdent;        // by identifier, equal ones in table order
+  std::vector<uint32_t> byIdentRank;    // the name rank (position in byName) of each of byIdent
+  std::vector<uint32_t> byCountryName;  // by country entry, then by name
 
- private:
-  Sample() {
-    std::string prefix = WEXO_SAMPLE_PREFIX;
-    if (!std::filesystem::exists(prefix + "/system.reg")) {
-      char tmpl[] = "/tmp/wexo-bench-XXXXXX";
-      if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-      temp_ = prefix = tmpl;
-      sample::WriteSampleSim(sample::LoadDataset(WEXO_SAMPLE_DATA_DIR), prefix);
-    }
-    setenv("WINEPREFIX", prefix.c_str(), 1);
-    SetSimEnableMask(kSupportedSimMask);
-    if (!DetectSimInstalls(sims_) || !SimPath(sims_, kSimFs2002)) throw std::runtime_error("no sample in " + prefix);
+  explicit DataSet(size_t n) : airports(n) {
+    prefix = wexo::bench::PrefixWithAirports(n);
+    folder = wexo::bench::Fs2002HostFolder(prefix);
     std::string message;
-    if (!OpenIndexPair(folder(), index_, &message)) throw std::runtime_error(message);
-    const MappedFile* idx = index_.indexFile.get();
-    const uint8_t* countries = CountryTable(index_.strIndex.get());
-    for (int32_t i = 0; i < CountryCount(index_.strIndex.get()); ++i)
-      if (CompareNoCase(EntryName(idx, TableElement(countries, i)), kCountry) == 0) country_ = TableElement(countries, i);
-    BuildDatabase();
+    if (!OpenIndexPair(folder, index, &message)) throw std::runtime_error(message);
+    const MappedFile* idx = index.indexFile.get();
+    const uint8_t* countries = CountryTable(index.strIndex.get());
+    for (int32_t i = 0; i < CountryCount(index.strIndex.get()); ++i)
+      if (CompareNoCase(EntryName(idx, TableElement(countries, i)), kCountry) == 0)
+        country = TableElement(countries, i);
+
+    const int32_t count = AirportCount(index.strIndex.get());
+    const uint8_t* table = AirportTable(index.strIndex.get());
+    for (int32_t i = 0; i < count; ++i) byName.push_back(TableElement(table, i));
+    byIdent = byName;
+    std::stable_sort(byName.begin(), byName.end(),
+                     [idx](uint32_t a, uint32_t b) { return CompareNoCase(EntryName(idx, a), EntryName(idx, b)) < 0; });
+    std::stable_sort(byIdent.begin(), byIdent.end(), [idx](uint32_t a, uint32_t b) {
+      return CompareNoCase(AirportIdentText(idx, a), AirportIdentText(idx, b)) < 0;
+    });
+    std::map<uint32_t, uint32_t> rank;
+    for (size_t r = 0; r < byName.size(); ++r) rank[byName[r]] = uint32_t(r);
+    for (uint32_t a : byIdent) byIdentRank.push_back(rank[a]);
+    byCountryName = byName;
+    auto countryOf = [idx](uint32_t a) { return EntryParent(idx, EntryParent(idx, EntryParent(idx, a))); };
+    std::stable_sort(byCountryName.begin(), byCountryName.end(),
+                     [&](uint32_t a, uint32_t b) { return countryOf(a) < countryOf(b); });
+
+    dbPath = wexo::bench::TempFolder("bench-db") + "/airports.sqlite";
+    wexo::bench::WriteSqliteDatabase(prefix, dbPath);
+    db = OpenDatabase();
+  }
+  ~DataSet() {
+    if (db) sqlite3_close(db);
   }
 
-  void Exec(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-      const std::string text = error ? error : "?";
-      sqlite3_free(error);
-      throw std::runtime_error(text);
-    }
+  // Read-only, the whole file mapped, as the core holds its pair in memory.
+  sqlite3* OpenDatabase() const {
+    sqlite3* d = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &d, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(d));
+    sqlite3_exec(d, "PRAGMA mmap_size=4294967296; PRAGMA cache_size=-1048576;", nullptr, nullptr, nullptr);
+    return d;
   }
-
-  // The index as five tables keyed by entry offset, names in UTF-8.
-  void BuildDatabase() {
-    sqlite3_open(":memory:", &db_);
-    Exec("CREATE TABLE regions(id INTEGER PRIMARY KEY, name TEXT);"
-         "CREATE TABLE countries(id INTEGER PRIMARY KEY, name TEXT, region INTEGER);"
-         "CREATE TABLE states(id INTEGER PRIMARY KEY, name TEXT, country INTEGER);"
-         "CREATE TABLE cities(id INTEGER PRIMARY KEY, name TEXT, state INTEGER);"
-         "CREATE TABLE airports(id INTEGER PRIMARY KEY, name TEXT, ident TEXT, city INTEGER);"
-         "BEGIN");
-    const char* inserts[] = {"INSERT INTO regions VALUES(?1, ?2)", "INSERT INTO countries VALUES(?1, ?2, ?3)",
-                             "INSERT INTO states VALUES(?1, ?2, ?3)", "INSERT INTO cities VALUES(?1, ?2, ?3)",
-                             "INSERT INTO airports VALUES(?1, ?2, ?4, ?3)"};
-    const MappedFile* idx = index_.indexFile.get();
-    for (int k = 0; k < 5; ++k) {
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db_, inserts[k], -1, &st, nullptr);
-      const IndexTable table = IndexTable(k);
-      const uint8_t* start = TableStart(index_.strIndex.get(), table);
-      for (int32_t i = 0; i < TableCount(index_.strIndex.get(), table); ++i) {
-        const uint32_t e = TableElement(start, i);
-        const std::string name = Windows1252ToUtf8(EntryName(idx, e));
-        sqlite3_bind_int64(st, 1, e);
-        sqlite3_bind_text(st, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-        if (k > 0) sqlite3_bind_int64(st, 3, EntryParent(idx, e));
-        if (k == 4) sqlite3_bind_text(st, 4, AirportIdentText(idx, e), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-      }
-      sqlite3_finalize(st);
-    }
-    Exec("COMMIT;"
-         "CREATE INDEX airports_name ON airports(name COLLATE NOCASE);"
-         "CREATE INDEX airports_ident ON airports(ident COLLATE NOCASE);"
-         "CREATE INDEX airports_city ON airports(city);"
-         "CREATE INDEX cities_name ON cities(name COLLATE NOCASE);"
-         "CREATE INDEX cities_state ON cities(state);"
-         "CREATE INDEX states_name ON states(name COLLATE NOCASE);"
-         "CREATE INDEX states_country ON states(country);"
-         "CREATE INDEX countries_name ON countries(name COLLATE NOCASE);"
-         "CREATE INDEX regions_name ON regions(name COLLATE NOCASE);"
-         "ANALYZE;");
-  }
-
-  SimTable sims_;
-  FacilityIndex index_;
-  uint32_t country_ = kAnyEntry;
-  sqlite3* db_ = nullptr;
-  std::string temp_;
 };
 
-// The core: the search with its ordering, then the six cells of every row.
-void BM_Core(benchmark::State& state, Question q) {
-  const Sample& s = Sample::Get();
+std::map<size_t, std::unique_ptr<DataSet>>& DataSets() {
+  static std::map<size_t, std::unique_ptr<DataSet>> sets;
+  return sets;
+}
+
+enum class Question { kEverything, kNameSan, kIdK, kCountry, kAllById };
+const char* QuestionName(Question q) {
+  switch (q) {
+    case Question::kEverything: return "everything";
+    case Question::kNameSan: return "name_san";
+    case Question::kIdK: return "id_K";
+    case Question::kCountry: return "country_France";
+    case Question::kAllById: return "all_by_id";
+  }
+  return "?";
+}
+
+inline void TouchCells(const AirportRowCells& c) {
+  benchmark::DoNotOptimize(c.name);
+  benchmark::DoNotOptimize(c.ident);
+  benchmark::DoNotOptimize(c.city);
+  benchmark::DoNotOptimize(c.state);
+  benchmark::DoNotOptimize(c.country);
+  benchmark::DoNotOptimize(c.region);
+}
+
+void BM_Core(benchmark::State& state, const DataSet* s, Question q) {
   AirportQuery query;
-  query.name = q.name;
-  query.id = q.id;
-  if (q.country) query.filters.country = s.country();
+  if (q == Question::kNameSan) query.name = kNamePrefix;
+  if (q == Question::kIdK) query.id = kIdPrefix;
+  if (q == Question::kCountry) query.filters.country = s->country;
   size_t rows = 0;
   for (auto _ : state) {
-    const AirportSearchResult r = SearchAirports(s.index(), query);
-    for (uint32_t a : r.rows) {
-      const AirportRowCells cells = ReadAirportRow(s.index(), a);
-      benchmark::DoNotOptimize(cells.region);
-    }
+    AirportSearchResult r = SearchAirports(s->index, query);
+    if (q == Question::kAllById) SortResultRows(s->index, r.rows, 1, true);
+    for (uint32_t a : r.rows) TouchCells(ReadAirportRow(s->index, a));
     rows = r.rows.size();
   }
   state.counters["rows"] = double(rows);
 }
 
-// SQLite: the same rows from an in-memory database, a prefix LIKE on the
-// indexed name columns, joined up to the region, ordered by name.
-void BM_Sqlite(benchmark::State& state, Question q) {
-  const Sample& s = Sample::Get();
-  const std::string sql = std::string(
-                              "SELECT a.name, a.ident, c.name, t.name, k.name, r.name, a.id FROM airports a "
-                              "JOIN cities c ON c.id = a.city JOIN states t ON t.id = c.state "
-                              "JOIN countries k ON k.id = t.country JOIN regions r ON r.id = k.region "
-                              "WHERE a.name LIKE ?1 AND a.ident LIKE ?2") +
-                          (q.country ? " AND k.id = ?3" : "") + " ORDER BY a.name COLLATE NOCASE";
+void BM_Sqlite(benchmark::State& state, const DataSet* s, Question q) {
+  const char* kCells = "SELECT name, ident, city, state, country, region, entry FROM airports ";
+  std::string sql = kCells;
+  switch (q) {
+    case Question::kEverything: sql += "ORDER BY name, pos"; break;
+    case Question::kNameSan: sql += "WHERE name >= ?1 AND name < ?2 ORDER BY name, pos"; break;
+    case Question::kIdK: sql += "WHERE ident >= ?1 AND ident < ?2 ORDER BY name, pos"; break;
+    case Question::kCountry: sql += "WHERE country = ?1 ORDER BY name, pos"; break;
+    case Question::kAllById: sql += "ORDER BY ident, pos"; break;
+  }
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(s.db(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    state.SkipWithError(sqlite3_errmsg(s.db()));
+  if (sqlite3_prepare_v2(s->db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(s->db));
     return;
   }
-  const std::string name = std::string(q.name) + "%", id = std::string(q.id) + "%";
-  sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_STATIC);
-  sqlite3_bind_text(st, 2, id.c_str(), -1, SQLITE_STATIC);
-  if (q.country) sqlite3_bind_int64(st, 3, s.country());
+  const std::string prefix = q == Question::kNameSan ? kNamePrefix : kIdPrefix;
+  const std::string end = NoCasePrefixEnd(prefix);
+  if (q == Question::kNameSan || q == Question::kIdK) {
+    sqlite3_bind_text(st, 1, prefix.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, end.c_str(), -1, SQLITE_STATIC);
+  }
+  if (q == Question::kCountry) sqlite3_bind_text(st, 1, kCountry, -1, SQLITE_STATIC);
   size_t rows = 0;
   for (auto _ : state) {
     rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
       for (int c = 0; c < 6; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+      benchmark::DoNotOptimize(sqlite3_column_int64(st, 6));
       ++rows;
     }
     sqlite3_reset(st);
@@ -195,96 +197,125 @@ void BM_Sqlite(benchmark::State& state, Question q) {
   state.counters["rows"] = double(rows);
 }
 
-// The bare pass: each airport's one text (name, identifier) or parent chain
-// tested in place, nothing kept, nothing ordered.
-void BM_Raw(benchmark::State& state, Question q) {
-  const Sample& s = Sample::Get();
-  const MappedFile* idx = s.index().indexFile.get();
-  const uint8_t* table = AirportTable(s.index().strIndex.get());
-  const int32_t count = AirportCount(s.index().strIndex.get());
-  const std::string name = q.name, id = q.id;
+// The range of `keys` (sorted by `text`) whose text begins with `prefix`.
+template <typename Text>
+std::pair<size_t, size_t> PrefixRange(const std::vector<uint32_t>& keys, const std::string& prefix, Text text) {
+  const auto lo = std::partition_point(keys.begin(), keys.end(),
+                                       [&](uint32_t a) { return ComparePrefix(text(a), prefix) < 0; });
+  const auto hi =
+      std::partition_point(lo, keys.end(), [&](uint32_t a) { return ComparePrefix(text(a), prefix) == 0; });
+  return {size_t(lo - keys.begin()), size_t(hi - keys.begin())};
+}
+
+void BM_Floor(benchmark::State& state, const DataSet* s, Question q) {
+  const MappedFile* idx = s->index.indexFile.get();
+  auto name = [idx](uint32_t a) { return EntryName(idx, a); };
+  auto ident = [idx](uint32_t a) { return AirportIdentText(idx, a); };
   size_t rows = 0;
+  std::vector<uint32_t> ranks;
   for (auto _ : state) {
     rows = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      const uint32_t a = TableElement(table, i);
-      bool keep;
-      if (q.country)
-        keep = EntryParent(idx, EntryParent(idx, EntryParent(idx, a))) == s.country();
-      else if (!id.empty())
-        keep = StartsWithNoCase(AirportIdentText(idx, a), id);
-      else
-        keep = StartsWithNoCase(EntryName(idx, a), name);
-      rows += keep;
+    auto cells = [&](const uint32_t* first, const uint32_t* last) {
+      for (const uint32_t* a = first; a != last; ++a) TouchCells(ReadAirportRow(s->index, *a));
+      rows += size_t(last - first);
+    };
+    switch (q) {
+      case Question::kEverything: cells(s->byName.data(), s->byName.data() + s->byName.size()); break;
+      case Question::kAllById: cells(s->byIdent.data(), s->byIdent.data() + s->byIdent.size()); break;
+      case Question::kNameSan: {
+        const auto [lo, hi] = PrefixRange(s->byName, kNamePrefix, name);
+        cells(s->byName.data() + lo, s->byName.data() + hi);
+        break;
+      }
+      case Question::kIdK: {
+        // The identifier range, put in name order by the name ranks.
+        const auto [lo, hi] = PrefixRange(s->byIdent, kIdPrefix, ident);
+        ranks.assign(s->byIdentRank.begin() + ptrdiff_t(lo), s->byIdentRank.begin() + ptrdiff_t(hi));
+        std::sort(ranks.begin(), ranks.end());
+        for (uint32_t r : ranks) TouchCells(ReadAirportRow(s->index, s->byName[r]));
+        rows = ranks.size();
+        break;
+      }
+      case Question::kCountry: {
+        auto countryOf = [idx](uint32_t a) { return EntryParent(idx, EntryParent(idx, EntryParent(idx, a))); };
+        const auto lo = std::partition_point(s->byCountryName.begin(), s->byCountryName.end(),
+                                             [&](uint32_t a) { return countryOf(a) < s->country; });
+        const auto hi = std::partition_point(lo, s->byCountryName.end(),
+                                             [&](uint32_t a) { return countryOf(a) == s->country; });
+        cells(&*lo, &*lo + (hi - lo));
+        break;
+      }
     }
-    benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = double(rows);
 }
 
-// A heading click on "ID" over every row.
-void BM_CoreOrderById(benchmark::State& state) {
-  const Sample& s = Sample::Get();
-  const std::vector<uint32_t> all = SearchAirports(s.index(), AirportQuery{}).rows;
-  for (auto _ : state) {
-    std::vector<uint32_t> rows = all;
-    SortResultRows(s.index(), rows, 1, true);
-    benchmark::DoNotOptimize(rows.data());
-  }
-}
-
-void BM_SqliteOrderById(benchmark::State& state) {
-  const Sample& s = Sample::Get();
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(s.db(), "SELECT id FROM airports ORDER BY ident COLLATE NOCASE", -1, &st, nullptr);
-  for (auto _ : state) {
-    while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
-    sqlite3_reset(st);
-  }
-  sqlite3_finalize(st);
-}
-
 // Opening the pair maps both files and checks every table element, entry,
-// name, link and file reference once.
-void BM_OpenIndexPair(benchmark::State& state) {
-  const Sample& s = Sample::Get();
+// name, link and file reference once; the window can search right after.
+void BM_CoreOpen(benchmark::State& state, const DataSet* s) {
   for (auto _ : state) {
     FacilityIndex index;
     std::string message;
-    if (!OpenIndexPair(s.folder(), index, &message)) state.SkipWithError(message.c_str());
+    if (!OpenIndexPair(s->folder, index, &message)) state.SkipWithError(message.c_str());
   }
 }
 
-// Scenery.cfg, then every area's catalogue into a catalogue.
-void BM_LoadSceneryLibrary(benchmark::State& state) {
-  const Sample& s = Sample::Get();
-  SceneryCatalogue catalogue;
-  for (auto _ : state)
-    if (!LoadSceneryLibrary(s.sims(), kSimFs2002, catalogue)) state.SkipWithError("no scenery library");
-  state.counters["records"] = double(CatalogueCount(catalogue));
+// Opening the database until its first answer: the schema is read and a
+// statement prepared and stepped once.
+void BM_SqliteOpen(benchmark::State& state, const DataSet* s) {
+  for (auto _ : state) {
+    sqlite3* d = s->OpenDatabase();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(d, "SELECT name FROM airports ORDER BY name, pos LIMIT 1", -1, &st, nullptr);
+    benchmark::DoNotOptimize(sqlite3_step(st));
+    sqlite3_finalize(st);
+    sqlite3_close(d);
+  }
 }
 
-#define WEXO_QUESTION(fn, label, q) BENCHMARK_CAPTURE(fn, label, q)->Unit(benchmark::kMicrosecond)
-WEXO_QUESTION(BM_Core, everything, kEverything);
-WEXO_QUESTION(BM_Sqlite, everything, kEverything);
-WEXO_QUESTION(BM_Raw, everything, kEverything);
-WEXO_QUESTION(BM_Core, name_s, kNameS);
-WEXO_QUESTION(BM_Sqlite, name_s, kNameS);
-WEXO_QUESTION(BM_Raw, name_s, kNameS);
-WEXO_QUESTION(BM_Core, name_san, kNameSan);
-WEXO_QUESTION(BM_Sqlite, name_san, kNameSan);
-WEXO_QUESTION(BM_Raw, name_san, kNameSan);
-WEXO_QUESTION(BM_Core, id_K, kIdK);
-WEXO_QUESTION(BM_Sqlite, id_K, kIdK);
-WEXO_QUESTION(BM_Raw, id_K, kIdK);
-WEXO_QUESTION(BM_Core, country_France, kOneCountry);
-WEXO_QUESTION(BM_Sqlite, country_France, kOneCountry);
-WEXO_QUESTION(BM_Raw, country_France, kOneCountry);
-BENCHMARK(BM_CoreOrderById)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SqliteOrderById)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenIndexPair)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadSceneryLibrary)->Unit(benchmark::kMicrosecond);
+// The bytes of both files read into memory in one read each, nothing
+// checked.
+void BM_FloorOpen(benchmark::State& state, const DataSet* s) {
+  for (auto _ : state) {
+    for (const char* name : {"/INDEX_FILE", "/STR_INDEX"}) {
+      std::FILE* f = std::fopen((s->folder + name).c_str(), "rb");
+      if (!f) {
+        state.SkipWithError("cannot read the pair");
+        return;
+      }
+      std::fseek(f, 0, SEEK_END);
+      std::vector<char> bytes(size_t(std::ftell(f)));
+      std::fseek(f, 0, SEEK_SET);
+      benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
+      std::fclose(f);
+    }
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::vector<size_t> sizes = wexo::bench::TakeAirportCounts(&argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (size_t n : sizes) {
+    std::fprintf(stderr, "Preparing %zu airports...\n", n);
+    DataSets()[n] = std::make_unique<DataSet>(n);
+    const DataSet* s = DataSets()[n].get();
+    const std::string size = "/" + std::to_string(n);
+    for (Question q : {Question::kEverything, Question::kNameSan, Question::kIdK, Question::kCountry,
+                       Question::kAllById}) {
+      const std::string name = QuestionName(q);
+      benchmark::RegisterBenchmark((name + "/core" + size).c_str(), BM_Core, s, q)->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark((name + "/sqlite" + size).c_str(), BM_Sqlite, s, q)->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark((name + "/floor" + size).c_str(), BM_Floor, s, q)->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark(("open/core" + size).c_str(), BM_CoreOpen, s)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("open/sqlite" + size).c_str(), BM_SqliteOpen, s)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("open/floor" + size).c_str(), BM_FloorOpen, s)->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  DataSets().clear();
+  return 0;
+}

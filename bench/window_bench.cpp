@@ -1,75 +1,95 @@
-// The main window on the sample's Flight Simulator 2002 index (about 43,000
-// airports): the time from a keystroke in a search field to the finished
-// list (search, ordering, model reset, column fitting and the repaint that
-// follows), and the time from the start of the window to the moment the
-// loader has handed everything over and the window is ready.
+// The main window, on the sample's Flight Simulator 2002 index (43,710
+// airports) and on the same index grown to 1,000,000 airports (see
+// bench_data_set.h):
+//   keystroke/...      from a keystroke in a search field to the finished
+//                      list (search, ordering, model reset, column fitting
+//                      and the repaint that follows); Backspace back to an
+//                      empty field lists every airport again
+//   fit/<rows>         the column fitting alone, over every airport or the
+//                      rows of the name text "s"
+//   start/window       from the start of the application to the window
+//                      ready: the loader has handed everything over and the
+//                      window has painted
+//   start/bare_dialog  the application and a plain QDialog built from the
+//                      window's own template (the same widgets), shown and
+//                      painted, none of the program's logic: what any start
+//                      of such a window costs
+// The start benchmarks also count the loader's progress texts ("(%d of %d)")
+// that reached the count label.
+//
+// Run: window_bench [--airports=43710,1000000] [benchmark flags]
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QSettings>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/CAirportSearchDlg.h"
 #include "app/XAirportListCtrl.h"
+#include "bench/bench_data_set.h"
 #include "controls/XFlatEdit.h"
-#include "sample_sim/sample_sim.h"
+#include "ui_CAirportSearchDlg.h"
 
 namespace {
 
-// The sample prefix (generated into a temporary folder when the build did
-// not make it), an offscreen application and a private settings store.
+// The offscreen platform, a private settings store and the application the
+// keystroke benchmarks share. The start benchmarks end it and make their own
+// for each start, as a start of the program does.
 class Environment {
  public:
   static Environment& Get() {
     static Environment env;
     return env;
   }
-  // Ends the application and removes the folders while Qt still stands;
-  // a QApplication left to static destruction would outlive Qt's own
-  // statics and crash the process at exit.
-  void Shutdown() {
-    app_.reset();
-    if (!temp_.empty()) std::filesystem::remove_all(temp_);
-    if (!settings_.empty()) std::filesystem::remove_all(settings_);
-    temp_.clear();
-    settings_.clear();
+  void EnsureApp() {
+    if (!app_) app_ = NewApplication();
+  }
+  // Ends the application while Qt still stands; a QApplication left to
+  // static destruction would outlive Qt's own statics and crash the process
+  // at exit.
+  void EndApp() { app_.reset(); }
+
+  static std::unique_ptr<QApplication> NewApplication() {
+    static int argc = 1;
+    static char name[] = "window_bench";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
   }
 
  private:
   Environment() {
-    std::string prefix = WEXO_SAMPLE_PREFIX;
-    if (!std::filesystem::exists(prefix + "/system.reg")) {
-      char tmpl[] = "/tmp/wexo-window-bench-XXXXXX";
-      if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-      temp_ = prefix = tmpl;
-      wexo::sample::WriteSampleSim(wexo::sample::LoadDataset(WEXO_SAMPLE_DATA_DIR), prefix);
-    }
-    setenv("WINEPREFIX", prefix.c_str(), 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    char settings[] = "/tmp/wexo-window-bench-settings-XXXXXX";
-    if (!mkdtemp(settings)) throw std::runtime_error("mkdtemp failed");
-    settings_ = settings;
-    static int argc = 1;
-    static char name[] = "window_bench";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings_));
+    const std::string settings = wexo::bench::TempFolder("window-bench-settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings));
   }
-  std::string temp_;
-  std::string settings_;
   std::unique_ptr<QApplication> app_;
 };
 
-// A shown window whose loader has finished.
-std::unique_ptr<CAirportSearchDlg> ReadyWindow() {
+// Makes the window read the prefix of `airports` airports.
+void UsePrefix(size_t airports) {
   Environment::Get();
+  setenv("WINEPREFIX", wexo::bench::PrefixWithAirports(airports).c_str(), 1);
+}
+
+// A shown window whose loader has finished; *progressTexts (if given)
+// counts the loader's progress texts the count label showed.
+std::unique_ptr<CAirportSearchDlg> ReadyWindow(int* progressTexts = nullptr) {
   auto dlg = std::make_unique<CAirportSearchDlg>();
-  if (!dlg->OnInitDialog()) throw std::runtime_error("no simulator in the sample");
+  if (progressTexts) {
+    static const QRegularExpression progress(QStringLiteral("^\\(\\d+ of \\d+\\)$"));
+    QObject::connect(dlg.get(), &CAirportSearchDlg::foundTextChanged, [progressTexts](const QString& text) {
+      if (progress.match(text).hasMatch()) ++*progressTexts;
+    });
+  }
+  if (!dlg->OnInitDialog()) throw std::runtime_error("no simulator in the prefix");
   dlg->show();
   while (dlg->isLoading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QApplication::processEvents();
@@ -85,53 +105,104 @@ void Type(QWidget* field, int key, const QString& text) {
   QApplication::processEvents();
 }
 
-// From `before` in the field, the keystroke `key` (timed), then back.
-void KeystrokeBench(benchmark::State& state, bool idField, const char* before, int key, const char* keyText) {
+struct Keystroke {
+  const char* label;
+  bool idField;
+  const char* before;  // the field's text before the keystroke
+  int key;
+  const char* keyText;
+};
+const Keystroke kKeystrokes[] = {
+    {"name_s", false, "", Qt::Key_S, "s"},
+    {"name_san", false, "sa", Qt::Key_N, "n"},
+    // The dearest keystroke: back to an empty field, every airport listed.
+    {"backspace_to_all", false, "s", Qt::Key_Backspace, ""},
+    {"id_K", true, "", Qt::Key_K, "K"},
+};
+
+void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k) {
+  UsePrefix(airports);
+  Environment::Get().EnsureApp();
   auto dlg = ReadyWindow();
-  XFlatEdit* field = idField ? dlg->m_idEdit : dlg->m_nameEdit;
+  XFlatEdit* field = k.idField ? dlg->m_idEdit : dlg->m_nameEdit;
   for (auto _ : state) {
     state.PauseTiming();
-    field->setText(QString::fromLatin1(before));
+    field->setText(QString::fromLatin1(k.before));
     QApplication::processEvents();
     state.ResumeTiming();
-    Type(field, key, QString::fromLatin1(keyText));
+    Type(field, k.key, QString::fromLatin1(k.keyText));
   }
   state.counters["rows"] = dlg->m_resultList->rowCountShown();
 }
 
-void BM_Keystroke_NameS(benchmark::State& state) { KeystrokeBench(state, false, "", Qt::Key_S, "s"); }
-void BM_Keystroke_NameSa(benchmark::State& state) { KeystrokeBench(state, false, "s", Qt::Key_A, "a"); }
-void BM_Keystroke_NameSan(benchmark::State& state) { KeystrokeBench(state, false, "sa", Qt::Key_N, "n"); }
-// The dearest keystroke: back to an empty field, every airport listed.
-void BM_Keystroke_BackspaceToEverything(benchmark::State& state) {
-  KeystrokeBench(state, false, "s", Qt::Key_Backspace, "");
+// The column fitting alone, on the rows a name field's text lists.
+void BM_Fit(benchmark::State& state, size_t airports, const char* name) {
+  UsePrefix(airports);
+  Environment::Get().EnsureApp();
+  auto dlg = ReadyWindow();
+  dlg->m_nameEdit->setText(QString::fromLatin1(name));
+  QApplication::processEvents();
+  for (auto _ : state) dlg->m_resultList->AutoSizeColumns(false);
+  state.counters["rows"] = dlg->m_resultList->rowCountShown();
 }
-void BM_Keystroke_IdK(benchmark::State& state) { KeystrokeBench(state, true, "", Qt::Key_K, "K"); }
 
-void BM_StartToReadyWindow(benchmark::State& state) {
-  Environment::Get();
+// Each start makes its application, then its window, and ends when the
+// window is ready; the application's end is not timed.
+void BM_StartWindow(benchmark::State& state, size_t airports) {
+  UsePrefix(airports);
+  Environment::Get().EndApp();
+  int progressTexts = 0;
   for (auto _ : state) {
-    auto dlg = ReadyWindow();
+    progressTexts = 0;
+    auto app = Environment::NewApplication();
+    auto dlg = ReadyWindow(&progressTexts);
     state.PauseTiming();
     dlg.reset();
+    app.reset();
+    state.ResumeTiming();
+  }
+  state.counters["progress_texts"] = progressTexts;
+}
+
+void BM_StartBareDialog(benchmark::State& state) {
+  Environment::Get().EndApp();
+  for (auto _ : state) {
+    auto app = Environment::NewApplication();
+    auto dlg = std::make_unique<QDialog>();
+    Ui::CAirportSearchDlg ui;
+    ui.setupUi(dlg.get());
+    dlg->show();
+    QApplication::processEvents();
+    state.PauseTiming();
+    dlg.reset();
+    app.reset();
     state.ResumeTiming();
   }
 }
 
 }  // namespace
 
-BENCHMARK(BM_Keystroke_NameS)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Keystroke_NameSa)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Keystroke_NameSan)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Keystroke_BackspaceToEverything)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Keystroke_IdK)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StartToReadyWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Milliseconds of the clock on the wall; the CPU column counts every thread
+// of the process (the loader's too), which stays readable on a busy machine.
+benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* b) {
+  return b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
 
 int main(int argc, char** argv) {
+  const std::vector<size_t> sizes = wexo::bench::TakeAirportCounts(&argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (size_t n : sizes) {
+    const std::string size = "/" + std::to_string(n);
+    for (const Keystroke& k : kKeystrokes)
+      Timed(benchmark::RegisterBenchmark((std::string("keystroke/") + k.label + size).c_str(), BM_Keystroke, n, k));
+    Timed(benchmark::RegisterBenchmark(("fit/all" + size).c_str(), BM_Fit, n, ""));
+    Timed(benchmark::RegisterBenchmark(("fit/name_s" + size).c_str(), BM_Fit, n, "s"));
+    Timed(benchmark::RegisterBenchmark(("start/window" + size).c_str(), BM_StartWindow, n));
+  }
+  Timed(benchmark::RegisterBenchmark("start/bare_dialog", BM_StartBareDialog));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  Environment::Get().Shutdown();
+  Environment::Get().EndApp();
   return 0;
 }

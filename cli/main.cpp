@@ -8,7 +8,9 @@
 #include "cli/query_tool.h"
 
 int main(int argc, char** argv) {
-  std::string out, err;
+  // Rows go out while the search still prints; messages follow them.
+  wexo::cli::CommandOutput out(stdout);
+  std::string err;
   int status;
   // The readers report failures as codes; anything thrown past them (memory
   // running out on a huge input) still ends with a message, not an abort.
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
     err += std::string("wexo_airports_query: ") + e.what() + "\n";
     status = wexo::cli::kExitUnreadable;
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  out.Flush();
   std::fflush(stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);
   return status;

@@ -1,5 +1,6 @@
 #include "cli/query_tool.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -190,7 +191,7 @@ int OpenIndex(const std::string& folder, FacilityIndex* index, std::string* err)
 // ---------------------------------------------------------------------------
 // sims
 
-int RunSims(std::string* out, std::string* err) {
+int RunSims(CommandOutput* out, std::string* err) {
   SetSimEnableMask(kSupportedSimMask);
   SimTable sims;
   FileFailure registry;
@@ -264,7 +265,7 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
   return 0;
 }
 
-int RunSearch(const Options& o, const SimInstall* sims, int row, std::string* out, std::string* err) {
+int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
   const std::string& folder = *SimPath(sims, row);
   RowFormat format;
   int sortColumn;
@@ -323,25 +324,28 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, std::string* ou
   else if (sortColumn >= 0)
     SortResultRows(index, result.rows, sortColumn, !descending);
 
-  std::vector<OutputRow> rows;
-  rows.reserve(result.rows.size());
+  // Each row's cells are read and printed in turn: only the offsets of the
+  // rows are held.
+  RowWriter writer(format, factsOptions->point.has_value());
+  writer.Begin(out->buffer());
+  std::array<std::string, 6> cells;
   for (uint32_t airport : result.rows) {
     const AirportRowCells c = ReadAirportRow(index, airport);
-    OutputRow row;
-    row.cells = {Utf8(c.name), Utf8(c.ident), Utf8(c.city), Utf8(c.state), Utf8(c.country), Utf8(c.region)};
-    row.entry = airport;
+    cells = {Utf8(c.name), Utf8(c.ident), Utf8(c.city), Utf8(c.state), Utf8(c.country), Utf8(c.region)};
+    RowPlace place;
     if (factsOptions->point) {
       if (const std::optional<Placement> p = PlaceFrom(*factsOptions->point, facts.ForEntry(airport))) {
-        row.placed = true;
-        row.distanceNm = p->distanceNm;
-        row.bearing = p->bearingDeg;
+        place.placed = true;
+        place.distanceNm = p->distanceNm;
+        place.bearing = p->bearingDeg;
       }
     }
-    rows.push_back(std::move(row));
+    writer.Row(out->buffer(), cells, airport, place);
+    out->Pump();
   }
-  *out += FormatRows(rows, format, factsOptions->point.has_value());
+  writer.End(out->buffer());
   *err += AirportCountText(int32_t(result.rows.size()), result.tableCount) + "\n";
-  return rows.empty() ? kExitNothingFound : kExitOk;
+  return result.rows.empty() ? kExitNothingFound : kExitOk;
 }
 
 // ---------------------------------------------------------------------------
@@ -386,7 +390,8 @@ std::string GuidText(const uint32_t guid[4], const char* open, const char* close
   return text;
 }
 
-int RunAirportCommand(const Options& o, const SimInstall* sims, int row, std::string* out, std::string* err) {
+int RunAirportCommand(const Options& o, const SimInstall* sims, int row, CommandOutput* out,
+                      std::string* err) {
   const bool report = o.command == "report";
   const std::string& folder = *SimPath(sims, row);
   FacilityIndex index;
@@ -520,7 +525,13 @@ program's own messages, such as "ERROR:2 Flight Simulator cannot be located."
 )HELP";
 }
 
-int RunQuery(const std::vector<std::string>& args, std::string* out, std::string* err) {
+void CommandOutput::Flush() {
+  if (!stream_ || buffer_.empty()) return;
+  std::fwrite(buffer_.data(), 1, buffer_.size(), stream_);
+  buffer_.clear();
+}
+
+int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::string* err) {
   Options o;
   if (int status = ParseOptions(args, &o, err)) return status;
   if (o.has("help")) {

@@ -2,7 +2,9 @@
 // wexo_airports_query: the program's answers on the command line, for scripts
 // and for checking the window. It works on the same core and chooses its
 // simulator the way the window does.
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wexo::cli {
@@ -16,9 +18,40 @@ inline constexpr int kExitUnreadable = 4;     // an index or scenery file cannot
 // The text of --help.
 std::string HelpText();
 
+// A command's standard output. With a stream, what is appended goes out in
+// pieces as it gathers, so a listing of any length is never held whole;
+// without one it is all kept in text().
+class CommandOutput {
+ public:
+  explicit CommandOutput(std::FILE* stream = nullptr) : stream_(stream) {}
+  ~CommandOutput() { Flush(); }
+  CommandOutput(const CommandOutput&) = delete;
+  CommandOutput& operator=(const CommandOutput&) = delete;
+
+  CommandOutput& operator+=(std::string_view text) {
+    buffer_ += text;
+    Pump();
+    return *this;
+  }
+  // For writers that append in place: append to buffer(), then Pump().
+  std::string& buffer() { return buffer_; }
+  void Pump() {
+    if (stream_ && buffer_.size() >= kPiece) Flush();
+  }
+  // Writes out whatever is held (nothing without a stream).
+  void Flush();
+  // What is held: everything appended when there is no stream.
+  const std::string& text() const { return buffer_; }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  std::FILE* stream_;
+  std::string buffer_;
+};
+
 // Runs one command line (the arguments after the program name). Standard
-// output's text is appended to *out, standard error's to *err, both UTF-8;
-// returns the exit status.
-int RunQuery(const std::vector<std::string>& args, std::string* out, std::string* err);
+// output's text goes to *out, standard error's is appended to *err, both
+// UTF-8; returns the exit status.
+int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::string* err);
 
 }  // namespace wexo::cli

@@ -59,51 +59,60 @@ std::string JsonString(std::string_view text) {
   return out;
 }
 
-std::string FormatRows(const std::vector<OutputRow>& rows, RowFormat format, bool withPlace) {
-  std::string out;
-  if (format == RowFormat::kJson) {
-    if (rows.empty()) return "[]\n";
-    out += "[\n";
-    for (size_t r = 0; r < rows.size(); ++r) {
-      out += "  {";
-      for (size_t c = 0; c < 6; ++c) {
-        out += JsonString(kJsonKeys[c]) + ": " + JsonString(rows[r].cells[c]) + ", ";
-      }
-      out += "\"entry\": " + std::to_string(rows[r].entry);
-      if (withPlace) {
-        const OutputRow& row = rows[r];
-        out += ", \"distance_nm\": " + (row.placed ? DistanceText(row.distanceNm) : std::string("null"));
-        out += ", \"bearing\": " + (row.placed ? std::to_string(row.bearing) : std::string("null"));
-      }
-      out += "}";
-      out += r + 1 < rows.size() ? ",\n" : "\n";
-    }
-    out += "]\n";
-    return out;
-  }
-  const char separator = format == RowFormat::kCsv ? ',' : '\t';
-  auto field = [format](std::string_view t) { return format == RowFormat::kCsv ? CsvField(t) : TsvField(t); };
+void RowWriter::Begin(std::string& out) {
+  // A JSON listing opens with its first row, as an empty one reads "[]".
+  if (format_ == RowFormat::kJson) return;
+  const char separator = format_ == RowFormat::kCsv ? ',' : '\t';
   for (size_t c = 0; c < 7; ++c) {
     if (c) out += separator;
     out += kHeadings[c];
   }
-  if (withPlace) out += std::string(1, separator) + "Distance (nm)" + separator + "Bearing";
+  if (withPlace_) {
+    out += separator;
+    out += "Distance (nm)";
+    out += separator;
+    out += "Bearing";
+  }
   out += '\n';
-  for (const OutputRow& row : rows) {
+}
+
+void RowWriter::Row(std::string& out, const std::array<std::string, 6>& cells, uint32_t entry,
+                    const RowPlace& place) {
+  if (format_ == RowFormat::kJson) {
+    out += rows_ == 0 ? "[\n" : ",\n";
+    out += "  {";
     for (size_t c = 0; c < 6; ++c) {
-      out += field(row.cells[c]);
+      out += JsonString(kJsonKeys[c]);
+      out += ": ";
+      out += JsonString(cells[c]);
+      out += ", ";
+    }
+    out += "\"entry\": " + std::to_string(entry);
+    if (withPlace_) {
+      out += ", \"distance_nm\": " + (place.placed ? DistanceText(place.distanceNm) : std::string("null"));
+      out += ", \"bearing\": " + (place.placed ? std::to_string(place.bearing) : std::string("null"));
+    }
+    out += "}";
+  } else {
+    const char separator = format_ == RowFormat::kCsv ? ',' : '\t';
+    for (size_t c = 0; c < 6; ++c) {
+      out += format_ == RowFormat::kCsv ? CsvField(cells[c]) : TsvField(cells[c]);
       out += separator;
     }
-    out += std::to_string(row.entry);
-    if (withPlace) {
+    out += std::to_string(entry);
+    if (withPlace_) {
       out += separator;
-      if (row.placed) out += DistanceText(row.distanceNm);
+      if (place.placed) out += DistanceText(place.distanceNm);
       out += separator;
-      if (row.placed) out += std::to_string(row.bearing);
+      if (place.placed) out += std::to_string(place.bearing);
     }
     out += '\n';
   }
-  return out;
+  ++rows_;
+}
+
+void RowWriter::End(std::string& out) {
+  if (format_ == RowFormat::kJson) out += rows_ == 0 ? "[]\n" : "\n]\n";
 }
 
 }  // namespace wexo::cli

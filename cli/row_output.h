@@ -1,24 +1,19 @@
 #pragma once
 // The results rows as text for scripts: tab-separated, comma-separated or
-// JSON, every text in UTF-8.
+// JSON, every text in UTF-8, written one row at a time so that no listing,
+// however long, is held whole.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace wexo::cli {
 
 enum class RowFormat { kTsv, kCsv, kJson };
 
-// One results row: the six cells of the window's list (airport name, ID,
-// city, state/province, country/region, global region) in UTF-8, and the
-// airport's INDEX_FILE offset.
-struct OutputRow {
-  std::array<std::string, 6> cells;
-  uint32_t entry = 0;
-  // Distance (nm) and bearing from a reference point, when the airport's
-  // position is known.
+// Where a row's airport lies from the reference point of a search with one:
+// unplaced when its position is not known.
+struct RowPlace {
   bool placed = false;
   double distanceNm = 0;
   int bearing = 0;
@@ -35,9 +30,25 @@ std::string JsonString(std::string_view text);
 // The rows in a format: tsv and csv start with a heading line ("Airport
 // Name", "ID", "City", "State/Prov.", "Country/Region", "Global", "Entry");
 // json is an array of objects with the keys name, id, city, state, country,
-// region and entry, one object a line. Lines end in "\n". `withPlace` adds
-// "Distance (nm)" and "Bearing" cells after "Entry" (json: distance_nm with
-// one decimal and bearing), empty (null) for a row that is not placed.
-std::string FormatRows(const std::vector<OutputRow>& rows, RowFormat format, bool withPlace = false);
+// region and entry, one object a line ("[]" when there is none). Lines end
+// in "\n". `withPlace` adds "Distance (nm)" and "Bearing" cells after
+// "Entry" (json: distance_nm with one decimal and bearing), empty (null) for
+// a row that is not placed. Begin, then Row for each row, then End, each
+// appending its text to `out`.
+class RowWriter {
+ public:
+  explicit RowWriter(RowFormat format, bool withPlace = false) : format_(format), withPlace_(withPlace) {}
+  void Begin(std::string& out);
+  // One results row: the six cells of the window's list (airport name, ID,
+  // city, state/province, country/region, global region) in UTF-8, the
+  // airport's INDEX_FILE offset and, with places, where it lies.
+  void Row(std::string& out, const std::array<std::string, 6>& cells, uint32_t entry, const RowPlace& place = {});
+  void End(std::string& out);
+
+ private:
+  RowFormat format_;
+  bool withPlace_;
+  size_t rows_ = 0;
+};
 
 }  // namespace wexo::cli

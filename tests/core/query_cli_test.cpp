@@ -402,6 +402,34 @@ TEST_F(QueryTool, SearchPrefixesAndFiltersAgreeWithTheCore) {
   EXPECT_EQ(world.err.substr(0, 5), pacific.err.substr(0, 5));  // the same number of rows
 }
 
+// A JSON listing far longer than what the tool gathers before writing: one
+// array, one object a line in the search's order, a comma after each but the
+// last.
+TEST_F(QueryTool, SearchJsonListingOfEveryAirport) {
+  const SampleIndex fs22(5);
+  const std::vector<uint32_t> expected = SearchAirports(fs22.index(), {}).rows;
+  const ToolResult r = RunSample({"search", "--format", "json"});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_GT(r.out.size(), 1000000u);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < r.out.size();) {
+    const size_t end = r.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "the last line ends in a line break";
+    lines.push_back(r.out.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), expected.size() + 2);
+  EXPECT_EQ(lines.front(), "[");
+  EXPECT_EQ(lines.back(), "]");
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string& line = lines[i + 1];
+    const std::string end = "\"entry\": " + std::to_string(expected[i]) + (i + 1 < expected.size() ? "}," : "}");
+    ASSERT_EQ(line.rfind("  {\"name\": ", 0), 0u) << line;
+    ASSERT_TRUE(line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0)
+        << "row " << i << ": " << line;
+  }
+}
+
 TEST_F(QueryTool, SearchWithoutRows) {
   const std::string total = std::to_string(SampleIndex(5).AirportTotal());
   const std::vector<std::vector<std::string>> cases = {

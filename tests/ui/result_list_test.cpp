@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QtTest>
 
+#include "app/CellWidthEstimates.h"
 #include "app/XAirportListCtrl.h"
 #include "app/feedback.h"
 #include "ui/support/sim_fixture.h"
@@ -47,6 +48,8 @@ class ResultListTest : public QObject {
   void rowsOfEvenPositionAreTinted();
   void columnsFitHeadingsThenCells();
   void keepWiderKeepsAWiderColumn();
+  void widthEstimatesAreEachAirportsOwn();
+  void fittingFollowsTheRowsTheFontAndTheIndex();
   void headingClicksOrderRowsAndBeepWhenEmpty();
   void lockedRowsRefuseHeadingClicks();
   void rowsOfAClosedIndexAreNeverShown();
@@ -152,6 +155,88 @@ void ResultListTest::keepWiderKeepsAWiderColumn() {
   QCOMPARE(list.columnWidth(0), fit + 200);
   list.AutoSizeColumn(0, false);
   QCOMPARE(list.columnWidth(0), fit);
+}
+
+// With every byte one unit wide an estimate is the length of the cell's text:
+// each airport gets its own, whatever its place in the file.
+void ResultListTest::widthEstimatesAreEachAirportsOwn() {
+  OpenWorld world;
+  std::array<int, 256> one;
+  one.fill(1);
+  const CellWidthEstimates estimates(*world.index, one);
+  QCOMPARE(estimates.airportCount(), world.rows.size());
+  for (uint32_t a : world.rows) {
+    const CellWidthEstimates::Widths w = estimates.Of(a);
+    for (int c = 0; c < CellWidthEstimates::kColumns; ++c)
+      QCOMPARE(int(w[size_t(c)]), int(std::strlen(wexo::AirportRowCell(*world.index, a, c))));
+  }
+  // The candidates of one row are that row; those of every airport hold the
+  // longest name ("Seattle-Tacoma Intl") first.
+  for (const auto& column : estimates.Candidates({world.rows[3]}))
+    QCOMPARE(column, std::vector<uint32_t>{world.rows[3]});
+  const std::vector<uint32_t>& names = estimates.WidestOfAll(0);
+  QVERIFY(!names.empty());
+  QCOMPARE(QString::fromLatin1(wexo::AirportRowCell(*world.index, names.front(), 0)),
+           QStringLiteral("Seattle-Tacoma Intl"));
+}
+
+// Every fitting equals a measurement of the rows shown, whatever the list
+// showed before: fewer rows, every airport again, a larger font, another
+// index.
+void ResultListTest::fittingFollowsTheRowsTheFontAndTheIndex() {
+  OpenWorld world;
+  XAirportListCtrl list;
+  list.resize(800, 300);
+  QAbstractItemView& view = list;
+  auto checkFit = [&](const char* step) {
+    list.AutoSizeColumns(false);
+    for (int c = 0; c < 6; ++c) {
+      const int expected = std::max(view.sizeHintForColumn(c), list.horizontalHeader()->sectionSizeHint(c));
+      if (list.columnWidth(c) != expected)
+        QFAIL(qPrintable(QStringLiteral("%1, column %2: %3 instead of %4")
+                             .arg(step)
+                             .arg(c)
+                             .arg(list.columnWidth(c))
+                             .arg(expected)));
+    }
+  };
+  const std::vector<uint32_t> half(world.rows.begin(), world.rows.begin() + ptrdiff_t(world.rows.size() / 2));
+  struct Step {
+    const char* name;
+    std::vector<uint32_t> rows;
+  };
+  const Step steps[] = {{"every airport", world.rows},
+                        {"one row", {world.rows[1]}},
+                        {"every airport again", world.rows},
+                        {"half", half},
+                        {"every airport once more", world.rows}};
+  for (const Step& step : steps) {
+    list.results()->SetRows(world.index, step.rows);
+    checkFit(step.name);
+  }
+  const int before = list.columnWidth(0);
+  QFont larger = list.font();
+  larger.setPointSizeF(larger.pointSizeF() * 2);
+  list.setFont(larger);
+  checkFit("every airport in a larger font");
+  QVERIFY(list.columnWidth(0) > before);
+
+  // Another index with a longer name than any of the first.
+  wexo::testing::TempDir dir;
+  wexo::formats::IndexWriter w;
+  wexo::uitest::WriteWorld(w);
+  const uint32_t region = w.AddRegion("Antarctica");
+  const uint32_t country = w.AddCountry("Antarctica", region);
+  const uint32_t state = w.AddState("Ross Dependency", country);
+  w.AddAirport("McMurdo Station Williams Field Skiway", "NZWD", w.AddCity("McMurdo", state));
+  w.WriteTo(dir.path());
+  auto longer = std::make_shared<wexo::FacilityIndex>();
+  std::string message;
+  QVERIFY2(wexo::OpenIndexPair(dir.path(), *longer, &message), message.c_str());
+  const int widest = list.columnWidth(0);
+  list.results()->SetRows(longer, wexo::SearchAirports(*longer, {}).rows);
+  checkFit("every airport of another index");
+  QVERIFY(list.columnWidth(0) > widest);
 }
 
 void ResultListTest::headingClicksOrderRowsAndBeepWhenEmpty() {

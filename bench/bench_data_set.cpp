@@ -1,0 +1,222 @@
+#include "bench/bench_data_set.h"
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "format_writer/index_writer.h"
+#include "format_writer/wine_prefix_writer.h"
+#include "index/airport_search.h"
+#include "index/facility_index.h"
+#include "platform/windows1252.h"
+#include "sample_sim/sample_sim.h"
+#include "sim/sim_table.h"
+
+namespace wexo::bench {
+namespace {
+
+const sample::SampleSimLayout& Fs2002Layout() {
+  for (const sample::SampleSimLayout& l : sample::SampleSimLayouts())
+    if (l.row == kSimFs2002) return l;
+  throw std::runtime_error("the sample has no Flight Simulator 2002");
+}
+
+class TempFolders {
+ public:
+  static TempFolders& Get() {
+    static TempFolders folders;
+    return folders;
+  }
+  std::string Make(const char* what) {
+    std::string tmpl = std::string("/tmp/wexo-") + what + "-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    made_.push_back(tmpl);
+    return tmpl;
+  }
+  ~TempFolders() {
+    std::error_code ignored;
+    for (const std::string& f : made_) std::filesystem::remove_all(f, ignored);
+  }
+
+ private:
+  std::vector<std::string> made_;
+};
+
+FacilityIndex OpenFs2002(const std::string& prefix) {
+  FacilityIndex index;
+  std::string message;
+  if (!OpenIndexPair(Fs2002HostFolder(prefix), index, &message))
+    throw std::runtime_error("cannot open the airport directory in " + prefix + ": " + message);
+  return index;
+}
+
+void Check(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+std::vector<size_t> TakeAirportCounts(int* argc, char** argv) {
+  std::vector<size_t> sizes = {43710, 1000000};
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp(argv[i], "--airports=", 11) != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    sizes.clear();
+    const std::string list = argv[i] + 11;
+    for (size_t at = 0; at < list.size();) {
+      const size_t comma = std::min(list.find(',', at), list.size());
+      sizes.push_back(std::stoull(list.substr(at, comma - at)));
+      at = comma + 1;
+    }
+  }
+  *argc = kept;
+  return sizes;
+}
+
+std::string TempFolder(const char* what) { return TempFolders::Get().Make(what); }
+
+const std::string& SamplePrefix() {
+  static const std::string prefix = [] {
+    std::string p = WEXO_SAMPLE_PREFIX;
+    if (std::filesystem::exists(p + "/system.reg")) return p;
+    p = TempFolders::Get().Make("bench-sample");
+    sample::WriteSampleSim(sample::LoadDataset(WEXO_SAMPLE_DATA_DIR), p);
+    return p;
+  }();
+  return prefix;
+}
+
+std::string Fs2002Folder() { return Fs2002Layout().folder; }
+
+std::string Fs2002HostFolder(const std::string& prefix) {
+  // "C:\Program Files\...\FS2002\" below the prefix's drive_c.
+  std::string folder = Fs2002Folder().substr(3);
+  for (char& c : folder)
+    if (c == '\\') c = '/';
+  return prefix + "/drive_c/" + folder;
+}
+
+void WriteGrownPrefix(size_t airports, const std::string& prefix) {
+  const FacilityIndex sample = OpenFs2002(SamplePrefix());
+  const MappedFile* idx = sample.indexFile.get();
+  const MappedFile* str = sample.strIndex.get();
+  formats::IndexWriter out;
+  std::unordered_map<uint32_t, uint32_t> moved;  // sample offset -> new offset
+  for (int k = 0; k < 4; ++k) {
+    const IndexTable table = IndexTable(k);
+    const uint8_t* start = TableStart(str, table);
+    for (int32_t i = 0; i < TableCount(str, table); ++i) {
+      const uint32_t e = TableElement(start, i);
+      const std::string_view name = EntryName(idx, e);
+      const uint32_t parent = k == 0 ? 0 : moved.at(EntryParent(idx, e));
+      uint32_t at = 0;
+      switch (table) {
+        case IndexTable::Region: at = out.AddRegion(name); break;
+        case IndexTable::Country: at = out.AddCountry(name, parent); break;
+        case IndexTable::State: at = out.AddState(name, parent); break;
+        default: at = out.AddCity(name, parent); break;
+      }
+      moved[e] = at;
+    }
+  }
+  const int32_t count = AirportCount(str);
+  const uint8_t* table = AirportTable(str);
+  for (size_t n = 0; n < airports; ++n) {
+    const uint32_t a = TableElement(table, int32_t(n % size_t(count)));
+    const size_t copy = n / size_t(count);
+    std::string name = EntryName(idx, a), ident = AirportIdentText(idx, a);
+    if (copy > 0) {
+      name += " " + std::to_string(copy + 1);
+      if (!ident.empty()) ident += "-" + std::to_string(copy + 1);
+    }
+    const AirportFileRef ref = ReadAirportFileRef(idx, a);
+    formats::FileRefSpec spec;
+    for (int g = 0; g < 4; ++g) spec.guid[g] = ref.fileGuid[g];
+    spec.airportOffset = ref.airportOffset;
+    out.AddAirport(name, ident, moved.at(EntryParent(idx, a)), spec);
+  }
+  const sample::SampleSimLayout& layout = Fs2002Layout();
+  formats::WriteWinePrefix(prefix, {{layout.registryKey, {formats::StringValue("EXE PATH", layout.folder)}}});
+  const std::string host = Fs2002HostFolder(prefix);
+  std::filesystem::create_directories(host);
+  out.WriteTo(host);
+}
+
+const std::string& PrefixWithAirports(size_t airports) {
+  static std::map<size_t, std::string> made;
+  if (airports == 0) return SamplePrefix();
+  if (auto it = made.find(airports); it != made.end()) return it->second;
+  const FacilityIndex sample = OpenFs2002(SamplePrefix());
+  if (size_t(AirportCount(sample.strIndex.get())) == airports) return made[airports] = SamplePrefix();
+  const std::string prefix = TempFolders::Get().Make("bench-prefix");
+  WriteGrownPrefix(airports, prefix);
+  return made[airports] = prefix;
+}
+
+void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
+  const FacilityIndex index = OpenFs2002(prefix);
+  std::filesystem::remove(path);
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open(path.c_str(), &raw);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+  Check(opened, raw, path.c_str());
+  auto exec = [&](const char* sql) { Check(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), raw, sql); };
+  exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+       "CREATE TABLE airports(pos INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE, ident TEXT COLLATE NOCASE,"
+       " city TEXT, state TEXT, country TEXT COLLATE NOCASE, region TEXT, entry INTEGER);"
+       "BEGIN");
+  sqlite3_stmt* insert = nullptr;
+  Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert, nullptr),
+        raw, "insert");
+  const int32_t count = AirportCount(index.strIndex.get());
+  const uint8_t* table = AirportTable(index.strIndex.get());
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t a = TableElement(table, i);
+    const AirportRowCells c = ReadAirportRow(index, a);
+    const char* cells[6] = {c.name, c.ident, c.city, c.state, c.country, c.region};
+    for (int k = 0; k < 6; ++k) {
+      const std::string text = Windows1252ToUtf8(cells[k]);
+      sqlite3_bind_text(insert, k + 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    sqlite3_bind_int64(insert, 7, a);
+    sqlite3_bind_int64(insert, 8, i);
+    Check(sqlite3_step(insert), raw, "insert");
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  // Each index holds every column a question prints, so no question reads the
+  // table itself; the table position (the rowid) right after the key orders
+  // equal names, so rows come out in the index's order with no sort.
+  exec("COMMIT;"
+       "CREATE INDEX airports_name ON airports(name, pos, ident, city, state, country, region, entry);"
+       "CREATE INDEX airports_ident ON airports(ident, pos, name, city, state, country, region, entry);"
+       "CREATE INDEX airports_country ON airports(country, name, pos, ident, city, state, region, entry);"
+       "ANALYZE;");
+}
+
+std::string NoCasePrefixEnd(const std::string& prefix) {
+  std::string end = prefix;
+  for (char& c : end)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  while (!end.empty() && uint8_t(end.back()) == 0xFF) end.pop_back();
+  if (end.empty()) return end;
+  char& last = end.back();
+  last = char(uint8_t(last) + 1);
+  // Folded texts hold no upper-case letters: after '@' comes '['.
+  if (last >= 'A' && last <= 'Z') last = '[';
+  return end;
+}
+
+}  // namespace wexo::bench

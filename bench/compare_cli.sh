@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Whole-process comparison: `wexo_airports_query search` against the sqlite3
+# command line on the equivalent database, each printing the same rows with
+# their six cells, at the sample's size and at 1,000,000 airports.
+#
+#   bench/compare_cli.sh [BUILD_DIR] [SIZES...]
+#
+# BUILD_DIR defaults to ./build, SIZES to "43710 1000000". The prefixes and
+# databases are written by bench_data into a temporary folder removed at the
+# end. Timings use hyperfine when it is installed, else the best of ten runs
+# under /usr/bin/time. The peak memory of each command is printed too.
+set -euo pipefail
+
+build=${1:-build}
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(43710 1000000)
+tool=$build/cli/wexo_airports_query
+data=$build/bench/bench_data
+for f in "$tool" "$data"; do
+  [ -x "$f" ] || { echo "missing $f: build it first" >&2; exit 1; }
+done
+command -v sqlite3 >/dev/null || { echo "sqlite3 is missing (tools/setup-deps.sh installs it)" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/wexo-compare-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cells="SELECT name, ident, city, state, country, region, entry FROM airports"
+
+# The search and its SQL twin: the same rows in the same order (by name,
+# equal names in table order).
+questions=(
+  "name_san|search --name san|$cells WHERE name >= 'san' AND name < 'sao' ORDER BY name, pos"
+  "id_K|search --id K|$cells WHERE ident >= 'k' AND ident < 'l' ORDER BY name, pos"
+  "country_France|search --country France|$cells WHERE country = 'France' ORDER BY name, pos"
+  "everything|search|$cells ORDER BY name, pos"
+)
+
+best_of_ten() {  # prints the least elapsed seconds of ten runs
+  local best=""
+  for _ in $(seq 10); do
+    local t
+    t=$( { /usr/bin/time -f %e "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+  done
+  echo "$best"
+}
+
+peak_kb() {  # the command's peak resident memory in KiB
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
+}
+
+for n in "${sizes[@]}"; do
+  prefix=$work/prefix-$n db=$work/airports-$n.sqlite
+  echo "== $n airports"
+  "$data" --airports "$n" --prefix "$prefix" --sqlite "$db"
+  for q in "${questions[@]}"; do
+    IFS='|' read -r label args sql <<<"$q"
+    read -r -a words <<<"$args"
+    core=(env WINEPREFIX="$prefix" "$tool" "${words[@]}")
+    lite=(sqlite3 -readonly -tabs "$db" "$sql")
+    rows_core=$("${core[@]}" 2>/dev/null | tail -n +2 | wc -l)
+    rows_lite=$("${lite[@]}" | wc -l)
+    echo "-- $label: $rows_core rows (query tool), $rows_lite rows (sqlite3)"
+    if command -v hyperfine >/dev/null; then
+      hyperfine -N --warmup 2 --min-runs 10 --style basic \
+        -n "query tool $label" "$(printf '%q ' "${core[@]}")" \
+        -n "sqlite3 $label" "$(printf '%q ' "${lite[@]}")" 2>&1 | grep -v '^ *$'
+    else
+      echo "query tool: best $(best_of_ten "${core[@]}") s; sqlite3: best $(best_of_ten "${lite[@]}") s"
+    fi
+    echo "peak RSS: query tool $(peak_kb "${core[@]}") KiB, sqlite3 $(peak_kb "${lite[@]}") KiB"
+  done
+done
