@@ -304,14 +304,25 @@ void SortByKey(std::vector<uint32_t>& rows, std::vector<uint32_t>& keys, uint32_
   }
 }
 
-// True when `rows` already stand in the stable order by name in the
-// direction given (every neighbour pair in order or equal).
-bool InNameOrder(const MappedFile* idx, const std::vector<uint32_t>& rows, bool ascending) {
-  for (size_t i = 1; i < rows.size(); ++i) {
+// Where the name changes along `rows`, and whether the rows never go down
+// (ascending) or never go up (descending) by name: one pass over neighbours.
+struct NameRuns {
+  std::vector<size_t> starts;  // the first row of every run of equal names
+  bool ascending = true;
+  bool descending = true;
+};
+
+NameRuns FindNameRuns(const MappedFile* idx, const std::vector<uint32_t>& rows) {
+  NameRuns runs;
+  if (!rows.empty()) runs.starts.push_back(0);
+  for (size_t i = 1; i < rows.size() && (runs.ascending || runs.descending); ++i) {
     const int c = CompareEntryNames(idx, rows[i - 1], rows[i]);
-    if (ascending ? c > 0 : c < 0) return false;
+    if (c == 0) continue;
+    runs.starts.push_back(i);
+    if (c > 0) runs.ascending = false;
+    if (c < 0) runs.descending = false;
   }
-  return true;
+  return runs;
 }
 
 }  // namespace
@@ -323,15 +334,14 @@ void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int
     // The rows of a search stand in name order already, and a heading click
     // flips them: both are a walk over neighbours. Runs of equal names keep
     // their present order either way.
-    if (InNameOrder(idx, rows, ascending)) return;
-    if (InNameOrder(idx, rows, !ascending)) {
+    const NameRuns runs = FindNameRuns(idx, rows);
+    if (ascending ? runs.ascending : runs.descending) return;
+    if (ascending ? runs.descending : runs.ascending) {
       std::vector<uint32_t> flipped;
       flipped.reserve(rows.size());
-      for (size_t end = rows.size(); end > 0;) {
-        size_t begin = end - 1;
-        while (begin > 0 && CompareEntryNames(idx, rows[begin - 1], rows[begin]) == 0) --begin;
-        flipped.insert(flipped.end(), rows.begin() + ptrdiff_t(begin), rows.begin() + ptrdiff_t(end));
-        end = begin;
+      for (size_t r = runs.starts.size(), end = rows.size(); r-- > 0;) {
+        flipped.insert(flipped.end(), rows.begin() + ptrdiff_t(runs.starts[r]), rows.begin() + ptrdiff_t(end));
+        end = runs.starts[r];
       }
       rows.swap(flipped);
       return;

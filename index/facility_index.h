@@ -95,7 +95,8 @@ struct IndexProblem {
 // state's a country, every city's a state, every airport's a city; every
 // airport's identifier an entry no table lists, and its AirportFileRef
 // inside the file. 1, or 0 with ERROR_INVALID_DATA and the first problem
-// found.
+// found (whether an identifier is listed in a table is asked last, of all
+// identifiers at once).
 int ValidateIndexPair(const MappedFile* indexFile, const MappedFile* strIndex, IndexProblem* problem);
 
 // The airports' name and identifier order, worked out once when a pair is
