@@ -1,13 +1,17 @@
 #include "app/CAirportSearchDlg.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QToolTip>
 
@@ -22,6 +26,7 @@
 #include "controls/XMaskedBitmap.h"
 #include "controls/error_box.h"
 #include "controls/resources.h"
+#include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
 #include "app/dialogs/CSelectSimDlg.h"
@@ -35,6 +40,8 @@ namespace {
 constexpr const char* kCompany = "quorvent";
 constexpr const char* kApplication = "wexo_airports";
 constexpr const char* kDefaultSimKey = "DefaultSim";
+// The window's place and size on the desktop when the user last closed it.
+constexpr const char* kGeometryKey = "WindowGeometry";
 constexpr int kDefaultSim = wexo::kSimFs2002;
 
 // The commands of the results list's context menu.
@@ -64,6 +71,36 @@ QString FromWindows1252(const std::string& bytes) { return QString::fromStdStrin
 
 std::string ToWindows1252(const QString& text) { return wexo::Utf8ToWindows1252(text.toStdString()); }
 
+// True when a window at `rect` would show its title bar and a fair part of
+// itself on one of the screens present now.
+bool ShownOnSomeScreen(const QRect& rect) {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    const QRect seen = area.intersected(rect);
+    if (rect.top() >= area.top() && rect.top() < area.bottom() && seen.width() >= qMin(rect.width(), 100) &&
+        seen.height() >= qMin(rect.height(), 50))
+      return true;
+  }
+  return false;
+}
+
+// A filter choice disables the search controls while it refills the window,
+// which moves the focus off a disabled list; this hands it back to where
+// the user was once they are enabled again.
+class FocusKeeper {
+ public:
+  explicit FocusKeeper(QWidget* window) : m_widget(window->focusWidget()) {}
+  ~FocusKeeper() {
+    if (m_widget && m_widget->isEnabled() && m_widget->isVisibleTo(m_widget->window()))
+      m_widget->setFocus(Qt::OtherFocusReason);
+  }
+  FocusKeeper(const FocusKeeper&) = delete;
+  FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+ private:
+  QPointer<QWidget> m_widget;
+};
+
 const wexo::FacilityIndex& IndexOrNone(const std::shared_ptr<wexo::FacilityIndex>& index) {
   static const wexo::FacilityIndex none;
   return index ? *index : none;
@@ -75,7 +112,7 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
   Ui_CAirportSearchDlg ui;
   ui.setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   wexo::ui::ApplyDialogUnits(this);
   DoDataExchange();
 
@@ -102,12 +139,7 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
 }
 
 CAirportSearchDlg::~CAirportSearchDlg() {
-  {
-    std::lock_guard<std::mutex> lock(m_boxMutex);
-    m_closing = true;
-  }
-  m_boxClosed.notify_all();
-  if (m_loader.joinable()) m_loader.join();
+  StopLoader();
   // The models go before the index they show.
   m_resultList->results()->Clear();
   for (FilterListModel* model : m_filterModels) model->Clear();
@@ -142,6 +174,7 @@ void CAirportSearchDlg::ConnectMessageMap() {
   connect(m_newSearchButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnNewSearch);
   connect(m_simButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnSelectSimulator);
   connect(m_resultList, &QWidget::customContextMenuRequested, this, &CAirportSearchDlg::OnResultRightClick);
+  connect(m_resultList, &QAbstractItemView::doubleClicked, this, &CAirportSearchDlg::OnResultDoubleClick);
   connect(m_helpButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnHelp);
   // A choice the user makes; a selection made by the program runs none of these.
   connect(m_regionCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnRegionChanged);
@@ -169,6 +202,7 @@ bool CAirportSearchDlg::OnInitDialog() {
     return false;
   }
   SetupResultColumns();
+  RestoreWindowGeometry();
   StartLoader();
   return true;
 }
@@ -220,7 +254,7 @@ int CAirportSearchDlg::FindSimulators() {
   auto cannotLocate = [this] {
     const uint32_t code = wexo::LastError();
     m_errorText = wexo::SystemMessageText(code);
-    ShowErrorBox(wexo::ErrorMessage(code, "Flight Simulator cannot be located."));
+    ShowErrorBox(NoSimulatorMessage(code));
     return 0;
   };
   wexo::SetSimEnableMask(wexo::kSupportedSimMask);
@@ -240,11 +274,21 @@ int CAirportSearchDlg::FindSimulators() {
   const bool several = wexo::CountFoundSims(m_sims) > 1;
   m_simButton->setEnabled(several);
   if (!wexo::SimPath(m_sims, m_simIndex)) m_simIndex = m_sims[wexo::kSimFs2002].path ? wexo::kSimFs2002 : wexo::kSimCfs2;
-  m_simButton->setText(QString::fromLatin1(m_sims[m_simIndex].shortName));
-  m_simButton->show();
   m_simButton->setEnabled(several);
   UpdateSimPicture();
   return 1;
+}
+
+std::string CAirportSearchDlg::NoSimulatorMessage(uint32_t code) {
+  std::string message = wexo::ErrorMessage(code, "Flight Simulator cannot be located.");
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  // On Linux the simulators live in a Wine prefix: say which one was
+  // searched and how to point the program at another.
+  const std::string prefix = wexo::Utf8ToWindows1252(wexo::WinePrefix());
+  message += "\r\n\r\nThe simulators were searched for in the Wine prefix " + prefix +
+             ". To use another prefix, start Wexo Airports with WINEPREFIX set to its folder, for example:\r\n"
+             "WINEPREFIX=$HOME/.wine-fs2002 wexo_airports\r\n";
+  return message;
 }
 
 int CAirportSearchDlg::SimPictureId(int simIndex) { return simIndex == wexo::kSimCfs2 ? 131 : 130; }
@@ -252,8 +296,17 @@ int CAirportSearchDlg::SimPictureId(int simIndex) { return simIndex == wexo::kSi
 void CAirportSearchDlg::UpdateSimPicture() {
   const int id = SimPictureId(m_simIndex);
   // A missing picture is a null one: nothing is drawn.
-  m_picture->setPicture(QPixmap(QStringLiteral(":/pictures/bitmap_%1.png").arg(id)));
+  const QPixmap picture = wexo::ui::SimulatorPicture(id, devicePixelRatioF());
+  m_picture->setPicture(picture);
+  // A bitmap control takes its picture's size from its top-left corner:
+  // the taller picture is never cut at the template's height.
+  if (!picture.isNull()) m_picture->resize(picture.deviceIndependentSize().toSize());
   m_picture->setProperty("bitmapId", id);
+  const QString name = QString::fromLatin1(m_sims[m_simIndex].displayName);
+  m_picture->setAccessibleName(QStringLiteral("Picture of ") + name);
+  m_simButton->setText(QString::fromLatin1(m_sims[m_simIndex].shortName));
+  m_simButton->setAccessibleName(QStringLiteral("Simulator: ") + name);
+  m_simButton->show();
 }
 
 void CAirportSearchDlg::OnSelectSimulator() {
@@ -264,8 +317,6 @@ void CAirportSearchDlg::OnSelectSimulator() {
   // nothing is reloaded, as after Cancel.
   if (dlg.m_selRow < 0 || dlg.m_selRow >= wexo::kSimCount || !m_sims[dlg.m_selRow].path) return;
   m_simIndex = dlg.m_selRow;
-  m_simButton->setText(QString::fromLatin1(m_sims[m_simIndex].shortName));
-  m_simButton->show();
   UpdateSimPicture();
   EnableSearchControls(0);
   if (!OpenIndexFiles()) {
@@ -409,6 +460,7 @@ void CAirportSearchDlg::SelectFilterItem(FilterLevel level, uint32_t entry) {
 }
 
 void CAirportSearchDlg::OnRegionChanged() {
+  FocusKeeper focus(this);
   EnableSearchControls(0);
   FillCountryList();
   FillStateList();
@@ -429,6 +481,7 @@ void CAirportSearchDlg::MoveListsAboveTo(FilterLevel level) {
 }
 
 void CAirportSearchDlg::OnCountryChanged() {
+  FocusKeeper focus(this);
   MoveListsAboveTo(FilterLevel::Country);
   EnableSearchControls(0);
   FillStateList();
@@ -437,6 +490,7 @@ void CAirportSearchDlg::OnCountryChanged() {
 }
 
 void CAirportSearchDlg::OnStateChanged() {
+  FocusKeeper focus(this);
   MoveListsAboveTo(FilterLevel::State);
   EnableSearchControls(0);
   FillCityList();
@@ -444,6 +498,7 @@ void CAirportSearchDlg::OnStateChanged() {
 }
 
 void CAirportSearchDlg::OnCityChanged() {
+  FocusKeeper focus(this);
   MoveListsAboveTo(FilterLevel::City);
   EnableSearchControls(0);
   FillAirportList();
@@ -476,8 +531,6 @@ void CAirportSearchDlg::ShowAirportResult(std::shared_ptr<const wexo::FacilityIn
   }
   m_loadingLabel->clear();
   EnableSearchControls(1);
-  // A disabled field cannot take the focus: give it once the field is enabled.
-  m_nameEdit->setFocus();
   emit airportListFilled();
 }
 
@@ -522,6 +575,9 @@ std::optional<uint32_t> CAirportSearchDlg::MarkedAirport() const {
 }
 
 void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
+  // Only a row has commands: below the rows, or in an empty list, the menu
+  // would act on a row the user did not point at.
+  if (!m_resultList->indexAt(clientPos).isValid()) return;
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("__CONTEXT__"));
   QAction* facility = menu.addAction(QStringLiteral("&Facility Information..."));
@@ -532,6 +588,12 @@ void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
   QAction* chosen = menu.exec(m_resultList->viewport()->mapToGlobal(clientPos));
   if (chosen == facility) OnFacilityInformation();
   if (chosen == properties) OnProperties();
+}
+
+void CAirportSearchDlg::OnResultDoubleClick(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  m_resultList->SetSelectionMark(index.row());
+  OnFacilityInformation();
 }
 
 void CAirportSearchDlg::OnProperties() {
@@ -550,8 +612,32 @@ void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
 void CAirportSearchDlg::OnOK() {
   QSettings settings(QString::fromLatin1(kCompany), QString::fromLatin1(kApplication));
   settings.setValue(QLatin1String(kDefaultSimKey), m_simIndex);
+  settings.setValue(QLatin1String(kGeometryKey), isMaximized() || isFullScreen() ? normalGeometry() : geometry());
   settings.sync();
   QDialog::accept();
+}
+
+void CAirportSearchDlg::closeEvent(QCloseEvent* event) {
+  if (!isVisible()) {
+    QDialog::closeEvent(event);
+    return;
+  }
+  // The window manager's close request (close box, Alt+F4, the desktop's
+  // "Close window") ends the program as Ok does: a window that ignored it
+  // would look hung, and killing it would lose the user's choice. A running
+  // loader is stopped first, so nothing of it outlives the window.
+  StopLoader();
+  OnOK();
+  event->accept();
+}
+
+void CAirportSearchDlg::RestoreWindowGeometry() {
+  QSettings settings(QString::fromLatin1(kCompany), QString::fromLatin1(kApplication));
+  const QRect stored = settings.value(QLatin1String(kGeometryKey)).toRect();
+  // A place on a screen that is gone (a monitor unplugged) is forgotten:
+  // the window opens at its template's size where the desktop puts it.
+  if (!stored.isValid() || !ShownOnSomeScreen(stored)) return;
+  setGeometry(QRect(stored.topLeft(), stored.size().expandedTo(minimumSize())));
 }
 
 void CAirportSearchDlg::OnCancel() { wexo::ui::Beep(800, 100); }
@@ -580,7 +666,27 @@ bool CAirportSearchDlg::eventFilter(QObject* watched, QEvent* event) {
 
 template <typename F>
 void CAirportSearchDlg::PostToWindow(F&& f) {
-  QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+  // What a stopped loader posted before it stopped is dropped: the window is
+  // closing.
+  QMetaObject::invokeMethod(
+      this,
+      [this, f = std::forward<F>(f)]() mutable {
+        if (!m_loaderStopped) f();
+      },
+      Qt::QueuedConnection);
+}
+
+void CAirportSearchDlg::StopLoader() {
+  if (!m_loader.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_boxMutex);
+    m_closing = true;
+  }
+  m_boxClosed.notify_all();
+  // The loader looks for the request between its steps.
+  m_loader.join();
+  m_loaderStopped = true;
+  m_loading = false;
 }
 
 void CAirportSearchDlg::StartLoader() {
@@ -669,5 +775,7 @@ void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex
   m_resultList->SetRowsLocked(false);
   m_loading = false;
   ShowAirportResult(std::move(index), std::move(result));
+  // The window is ready for typing.
+  m_nameEdit->setFocus();
   emit loaderFinished();
 }

@@ -2,7 +2,8 @@
 // The results list: six columns over AirportResultModel, grid lines, whole
 // rows selected one at a time, every row of even position tinted light
 // green, a notice when there is nothing to show, columns fitted to their
-// contents, and the ordering of rows by a click on a heading.
+// contents, and the ordering of rows by a click on a heading, shown by the
+// sort indicator of the heading ordered by.
 #include <QTableView>
 #include <array>
 #include <memory>
@@ -45,6 +46,11 @@ class XAirportListCtrl : public QTableView {
   void SetRowsLocked(bool locked) { locked_ = locked; }
   bool rowsLocked() const { return locked_; }
 
+  // The text colour of a row tinted kEvenRowColor: the palette's window
+  // text where it reads well on the tint, else black or white, whichever
+  // stands out more (a dark palette's light text would vanish on it).
+  static QColor TextOnTint(const QColor& windowText);
+
   // The row at the selection mark, or -1 when the mark is on no row.
   int SelectionMark() const;
   // Puts the selection mark on `row` without selecting it.
@@ -52,12 +58,16 @@ class XAirportListCtrl : public QTableView {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   // The width each column's widest cell needs, all six in one pass over the rows.
   std::array<int, AirportResultModel::kColumnCount> CellsWidths();
   void UpdateAdvances();
+  // Shows the order the rows stand in on its column's heading.
+  void UpdateSortIndicator();
 
   AirportResultModel* model_;
   wexo::ResultOrdering ordering_;

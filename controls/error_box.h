@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+class QString;
 class QWidget;
 
 namespace wexo::ui {
@@ -14,6 +15,14 @@ inline constexpr char kMessageCaption[] = "Wexo Airports";
 // Shows `text` (Windows-1252, lines ending in "\r\n") and waits until the user
 // closes the box.
 void ShowErrorBox(QWidget* owner, const std::string& text);
+
+// `text` as the box shows it: converted for display, lines broken at "\n",
+// no line end after the last line.
+QString ErrorBoxText(const std::string& text);
+
+// The window a box for `owner` is placed over: `owner` when it is shown, else
+// its nearest shown ancestor (a dialog failing while it opens), else `owner`.
+QWidget* PlacementOwner(QWidget* owner);
 
 // Who shows the boxes: by default a modal QMessageBox. Tests put a recorder
 // here; an empty handler restores the box. Returns the handler it replaces.

@@ -3,6 +3,7 @@
 // help text, compiled into the program from res/*.qrc.
 #include <QCursor>
 #include <QIcon>
+#include <QPixmap>
 #include <QPoint>
 
 namespace wexo::ui {
@@ -16,6 +17,13 @@ void InitResources();
 
 // The program icon (icon 128) in every size it is drawn in.
 QIcon ProgramIcon();
+
+// Simulator picture `bitmapId` (130 or 131) for a screen of `pixelRatio`
+// device pixels per pixel, in its own size in pixels. At a ratio of 1 it is
+// the bitmap itself; at a higher one it is drawn from its SVG source at that
+// ratio, with the same pure-white ground and crisp edge the masked picture
+// control relies on. Null for an unknown id.
+QPixmap SimulatorPicture(int bitmapId, qreal pixelRatio);
 
 // The hand cursor (cursor 132), 32 x 32, hot spot kHandCursorHotSpot.
 QCursor HandCursor();

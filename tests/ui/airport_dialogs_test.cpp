@@ -24,6 +24,7 @@
 #include "controls/LimitedTextEdit.h"
 #include "controls/XFlatEdit.h"
 #include "controls/error_box.h"
+#include "ui/support/modal_helpers.h"
 #include "core/test_support.h"
 #include "app/dialogs/CAirportPropertiesDlg.h"
 #include "app/dialogs/CFacilityInfoDlg.h"
@@ -38,6 +39,9 @@
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
 #include "sim/sim_table.h"
+
+using wexo::uitest::ErrorBoxRecorder;
+using wexo::uitest::WhileModal;
 
 namespace {
 
@@ -131,45 +135,7 @@ struct SimFixture {
   ~SimFixture() { wexo::FreeCatalogue(); }
 };
 
-// Every error box shown, with its owner.
-struct BoxRecorder {
-  struct Box {
-    QWidget* owner;  // may be gone by the time the test looks
-    QString ownerClass;
-    std::string text;
-  };
-  std::vector<Box> boxes;
-  wexo::ui::ErrorBoxHandler previous;
-  BoxRecorder() {
-    previous = wexo::ui::SetErrorBoxHandler([this](QWidget* owner, const std::string& text) {
-      boxes.push_back({owner, owner ? QString::fromLatin1(owner->metaObject()->className()) : QString(), text});
-    });
-  }
-  ~BoxRecorder() { wexo::ui::SetErrorBoxHandler(std::move(previous)); }
-};
 
-// Runs `trigger`; if a modal dialog opens meanwhile, `inspect` looks at it
-// and then `close` ends it (Ok by default). True when a dialog opened.
-bool WhileModal(const std::function<void()>& trigger, const std::function<void(QDialog*)>& inspect,
-                const std::function<void(QDialog*)>& close = {}) {
-  bool seen = false;
-  QTimer poll;
-  poll.setInterval(0);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || seen) return;
-    seen = true;
-    inspect(dialog);
-    if (close)
-      close(dialog);
-    else
-      dialog->accept();
-  });
-  poll.start();
-  trigger();
-  poll.stop();
-  return seen;
-}
 
 void SaveShot(QWidget* w, const QString& name) {
   QDir().mkpath(QStringLiteral(WEXO_SCREENSHOT_DIR));
@@ -220,7 +186,7 @@ class AirportDialogsTest : public QObject {
   // --- Facility Information ---------------------------------------------------
 
   void facilityInformationShowsTheAirportsReport() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     QString shown;
     int blocks = 0;
@@ -239,7 +205,7 @@ class AirportDialogsTest : public QObject {
           SaveShot(d, QStringLiteral("facility_information"));
         });
     QVERIFY(opened);
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QCOMPARE(caption, QStringLiteral("Facility Information"));
     QVERIFY(mapped);
     QVERIFY(focusOnOk);
@@ -270,7 +236,7 @@ class AirportDialogsTest : public QObject {
 
   void theSceneryFileStaysMappedUntilTheDialogCloses() {
     QFETCH(bool, withOk);
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
     QVERIFY(!dialog.sceneryFile());
     dialog.show();
@@ -287,7 +253,7 @@ class AirportDialogsTest : public QObject {
   }
 
   void enterInTheReportBoxPressesOkAndCtrlEnterBreaksTheLine() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
     dialog.show();
     LimitedTextEdit* edit = dialog.m_reportEdit;
@@ -302,7 +268,7 @@ class AirportDialogsTest : public QObject {
   }
 
   void typingStopsAtTheLimitButTheReportIsShownInFull() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
     dialog.show();
     LimitedTextEdit* edit = dialog.m_reportEdit;
@@ -325,7 +291,7 @@ class AirportDialogsTest : public QObject {
   }
 
   void aDeletedSceneryFileIsNamedInFullAndTheDialogStillOpens() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     std::filesystem::remove(sim->sceneryHostPath);
     QWidget owner;
     QString shown = QStringLiteral("unset");
@@ -339,32 +305,32 @@ class AirportDialogsTest : public QObject {
         });
     QVERIFY(opened);
     QCOMPARE(shown, QString());
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:2 Cannot open file(C:\\FS2002\\Scenery\\World\\scenery\\APX47080.bgl).\r\n\r\n"
                             "The system cannot find the file specified.\r\n"));
     // Owned by the Facility Information dialog, not by the main window.
-    QCOMPARE(boxes.boxes[0].ownerClass, QStringLiteral("CFacilityInfoDlg"));
+    QCOMPARE(boxes.boxes()[0].ownerClass, QStringLiteral("CFacilityInfoDlg"));
   }
 
   void aMissingSceneryFolderGivesThePathError() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     std::filesystem::remove_all(std::filesystem::path(sim->sceneryHostPath).parent_path());
     CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
     QCOMPARE(dialog.FillReport(), 0);
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:3 Cannot open file(C:\\FS2002\\Scenery\\World\\scenery\\APX47080.bgl).\r\n\r\n"
                             "The system cannot find the path specified.\r\n"));
     QCOMPARE(QString::fromStdString(dialog.errorText()), QStringLiteral("The system cannot find the path specified.\r\n"));
   }
 
   void anOffsetPastTheFileGivesTheContainerErrorAndKeepsTheFileOpen() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, "Beyond Field", kSceneryPath, 0x7FFFFFF0);
     dialog.show();
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n"));
     QVERIFY(dialog.m_reportEdit->toPlainText().isEmpty());
     QVERIFY(dialog.sceneryFile());
@@ -373,14 +339,14 @@ class AirportDialogsTest : public QObject {
   }
 
   void anOffsetPastTheFileThroughTheCommand() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     const bool opened = WhileModal(
         [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->beyond); },
         [](QDialog*) {});
     QVERIFY(opened);
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n"));
   }
 
@@ -394,18 +360,18 @@ class AirportDialogsTest : public QObject {
   void noPathOrOffsetZeroShowsNothing() {
     QFETCH(QString, path);
     QFETCH(uint, offset);
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, "Zero Field", path.toStdString(), offset);
     wexo::SetLastError(0);
     QCOMPARE(dialog.FillReport(), 0);
     QCOMPARE(wexo::LastError(), ERROR_INVALID_PARAMETER);
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QVERIFY(!dialog.sceneryFile());
     QVERIFY(dialog.m_reportEdit->toPlainText().isEmpty());
   }
 
   void anAirportAtOffsetZeroOpensAnEmptyDialog() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     QString shown = QStringLiteral("unset");
     const bool opened = WhileModal(
@@ -414,20 +380,20 @@ class AirportDialogsTest : public QObject {
           if (auto* d = qobject_cast<CFacilityInfoDlg*>(dialog)) shown = d->m_reportEdit->toPlainText();
         });
     QVERIFY(opened);
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QCOMPARE(shown, QString());
   }
 
   void anUnknownGuidShowsTheGuidMessageAndNoDialog() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     const bool opened = WhileModal(
         [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->lost); },
         [](QDialog*) {});
     QVERIFY(!opened);
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(boxes.boxes[0].owner, &owner);
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(boxes.boxes()[0].owner.data(), &owner);
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:2 Cannot get file name for GUID<DEADBEEF, 00000001, CAFE0000, 7FFFFFFF>.\r\n\r\n"
                             "The system cannot find the file specified.\r\n"));
   }
@@ -435,7 +401,7 @@ class AirportDialogsTest : public QObject {
   // --- Airport Properties -----------------------------------------------------
 
   void propertiesOfAnAirportWithAKnownGuid() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     PropertiesView v;
     const bool opened = WhileModal(
@@ -445,7 +411,7 @@ class AirportDialogsTest : public QObject {
           SaveShot(dialog, QStringLiteral("airport_properties"));
         });
     QVERIFY(opened);
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QCOMPARE(v.caption, QStringLiteral("Properties for Zürich Kloten"));
     QCOMPARE(v.fileName, QStringLiteral("APX47080.bgl"));
     QCOMPARE(v.guid, QStringLiteral("{11111111, 2222BEEF, 0000ABCD, 98765432}"));
@@ -459,7 +425,7 @@ class AirportDialogsTest : public QObject {
   }
 
   void propertiesOfAnAirportWithAnUnknownGuidShowErrorBgl() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     PropertiesView v;
     const bool opened = WhileModal(
@@ -469,7 +435,7 @@ class AirportDialogsTest : public QObject {
           SaveShot(dialog, QStringLiteral("airport_properties_error_bgl"));
         });
     QVERIFY(opened);
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QCOMPARE(v.caption, QStringLiteral("Properties for Lost Field"));
     QCOMPARE(v.fileName, QStringLiteral("ERROR.bgl"));
     QCOMPARE(v.fileNameTip, QStringLiteral("C:\\FS2002\\ERROR.bgl"));
@@ -478,7 +444,7 @@ class AirportDialogsTest : public QObject {
   }
 
   void anOffsetWithTheTopBitSetReadsNegative() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     PropertiesView v;
     QVERIFY(WhileModal(
@@ -571,7 +537,7 @@ class AirportDialogsTest : public QObject {
   // --- Which row the commands act on ------------------------------------------
 
   void withoutASelectionMarkNothingHappens() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
     QWidget owner;
     QVERIFY(!WhileModal(
@@ -580,12 +546,12 @@ class AirportDialogsTest : public QObject {
     QVERIFY(!WhileModal(
         [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, std::nullopt); },
         [](QDialog*) {}));
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QCOMPARE(beeps.count(), 0);
   }
 
   void rowsOfAnIndexNoLongerOpenAreNeverRead() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
     QWidget owner;
     const uint32_t row = sim->zurich;
@@ -597,7 +563,7 @@ class AirportDialogsTest : public QObject {
     QVERIFY(!WhileModal(
         [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, row); },
         [](QDialog*) {}));
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     // Each refusal beeps.
     QCOMPARE(beeps.count(), 2);
   }
@@ -614,12 +580,12 @@ class AirportDialogsTest : public QObject {
     // The first entry written is the region; 1 lies inside it.
     const uint32_t offset = entry == 0 ? wexo::TableElement(wexo::RegionTable(sim->index.strIndex.get()), 0) : entry;
     QVERIFY(!wexo::ui::MarkedAirportOf(sim->index, offset));
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     QVERIFY(!WhileModal(
         [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->sims, wexo::kSimFs2002, offset); },
         [](QDialog*) {}));
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
   }
 
   void theMarkedAirportCarriesItsFileReference() {
@@ -665,7 +631,7 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(bool(path), fits);
     if (!fits) QCOMPARE(wexo::LastError(), ERROR_FILENAME_EXCED_RANGE);
 
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     sim->sims[wexo::kSimFs2002].path = folder;
     const bool opened = WhileModal(
@@ -673,18 +639,18 @@ class AirportDialogsTest : public QObject {
         [](QDialog*) {});
     QCOMPARE(opened, fits);
     if (fits) {
-      QVERIFY(boxes.boxes.empty());
+      QVERIFY(boxes.boxes().empty());
     } else {
-      QCOMPARE(boxes.boxes.size(), size_t(1));
-      QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+      QCOMPARE(boxes.boxes().size(), size_t(1));
+      QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
                QStringLiteral("ERROR:CE Cannot open file(%1\\Scenery\\World\\scenery\\APX47080.bgl).\r\n\r\n"
                               "The filename or extension is too long.\r\n")
                    .arg(QString::fromStdString(folder)));
-      boxes.boxes.clear();
+      boxes.clear();
       QVERIFY(!WhileModal(
           [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
           [](QDialog*) {}));
-      QCOMPARE(boxes.boxes.size(), size_t(1));
+      QCOMPARE(boxes.boxes().size(), size_t(1));
     }
   }
 };

@@ -429,7 +429,7 @@ class ControlsTest : public QObject {
     QVERIFY(!edit->hasFocusLook());
   }
 
-  void draggingAcrossTheTextSelectsNothingButClicksStillWork() {
+  void draggingAcrossTheTextSelectsItAndClicksStillWork() {
     QWidget window;
     auto* edit = new XFlatEdit(&window);
     edit->setGeometry(5, 5, 200, 22);
@@ -447,8 +447,9 @@ class ControlsTest : public QObject {
     QTest::mouseMove(edit, QPoint((start.x() + end.x()) / 2, y));
     QTest::mouseMove(edit, end);
     QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, end);
-    QVERIFY(!edit->hasSelectedText());
-    QCOMPARE(edit->cursorPosition(), 0);
+    // The hover tracking leaves the moves to the edit: the drag selects.
+    QCOMPARE(edit->selectedText(), edit->text());
+    QCOMPARE(edit->cursorPosition(), edit->text().size());
 
     // A click places the caret.
     QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, end);
