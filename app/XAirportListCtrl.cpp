@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -230,12 +230,12 @@ void XAirportListCtrl::paintEvent(QPaintEvent* event) {
     if (!hasFocus() || row < 0) return;
     const QRect first = visualRect(model_->index(row, 0));
     const QRect last = visualRect(model_->index(row, model_->columnCount() - 1));
-    QStyleOptionFocusRect frame;
-    frame.initFrom(this);
-    frame.rect = first.united(last).adjusted(0, 0, -1, -1);
-    frame.backgroundColor = palette().color(QPalette::Base);
+    // Drawn here, not by the style: some styles show a focus frame only
+    // after a key press.
     QPainter painter(viewport());
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(first.united(last).adjusted(0, 0, -1, -1));
     return;
   }
   // The viewport begins under the header: the notice sits 5 pixels below it.

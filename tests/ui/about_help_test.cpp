@@ -166,6 +166,27 @@ class AboutHelpTest : public QObject {
     QVERIFY(text.startsWith(QStringLiteral("Wexo Airports\r\n\r\n")));
   }
 
+  void theHelpWindowsAboutButtonOpensTheAboutBox() {
+    CHelpDlg help;
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    auto* button = help.findChild<QPushButton*>(QStringLiteral("m_aboutButton"));
+    QVERIFY(button);
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("&About Wexo Airports..."));
+    QString caption;
+    QWidget* owner = nullptr;
+    QVERIFY(WhileModal([&] { button->click(); },
+                       [&](QDialog* d) {
+                         if (!qobject_cast<CAboutDlg*>(d)) return;
+                         caption = d->windowTitle();
+                         owner = d->parentWidget();
+                       }));
+    QCOMPARE(caption, QStringLiteral("About Wexo Airports"));
+    QCOMPARE(owner, static_cast<QWidget*>(&help));
+    QVERIFY(help.isVisible());
+  }
+
   // --- About box ----------------------------------------------------------------
 
   void theAboutBoxShowsItsLinks() {
@@ -241,8 +262,8 @@ class AboutHelpTest : public QObject {
     QTest::mouseClick(about.m_versionLink, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QCOMPARE(opener.opened.size(), size_t(1));
     QCOMPARE(boxes.boxes().size(), size_t(1));
-    QCOMPARE(QString::fromStdString(boxes.boxes()()[0].text), QStringLiteral("ERROR:1F Cannot follow link."));
-    QCOMPARE(boxes.boxes()()[0].owner.data(), static_cast<QWidget*>(about.m_versionLink));
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text), QStringLiteral("ERROR:1F Cannot follow link."));
+    QCOMPARE(boxes.boxes()[0].owner.data(), static_cast<QWidget*>(about.m_versionLink));
     QVERIFY(!about.m_versionLink->visited());
     QVERIFY(CountColour(about.m_versionLink, kBlue) > 20);
     QCOMPARE(CountColour(about.m_versionLink, kPurple), 0);

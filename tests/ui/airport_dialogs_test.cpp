@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QMessageBox>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,7 +23,9 @@
 
 #include "app/airport_commands.h"
 #include "app/feedback.h"
+#include "controls/CHelpDlg.h"
 #include "controls/LimitedTextEdit.h"
+#include "controls/dialog_units.h"
 #include "controls/XFlatEdit.h"
 #include "controls/error_box.h"
 #include "ui/support/modal_helpers.h"
@@ -652,6 +656,86 @@ class AirportDialogsTest : public QObject {
           [](QDialog*) {}));
       QCOMPARE(boxes.boxes().size(), size_t(1));
     }
+  }
+
+  void theReportIsShownInTheFixedPitchFont() {
+    ErrorBoxRecorder boxes;
+    QWidget owner;
+    QFont font;
+    QString shown;
+    QVERIFY(WhileModal(
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&](QDialog* dialog) {
+          auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
+          if (!d) return;
+          font = d->m_reportEdit->font();
+          shown = d->m_reportEdit->toPlainText();
+          d->resize(d->size() * 2);
+          SaveShot(d, QStringLiteral("facility_information_larger"));
+        }));
+    QVERIFY(boxes.boxes().empty());
+    QCOMPARE(font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    // Every character as wide as any other: the columns of spaces line up.
+    const QFontMetrics fm(font);
+    for (const QString& glyph : {QStringLiteral("i"), QStringLiteral(" "), QStringLiteral("0"), QStringLiteral(".")})
+      QCOMPARE(fm.horizontalAdvance(glyph), fm.horizontalAdvance(QStringLiteral("W")));
+    QVERIFY(shown.size() > 200);
+  }
+
+  void aBoxOfADialogFailingWhileItOpensSitsOverItsOwner() {
+    // The real box, not the recorder: where it appears is the point.
+    QWidget owner;
+    owner.setGeometry(300, 200, 400, 300);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QRect box;
+    QString caption, text;
+    int icon = -1;
+    const auto closeBox = WHEN_SHOWN(QMessageBox, [&](QMessageBox* m) {
+      box = m->frameGeometry();
+      caption = m->windowTitle();
+      text = m->text();
+      icon = int(m->icon());
+      m->accept();
+    });
+    const auto closeDialog = WHEN_SHOWN(CFacilityInfoDlg, [](CFacilityInfoDlg* d) { d->accept(); });
+    // An offset past the end of the file fails inside the dialog as it opens.
+    wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->sims, wexo::kSimFs2002, sim->beyond);
+    QVERIFY(closeBox.fired());
+    QVERIFY(closeDialog.fired());
+    QCOMPARE(caption, QStringLiteral("Wexo Airports"));
+    QCOMPARE(icon, int(QMessageBox::Critical));
+    QCOMPARE(text, QStringLiteral("ERROR:D Cannot get container.\n\nThe data is invalid."));
+    const QPoint offset = box.center() - owner.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() < 40, qPrintable(QStringLiteral("box at %1,%2").arg(box.x()).arg(box.y())));
+  }
+
+  void theReportAndHelpWindowsGrowWithTheirText_data() {
+    QTest::addColumn<bool>("help");
+    QTest::newRow("Facility Information") << false;
+    QTest::newRow("help") << true;
+  }
+
+  void theReportAndHelpWindowsGrowWithTheirText() {
+    QFETCH(bool, help);
+    std::unique_ptr<QDialog> dialog;
+    if (help)
+      dialog = std::make_unique<CHelpDlg>();
+    else
+      dialog = std::make_unique<CFacilityInfoDlg>(nullptr, std::string(), std::string(), 0);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QSize base = wexo::ui::TemplateSize(dialog.get());
+    QCOMPARE(dialog->size(), base);
+    QCOMPARE(dialog->minimumSize(), base);
+    QWidget* text = dialog->findChild<LimitedTextEdit*>();
+    QWidget* ok = dialog->findChild<QWidget*>(QStringLiteral("m_okButton"));
+    const QRect textBefore = text->geometry(), okBefore = ok->geometry();
+    dialog->resize(base + QSize(200, 150));
+    QCOMPARE(text->geometry(), textBefore.adjusted(0, 0, 200, 150));
+    QCOMPARE(ok->geometry(), okBefore.translated(200, 150));
+    dialog->resize(base / 2);
+    QCOMPARE(dialog->size(), base);
   }
 };
 
