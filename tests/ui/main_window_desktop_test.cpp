@@ -44,6 +44,29 @@ class ScopedAppFont {
   QFont saved_;
 };
 
+// A dark application palette for the life of the object (light otherwise).
+class ScopedAppPalette {
+ public:
+  explicit ScopedAppPalette(bool dark) : saved_(QApplication::palette()) {
+    if (!dark) return;
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 48));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(60, 60, 64));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(60, 110, 200));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(p);
+  }
+  ~ScopedAppPalette() { QApplication::setPalette(saved_); }
+
+ private:
+  QPalette saved_;
+};
+
 QString Plain(QString text) { return text.remove(QLatin1Char('&')); }
 
 // What is wrong with the places of the window's controls: two controls
@@ -356,12 +379,16 @@ void MainWindowDesktopTest::placeAndSizeAreRestoredOnAScreenThatShowsThem() {
 
 void MainWindowDesktopTest::theLayoutHoldsAtTheDesktopsFontSizes_data() {
   QTest::addColumn<int>("points");
-  for (int points : {9, 10, 11, 13}) QTest::addRow("%d points", points) << points;
+  QTest::addColumn<bool>("dark");
+  for (int points : {9, 10, 11, 13}) QTest::addRow("%d points", points) << points << false;
+  QTest::addRow("10 points, dark palette") << 10 << true;
 }
 
 void MainWindowDesktopTest::theLayoutHoldsAtTheDesktopsFontSizes() {
   QFETCH(int, points);
+  QFETCH(bool, dark);
   ScopedAppFont font(points);
+  ScopedAppPalette palette(dark);
   SimPrefix prefix({wexo::uitest::Cfs2(), wexo::uitest::Fs2002()});
   settings_->SetDefaultSim(4);  // the taller picture
   auto dlg = wexo::uitest::StartMainWindow();
@@ -371,10 +398,11 @@ void MainWindowDesktopTest::theLayoutHoldsAtTheDesktopsFontSizes() {
   const wexo::ui::DialogBaseUnits units = wexo::ui::BaseUnitsOf(dlg->font());
   QCOMPARE(dlg->size(), wexo::ui::DialogUnitsToPixels(QRect(0, 0, 380, 276), units).size());
   QCOMPARE(LayoutFaults(*dlg), QStringList());
-  dlg->grab().save(wexo::uitest::ScreenshotDir() + QStringLiteral("/main_window_%1pt.png").arg(points));
+  const QString name = QStringLiteral("/main_window_%1pt%2").arg(points).arg(dark ? "_dark" : "");
+  dlg->grab().save(wexo::uitest::ScreenshotDir() + name + ".png");
   dlg->resize(dlg->size() * 3 / 2);
   QCOMPARE(LayoutFaults(*dlg), QStringList());
-  dlg->grab().save(wexo::uitest::ScreenshotDir() + QStringLiteral("/main_window_%1pt_larger.png").arg(points));
+  dlg->grab().save(wexo::uitest::ScreenshotDir() + name + "_larger.png");
 }
 
 QTEST_MAIN(MainWindowDesktopTest)
