@@ -666,14 +666,28 @@ bool CAirportSearchDlg::eventFilter(QObject* watched, QEvent* event) {
 
 template <typename F>
 void CAirportSearchDlg::PostToWindow(F&& f) {
-  // What a stopped loader posted before it stopped is dropped: the window is
-  // closing.
-  QMetaObject::invokeMethod(
-      this,
-      [this, f = std::forward<F>(f)]() mutable {
-        if (!m_loaderStopped) f();
-      },
-      Qt::QueuedConnection);
+  {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    m_posted.emplace_back(std::forward<F>(f));
+  }
+  // The work itself goes through the queue above, whose lock orders the
+  // handoff where every thread checker sees it; the window thread is only
+  // woken here.
+  QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
+}
+
+void CAirportSearchDlg::RunPosted() {
+  std::deque<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    work.swap(m_posted);
+  }
+  for (std::function<void()>& step : work) {
+    // What a stopped loader posted before it stopped is dropped: the window
+    // is closing.
+    if (m_loaderStopped) return;
+    step();
+  }
 }
 
 void CAirportSearchDlg::StopLoader() {

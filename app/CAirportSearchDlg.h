@@ -8,6 +8,8 @@
 #include <QString>
 #include <array>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -175,8 +177,10 @@ class CAirportSearchDlg : public QDialog {
   // The place and size stored at the last close, when a screen still shows it.
   void RestoreWindowGeometry();
   void LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex);
+  // Hands `f` to the window thread, which runs it in posting order.
   template <typename F>
   void PostToWindow(F&& f);
+  Q_INVOKABLE void RunPosted();
   void ShowErrorBoxFromLoader(const std::string& message);
   void LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, std::string indexPath, std::string strIndexPath);
   void LoaderFinished(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result);
@@ -194,4 +198,6 @@ class CAirportSearchDlg : public QDialog {
   bool m_boxOpen = false;
   bool m_closing = false;
   bool m_loaderStopped = false;  // window thread only
+  std::mutex m_postMutex;
+  std::deque<std::function<void()>> m_posted;  // the loader's work for the window thread
 };
