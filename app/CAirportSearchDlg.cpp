@@ -296,7 +296,7 @@ int CAirportSearchDlg::SimPictureId(int simIndex) { return simIndex == wexo::kSi
 void CAirportSearchDlg::UpdateSimPicture() {
   const int id = SimPictureId(m_simIndex);
   // A missing picture is a null one: nothing is drawn.
-  const QPixmap picture = wexo::ui::SimulatorPicture(id, devicePixelRatioF());
+  const QPixmap picture = wexo::ui::ProgramPicture(id, devicePixelRatioF());
   m_picture->setPicture(picture);
   // A bitmap control takes its picture's size from its top-left corner:
   // the taller picture is never cut at the template's height.

@@ -30,7 +30,7 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-QPixmap SimulatorPicture(int bitmapId, qreal pixelRatio) {
+QPixmap ProgramPicture(int bitmapId, qreal pixelRatio) {
   InitResources();
   const QPixmap bitmap(QStringLiteral(":/pictures/bitmap_%1.png").arg(bitmapId));
   if (bitmap.isNull() || pixelRatio <= 1.0) return bitmap;
@@ -48,6 +48,16 @@ QPixmap SimulatorPicture(int bitmapId, qreal pixelRatio) {
   // white ground the control leaves out; every other one takes the full
   // colour of its shape, and a drawn pure white is kept visible as 254.
   QImage picture(size, QImage::Format_RGB32);
+  if (bitmapId == kAboutPictureId) {
+    // The about box's scene fills its frame: drawn over white, as its bitmap.
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, coverage);
+    painter.end();
+    QPixmap result = QPixmap::fromImage(picture);
+    result.setDevicePixelRatio(pixelRatio);
+    return result;
+  }
   for (int y = 0; y < size.height(); ++y) {
     const QRgb* in = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
     QRgb* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
