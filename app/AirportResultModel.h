@@ -49,6 +49,10 @@ class AirportResultModel : public QAbstractTableModel {
   // Rows already in that order (a search gives them ascending by name) are
   // left as they are.
   void SortRows(int column, bool ascending);
+  // The column the rows stand ordered by (0 or 1), -1 when not known, and
+  // its direction.
+  int orderColumn() const { return orderColumn_; }
+  bool orderAscending() const { return orderAscending_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

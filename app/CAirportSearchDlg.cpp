@@ -1,15 +1,19 @@
 #include "app/CAirportSearchDlg.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QToolTip>
 #include <chrono>
@@ -45,6 +49,10 @@ QSettings UserSettings() {
   return QSettings(QString::fromLatin1(wexo::kSettingsOrganization), QString::fromLatin1(wexo::kSettingsApplication));
 }
 
+// The window's place and size on the desktop when the user last closed it,
+// kept beside "DefaultSim".
+constexpr const char* kGeometryKey = "WindowGeometry";
+
 // The commands of the results list's context menu.
 constexpr int kCommandProperties = 32771;
 constexpr int kCommandFacilityInformation = 32772;
@@ -74,6 +82,36 @@ constexpr ToolTipSpec kToolTips[] = {
 using wexo::ui::FromWindows1252;
 using wexo::ui::ToWindows1252;
 
+// True when a window at `rect` would show its title bar and a fair part of
+// itself on one of the screens present now.
+bool ShownOnSomeScreen(const QRect& rect) {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    const QRect seen = area.intersected(rect);
+    if (rect.top() >= area.top() && rect.top() < area.bottom() && seen.width() >= qMin(rect.width(), 100) &&
+        seen.height() >= qMin(rect.height(), 50))
+      return true;
+  }
+  return false;
+}
+
+// A filter choice disables the search controls while it refills the window,
+// which moves the focus off a disabled list; this hands it back to where
+// the user was once they are enabled again.
+class FocusKeeper {
+ public:
+  explicit FocusKeeper(QWidget* window) : m_widget(window->focusWidget()) {}
+  ~FocusKeeper() {
+    if (m_widget && m_widget->isEnabled() && m_widget->isVisibleTo(m_widget->window()))
+      m_widget->setFocus(Qt::OtherFocusReason);
+  }
+  FocusKeeper(const FocusKeeper&) = delete;
+  FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+ private:
+  QPointer<QWidget> m_widget;
+};
+
 const wexo::FacilityIndex& IndexOrNone(const std::shared_ptr<wexo::FacilityIndex>& index) {
   static const wexo::FacilityIndex none;
   return index ? *index : none;
@@ -90,7 +128,7 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
   Ui_CAirportSearchDlg ui;
   ui.setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   wexo::ui::ApplyDialogUnits(this);
   DoDataExchange();
 
@@ -122,12 +160,7 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
 }
 
 CAirportSearchDlg::~CAirportSearchDlg() {
-  {
-    std::lock_guard<std::mutex> lock(m_boxMutex);
-    m_closing = true;
-  }
-  m_boxClosed.notify_all();
-  if (m_loader.joinable()) m_loader.join();
+  StopLoader();
   m_factsRow->Stop();
   // The models go before the index they show.
   m_resultList->results()->Clear();
@@ -165,6 +198,7 @@ void CAirportSearchDlg::ConnectMessageMap() {
   connect(m_newSearchButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnNewSearch);
   connect(m_simButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnSelectSimulator);
   connect(m_resultList, &QWidget::customContextMenuRequested, this, &CAirportSearchDlg::OnResultRightClick);
+  connect(m_resultList, &QAbstractItemView::doubleClicked, this, &CAirportSearchDlg::OnResultDoubleClick);
   connect(m_helpButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnHelp);
   // A choice the user makes; a selection made by the program runs none of these.
   connect(m_regionCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnRegionChanged);
@@ -198,6 +232,7 @@ bool CAirportSearchDlg::OnInitDialog() {
     return false;
   }
   SetupResultColumns();
+  RestoreWindowGeometry();
   StartLoader();
   return true;
 }
@@ -253,8 +288,8 @@ int CAirportSearchDlg::FindSimulators() {
     m_errorText = wexo::SystemMessageText(code);
     // A registry file that is there but unreadable is named with its cause
     // (a host path, in UTF-8; the box shows Windows-1252).
-    ShowErrorBox(wexo::ErrorMessage(code, "Flight Simulator cannot be located.") +
-                 (registry.text.empty() ? std::string() : wexo::Utf8ToWindows1252(registry.text) + "\r\n"));
+    ShowErrorBox(NoSimulatorMessage(code, registry.text.empty() ? std::string()
+                                                                : wexo::Utf8ToWindows1252(registry.text)));
     return 0;
   };
   wexo::SetSimEnableMask(wexo::kSupportedSimMask);
@@ -273,11 +308,22 @@ int CAirportSearchDlg::FindSimulators() {
   const bool several = wexo::CountFoundSims(m_sims) > 1;
   m_simButton->setEnabled(several);
   m_simIndex = start;
-  m_simButton->setText(QString::fromLatin1(m_sims[m_simIndex].shortName));
-  m_simButton->show();
   m_simButton->setEnabled(several);
   UpdateSimPicture();
   return 1;
+}
+
+std::string CAirportSearchDlg::NoSimulatorMessage(uint32_t code, const std::string& cause) {
+  std::string message = wexo::ErrorMessage(code, "Flight Simulator cannot be located.");
+  if (!cause.empty()) message += cause + "\r\n";
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  // On Linux the simulators live in a Wine prefix: say which one was
+  // searched and how to point the program at another.
+  const std::string prefix = wexo::Utf8ToWindows1252(wexo::WinePrefix());
+  message += "\r\n\r\nThe simulators were searched for in the Wine prefix " + prefix +
+             ". To use another prefix, start Wexo Airports with WINEPREFIX set to its folder, for example:\r\n"
+             "WINEPREFIX=$HOME/.wine-fs2002 wexo_airports\r\n";
+  return message;
 }
 
 int CAirportSearchDlg::SimPictureId(int simIndex) { return simIndex == wexo::kSimCfs2 ? 131 : 130; }
@@ -285,8 +331,17 @@ int CAirportSearchDlg::SimPictureId(int simIndex) { return simIndex == wexo::kSi
 void CAirportSearchDlg::UpdateSimPicture() {
   const int id = SimPictureId(m_simIndex);
   // A missing picture is a null one: nothing is drawn.
-  m_picture->setPicture(QPixmap(QStringLiteral(":/pictures/bitmap_%1.png").arg(id)));
+  const QPixmap picture = wexo::ui::ProgramPicture(id, devicePixelRatioF());
+  m_picture->setPicture(picture);
+  // A bitmap control takes its picture's size from its top-left corner:
+  // the taller picture is never cut at the template's height.
+  if (!picture.isNull()) m_picture->resize(picture.deviceIndependentSize().toSize());
   m_picture->setProperty("bitmapId", id);
+  const QString name = QString::fromLatin1(m_sims[m_simIndex].displayName);
+  m_picture->setAccessibleName(QStringLiteral("Picture of ") + name);
+  m_simButton->setText(QString::fromLatin1(m_sims[m_simIndex].shortName));
+  m_simButton->setAccessibleName(QStringLiteral("Simulator: ") + name);
+  m_simButton->show();
 }
 
 void CAirportSearchDlg::OnSelectSimulator() {
@@ -297,8 +352,6 @@ void CAirportSearchDlg::OnSelectSimulator() {
   // nothing is reloaded, as after Cancel.
   if (dlg.m_selRow < 0 || dlg.m_selRow >= wexo::kSimCount || !m_sims[dlg.m_selRow].path) return;
   m_simIndex = dlg.m_selRow;
-  m_simButton->setText(QString::fromLatin1(m_sims[m_simIndex].shortName));
-  m_simButton->show();
   UpdateSimPicture();
   EnableSearchControls(0);
   // The facts belong to the index and catalogue about to be replaced.
@@ -453,6 +506,7 @@ void CAirportSearchDlg::SelectFilterItem(FilterLevel level, uint32_t entry) {
 }
 
 void CAirportSearchDlg::OnRegionChanged() {
+  FocusKeeper focus(this);
   EnableSearchControls(0);
   FillCountryList();
   FillStateList();
@@ -473,6 +527,7 @@ void CAirportSearchDlg::MoveListsAboveTo(FilterLevel level) {
 }
 
 void CAirportSearchDlg::OnCountryChanged() {
+  FocusKeeper focus(this);
   MoveListsAboveTo(FilterLevel::Country);
   EnableSearchControls(0);
   FillStateList();
@@ -481,6 +536,7 @@ void CAirportSearchDlg::OnCountryChanged() {
 }
 
 void CAirportSearchDlg::OnStateChanged() {
+  FocusKeeper focus(this);
   MoveListsAboveTo(FilterLevel::State);
   EnableSearchControls(0);
   FillCityList();
@@ -488,6 +544,7 @@ void CAirportSearchDlg::OnStateChanged() {
 }
 
 void CAirportSearchDlg::OnCityChanged() {
+  FocusKeeper focus(this);
   MoveListsAboveTo(FilterLevel::City);
   EnableSearchControls(0);
   FillAirportList();
@@ -527,8 +584,6 @@ void CAirportSearchDlg::ShowAirportResult(std::shared_ptr<const wexo::FacilityIn
   }
   m_loadingLabel->clear();
   EnableSearchControls(1);
-  // A disabled field cannot take the focus: give it once the field is enabled.
-  m_nameEdit->setFocus();
   emit airportListFilled();
 }
 
@@ -589,6 +644,9 @@ std::optional<uint32_t> CAirportSearchDlg::MarkedAirport() const {
 }
 
 void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
+  // Only a row has commands: below the rows, or in an empty list, the menu
+  // would act on a row the user did not point at.
+  if (!m_resultList->indexAt(clientPos).isValid()) return;
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("__CONTEXT__"));
   QAction* facility = menu.addAction(QStringLiteral("&Facility Information..."));
@@ -599,6 +657,12 @@ void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
   QAction* chosen = menu.exec(m_resultList->viewport()->mapToGlobal(clientPos));
   if (chosen == facility) OnFacilityInformation();
   if (chosen == properties) OnProperties();
+}
+
+void CAirportSearchDlg::OnResultDoubleClick(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  m_resultList->SetSelectionMark(index.row());
+  OnFacilityInformation();
 }
 
 void CAirportSearchDlg::OnProperties() {
@@ -617,8 +681,32 @@ void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
 void CAirportSearchDlg::OnOK() {
   QSettings settings = UserSettings();
   settings.setValue(QLatin1String(wexo::kDefaultSimKey), m_simIndex);
+  settings.setValue(QLatin1String(kGeometryKey), isMaximized() || isFullScreen() ? normalGeometry() : geometry());
   settings.sync();
   QDialog::accept();
+}
+
+void CAirportSearchDlg::closeEvent(QCloseEvent* event) {
+  if (!isVisible()) {
+    QDialog::closeEvent(event);
+    return;
+  }
+  // The window manager's close request (close box, Alt+F4, the desktop's
+  // "Close window") ends the program as Ok does: a window that ignored it
+  // would look hung, and killing it would lose the user's choice. A running
+  // loader is stopped first, so nothing of it outlives the window.
+  StopLoader();
+  OnOK();
+  event->accept();
+}
+
+void CAirportSearchDlg::RestoreWindowGeometry() {
+  QSettings settings = UserSettings();
+  const QRect stored = settings.value(QLatin1String(kGeometryKey)).toRect();
+  // A place on a screen that is gone (a monitor unplugged) is forgotten:
+  // the window opens at its template's size where the desktop puts it.
+  if (!stored.isValid() || !ShownOnSomeScreen(stored)) return;
+  setGeometry(QRect(stored.topLeft(), stored.size().expandedTo(minimumSize())));
 }
 
 void CAirportSearchDlg::OnCancel() { wexo::ui::Beep(800, 100); }
@@ -647,7 +735,41 @@ bool CAirportSearchDlg::eventFilter(QObject* watched, QEvent* event) {
 
 template <typename F>
 void CAirportSearchDlg::PostToWindow(F&& f) {
-  QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+  {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    m_posted.emplace_back(std::forward<F>(f));
+  }
+  // The work itself goes through the queue above, whose lock orders the
+  // handoff where every thread checker sees it; the window thread is only
+  // woken here.
+  QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
+}
+
+void CAirportSearchDlg::RunPosted() {
+  std::deque<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    work.swap(m_posted);
+  }
+  for (std::function<void()>& step : work) {
+    // What a stopped loader posted before it stopped is dropped: the window
+    // is closing.
+    if (m_loaderStopped) return;
+    step();
+  }
+}
+
+void CAirportSearchDlg::StopLoader() {
+  if (!m_loader.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_boxMutex);
+    m_closing = true;
+  }
+  m_boxClosed.notify_all();
+  // The loader looks for the request between its steps.
+  m_loader.join();
+  m_loaderStopped = true;
+  m_loading = false;
 }
 
 void CAirportSearchDlg::StartLoader() {
@@ -787,7 +909,10 @@ void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex
   m_resultList->SetRowsLocked(false);
   m_loading = false;
   ShowAirportResult(std::move(index), std::move(result));
-  // The facts are read after the first list is shown; typing goes on meanwhile.
-  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex)) m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
+  // The window is ready for typing; the facts are read after the first list
+  // is shown, and typing goes on meanwhile.
+  m_nameEdit->setFocus();
+  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex))
+    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
   emit loaderFinished();
 }

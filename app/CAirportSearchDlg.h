@@ -8,6 +8,8 @@
 #include <QString>
 #include <array>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,7 +64,7 @@ class CAirportSearchDlg : public QDialog {
   // Simulator 2002, else Combat Flight Simulator 2). 0 after the "cannot be
   // located" message when neither of those two was found.
   int FindSimulators();
-  // Shows the picture of the chosen simulator.
+  // Shows the short name and the picture of the chosen simulator.
   void UpdateSimPicture();
   // The six columns, each as wide as its heading. 1.
   int SetupResultColumns();
@@ -87,6 +89,10 @@ class CAirportSearchDlg : public QDialog {
   // The bitmap resource shown for a simulator row: 131 for Combat Flight
   // Simulator 2, 130 for every other.
   static int SimPictureId(int simIndex);
+  // The message when no usable simulator was found: the error line and the
+  // system's text, the cause of a registry file that could not be read (when
+  // given), then the Wine prefix searched and how to choose another.
+  static std::string NoSimulatorMessage(uint32_t code, const std::string& cause = {});
   // Breaks a tip into lines no wider than kTipWidth in the tooltip font.
   static QString WrapTipText(const QString& text);
 
@@ -134,6 +140,8 @@ class CAirportSearchDlg : public QDialog {
   void OnNewSearch();
   void OnSelectSimulator();
   void OnResultRightClick(const QPoint& clientPos);
+  // A double click on a row: Facility Information for it.
+  void OnResultDoubleClick(const QModelIndex& index);
   void OnProperties();
   void OnFacilityInformation();
   void OnHelp();
@@ -155,6 +163,8 @@ class CAirportSearchDlg : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The window manager's close request: ends the window as Ok does.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void DoDataExchange();
@@ -180,10 +190,16 @@ class CAirportSearchDlg : public QDialog {
 
   // The loader thread and what it hands to the window thread.
   void StartLoader();
+  // Asks the loader to stop and waits for the step it is in to end.
+  void StopLoader();
+  // The place and size stored at the last close, when a screen still shows it.
+  void RestoreWindowGeometry();
   void LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex);
   void LoaderRun(const std::array<wexo::SimInstall, wexo::kSimCount>& sims, int simIndex);
+  // Hands `f` to the window thread, which runs it in posting order.
   template <typename F>
   void PostToWindow(F&& f);
+  Q_INVOKABLE void RunPosted();
   void ShowErrorBoxFromLoader(const std::string& message);
   void LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, std::string indexPath, std::string strIndexPath);
   void LoaderFinished(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result);
@@ -201,4 +217,7 @@ class CAirportSearchDlg : public QDialog {
   std::condition_variable m_boxClosed;
   bool m_boxOpen = false;
   bool m_closing = false;
+  bool m_loaderStopped = false;  // window thread only
+  std::mutex m_postMutex;
+  std::deque<std::function<void()>> m_posted;  // the loader's work for the window thread
 };

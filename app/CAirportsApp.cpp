@@ -5,8 +5,8 @@
 #include "wexo_version.h"
 
 CAirportsApp::CAirportsApp(int& argc, char** argv) : QApplication(argc, argv) {
+  // No display name: the platform would add it to every caption.
   setApplicationName(QStringLiteral("wexo_airports"));
-  setApplicationDisplayName(QStringLiteral("Wexo Airports"));
   setApplicationVersion(QStringLiteral(WEXO_VERSION));
   // The installed menu entry's id: window managers match the window to the
   // entry's name and icon by it.
@@ -19,6 +19,6 @@ bool CAirportsApp::InitInstance() {
   // ends the program as the window's own "cannot be located" box would.
   if (!wexo::ui::OfferSampleWithoutSimulator(nullptr, wexo::ui::InstalledSampleData())) return false;
   CAirportSearchDlg dlg;
-  dlg.DoModal();
+  m_exitCode = dlg.DoModal() == CAirportSearchDlg::kNoSimulatorResult ? 1 : 0;
   return false;
 }

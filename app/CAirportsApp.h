@@ -10,4 +10,9 @@ class CAirportsApp : public QApplication {
   // Runs the main search window modally; false once it has closed, as the
   // program ends with it.
   bool InitInstance();
+  // The program's exit status: 1 when no usable simulator was found, else 0.
+  int exitCode() const { return m_exitCode; }
+
+ private:
+  int m_exitCode = 0;
 };

@@ -72,6 +72,9 @@ XAirportFactsRow::XAirportFactsRow(QWidget* parent) : QWidget(parent) {
   for (int s = 0; s < wexo::kFrequencyServiceCount; ++s) serviceCombo_->addItem(QString::fromLatin1(kServiceTexts[s]), s);
   progressLabel_ = new QLabel(this);
   progressLabel_->setObjectName(QStringLiteral("m_factsProgressLabel"));
+  // The progress shows what fits of it rather than push the row past the
+  // window's edge at a large font.
+  progressLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   for (QWidget* w : std::initializer_list<QWidget*>{nearLabel, nearEdit_, selectedButton_, radiusLabel, radiusSpin_, runwayLabel,
                                                     runwaySpin_, surfaceCombo_, ilsCheck_, serviceCombo_})

@@ -5,7 +5,9 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QPen>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/feedback.h"
@@ -22,11 +24,28 @@ class RowTintDelegate : public QStyledItemDelegate {
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
-    option->backgroundBrush = index.row() % 2 == 0 ? QBrush(QColor(XAirportListCtrl::kEvenRowColor))
-                                                   : option->palette.brush(QPalette::Base);
-    option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::WindowText));
+    const bool tinted = index.row() % 2 == 0;
+    option->backgroundBrush =
+        tinted ? QBrush(QColor(XAirportListCtrl::kEvenRowColor)) : option->palette.brush(QPalette::Base);
+    const QColor text = option->palette.color(QPalette::WindowText);
+    option->palette.setColor(QPalette::Text, tinted ? XAirportListCtrl::TextOnTint(text) : text);
   }
 };
+
+// The relative luminance of a colour and the contrast of two, as the
+// accessibility guidelines define them.
+double Luminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Text of normal size reads well from this contrast on.
+constexpr double kReadableContrast = 4.5;
 
 }  // namespace
 
@@ -52,6 +71,24 @@ XAirportListCtrl::XAirportListCtrl(QWidget* parent) : QTableView(parent), model_
   horizontalHeader()->setMinimumSectionSize(1);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &XAirportListCtrl::OnColumnClick);
+  // The header has no menu, and its right clicks go to no other.
+  horizontalHeader()->setContextMenuPolicy(Qt::PreventContextMenu);
+  horizontalHeader()->setSortIndicatorShown(true);
+  connect(model_, &QAbstractItemModel::modelReset, this, &XAirportListCtrl::UpdateSortIndicator);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, &XAirportListCtrl::UpdateSortIndicator);
+  UpdateSortIndicator();
+}
+
+QColor XAirportListCtrl::TextOnTint(const QColor& windowText) {
+  const QColor tint(kEvenRowColor);
+  if (Contrast(windowText, tint) >= kReadableContrast) return windowText;
+  return Contrast(Qt::black, tint) >= Contrast(Qt::white, tint) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void XAirportListCtrl::UpdateSortIndicator() {
+  // -1 shows no indicator: the order of the rows is not known.
+  horizontalHeader()->setSortIndicator(model_->orderColumn(),
+                                       model_->orderAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void XAirportListCtrl::OnColumnClick(int column) {
@@ -59,10 +96,13 @@ void XAirportListCtrl::OnColumnClick(int column) {
   // empty list.
   if (locked_ || !ordering_.ColumnClick(column, size_t(model_->rowCount()))) {
     wexo::ui::Beep(800, 80);
+    // The header turned its indicator on the click: it goes back.
+    UpdateSortIndicator();
     return;
   }
   wexo::ui::BusyCursor busy;
   model_->SortRows(ordering_.sortColumn(), ordering_.sortAscending());
+  UpdateSortIndicator();
 }
 
 void XAirportListCtrl::SortResults(int column) {
@@ -174,7 +214,21 @@ void XAirportListCtrl::SetSelectionMark(int row) {
 
 void XAirportListCtrl::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
-  if (model_->rowCount() > 0) return;
+  if (model_->rowCount() > 0) {
+    // With the focus, the current row is framed across all its cells, so
+    // the keyboard's place shows even before anything is selected.
+    const int row = SelectionMark();
+    if (!hasFocus() || row < 0) return;
+    const QRect first = visualRect(model_->index(row, 0));
+    const QRect last = visualRect(model_->index(row, model_->columnCount() - 1));
+    // Drawn here, not by the style: some styles show a focus frame only
+    // after a key press.
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(first.united(last).adjusted(0, 0, -1, -1));
+    return;
+  }
   // The viewport begins under the header: the notice sits 5 pixels below it.
   QPainter painter(viewport());
   const QRect area = viewport()->rect();
@@ -183,6 +237,16 @@ void XAirportListCtrl::paintEvent(QPaintEvent* event) {
   painter.setFont(font());
   painter.drawText(area.adjusted(0, 5, 0, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                    QString::fromLatin1(kEmptyText));
+}
+
+void XAirportListCtrl::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  viewport()->update();
+}
+
+void XAirportListCtrl::focusOutEvent(QFocusEvent* event) {
+  QTableView::focusOutEvent(event);
+  viewport()->update();
 }
 
 void XAirportListCtrl::changeEvent(QEvent* event) {

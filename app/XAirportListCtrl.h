@@ -2,7 +2,8 @@
 // The results list: six columns over AirportResultModel, grid lines, whole
 // rows selected one at a time, every row of even position tinted light
 // green, a notice when there is nothing to show, columns fitted to their
-// contents, and the ordering of rows by a click on a heading.
+// contents, and the ordering of rows by a click on a heading, shown by the
+// sort indicator of the heading ordered by.
 #include <QTableView>
 #include <array>
 #include <memory>
@@ -46,6 +47,11 @@ class XAirportListCtrl : public QTableView {
   void SetRowsLocked(bool locked) { locked_ = locked; }
   bool rowsLocked() const { return locked_; }
 
+  // The text colour of a row tinted kEvenRowColor: the palette's window
+  // text where it reads well on the tint, else black or white, whichever
+  // stands out more (a dark palette's light text would vanish on it).
+  static QColor TextOnTint(const QColor& windowText);
+
   // The row at the selection mark, or -1 when the mark is on no row.
   int SelectionMark() const;
   // Puts the selection mark on `row` without selecting it.
@@ -53,6 +59,8 @@ class XAirportListCtrl : public QTableView {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -65,6 +73,8 @@ class XAirportListCtrl : public QTableView {
   int CellTextWidth(const char* windows1252);
   void UpdateAdvances();
   void ForgetEstimates();
+  // Shows the order the rows stand in on its column's heading.
+  void UpdateSortIndicator();
 
   AirportResultModel* model_;
   wexo::ResultOrdering ordering_;

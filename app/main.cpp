@@ -23,5 +23,5 @@ int main(int argc, char** argv) {
   }
   CAirportsApp app(argc, argv);
   app.InitInstance();
-  return 0;
+  return app.exitCode();
 }

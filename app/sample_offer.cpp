@@ -53,7 +53,7 @@ bool SampleIsWritten(const QString& prefix) {
 }
 
 bool AskForSample(QWidget* owner, const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kMessageCaption), MessageBoxText(message),
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kMessageCaption), ErrorBoxText(message),
                   QMessageBox::NoButton, owner);
   box.setTextFormat(Qt::PlainText);
   box.setInformativeText(QStringLiteral(

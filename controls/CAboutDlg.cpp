@@ -16,6 +16,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   wexo::ui::ApplyDialogUnits(this);
+  // On a screen of more than one device pixel per pixel the picture is drawn
+  // from its source at the screen's ratio.
+  if (devicePixelRatioF() > 1.0)
+    findChild<XSysLink*>(QStringLiteral("m_logoLink"))
+        ->setPixmap(wexo::ui::ProgramPicture(wexo::ui::kAboutPictureId, devicePixelRatioF()));
   DoDataExchange();
   connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "controls/CAboutDlg.h"
 #include "controls/dialog_units.h"
 #include "controls/LimitedTextEdit.h"
 #include "controls/resources.h"
@@ -14,8 +15,8 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
   wexo::ui::InitResources();
   Ui_CHelpDlg ui;
   ui.setupUi(this);
-  // Caption and modal frame, no system menu.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // Caption and modal frame, no system menu; it can be made larger.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
   wexo::ui::ApplyDialogUnits(this);
   DoDataExchange();
   ConnectMessageMap();
@@ -24,10 +25,12 @@ CHelpDlg::CHelpDlg(QWidget* parent) : QDialog(parent) {
 void CHelpDlg::DoDataExchange() {
   m_helpEdit = findChild<LimitedTextEdit*>(QStringLiteral("m_helpEdit"));
   m_okButton = findChild<QPushButton*>(QStringLiteral("m_okButton"));
+  m_aboutButton = findChild<QPushButton*>(QStringLiteral("m_aboutButton"));
 }
 
 void CHelpDlg::ConnectMessageMap() {
   connect(m_okButton, &QPushButton::clicked, this, &CHelpDlg::OnOK);
+  connect(m_aboutButton, &QPushButton::clicked, this, &CHelpDlg::OnAbout);
   // The text box's focus and the pointer's work on its text (caret,
   // selection, menu, dropping) are taken from it; the scroll bar and the
   // wheel still scroll.
@@ -52,6 +55,11 @@ bool CHelpDlg::OnInitDialog() {
   m_helpEdit->setWindowsText(wexo::ui::FromWindows1252(bytes));
   m_okButton->setFocus(Qt::OtherFocusReason);
   return true;
+}
+
+void CHelpDlg::OnAbout() {
+  CAboutDlg about(this);
+  about.exec();
 }
 
 void CHelpDlg::OnHelpEditSetFocus() { m_okButton->setFocus(Qt::OtherFocusReason); }

@@ -1,7 +1,8 @@
 #pragma once
 // The help window (template 106): the program's help text, which the user
 // can read and scroll but never edit, select or put a caret into: whatever
-// would give the text box the focus hands it to Ok.
+// would give the text box the focus hands it to Ok. Its about button opens
+// the about box.
 #include <QByteArray>
 #include <QDialog>
 
@@ -33,6 +34,9 @@ class CHelpDlg : public QDialog {
   void OnCancel() { QDialog::reject(); }
   void accept() override { OnOK(); }
   void reject() override { OnCancel(); }
+  // The about box, over the help window: the window manager's menu, where
+  // the main window's about entry lives, is out of reach on many desktops.
+  void OnAbout();
   // The text box was about to get the focus: Ok takes it.
   void OnHelpEditSetFocus();
 
@@ -47,6 +51,7 @@ class CHelpDlg : public QDialog {
   void ConnectMessageMap();
 
   QPushButton* m_okButton = nullptr;
+  QPushButton* m_aboutButton = nullptr;
   QByteArray m_helpText;
   bool m_initialised = false;
 };

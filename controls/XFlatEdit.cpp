@@ -90,8 +90,9 @@ void XFlatEdit::leaveEvent(QEvent* event) {
 }
 
 void XFlatEdit::mouseMoveEvent(QMouseEvent* event) {
-  // Not handed on: the edit's own handling never sees a mouse move.
-  event->accept();
+  // The pointer is followed through enter and leave alone; the move goes on
+  // to the edit, which extends a selection by dragging.
+  QLineEdit::mouseMoveEvent(event);
 }
 
 void XFlatEdit::changeEvent(QEvent* event) {

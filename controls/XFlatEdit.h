@@ -2,9 +2,8 @@
 // The search fields' edit and the airport properties' fields, drawn flat: a
 // sunken edge around the text area and a frame in the button face colour on
 // the outermost pixels of the text area. The pointer is followed through
-// enter and leave events; the edit never sees a mouse move, so dragging
-// across the text does not extend a selection (a click still places the
-// caret and a double click still selects a word).
+// enter and leave events, and the edit's own handling still sees every
+// mouse move, so dragging across the text selects it as in any edit.
 #include <QColor>
 #include <QLineEdit>
 

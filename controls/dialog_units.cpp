@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <vector>
 
 namespace wexo::ui {
 namespace {
@@ -15,13 +18,72 @@ int MulDiv(int value, int numerator, int denominator) {
   return static_cast<int>((product + (product >= 0 ? denominator / 2 : -denominator / 2)) / denominator);
 }
 
+constexpr char kTemplateSize[] = "templatePixelSize";
+
+enum Edge { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
+
+int EdgesOf(const QVariant& anchor) {
+  if (!anchor.isValid()) return kLeft | kTop;
+  int edges = 0;
+  for (const QString& word : anchor.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (word == QLatin1String("left")) edges |= kLeft;
+    if (word == QLatin1String("top")) edges |= kTop;
+    if (word == QLatin1String("right")) edges |= kRight;
+    if (word == QLatin1String("bottom")) edges |= kBottom;
+  }
+  if (!(edges & (kLeft | kRight))) edges |= kLeft;
+  if (!(edges & (kTop | kBottom))) edges |= kTop;
+  return edges;
+}
+
+// Keeps each anchored control at its distances to the edges it belongs to
+// while the dialog is larger than its template.
+class AnchorLayout : public QObject {
+ public:
+  struct Item {
+    QPointer<QWidget> widget;
+    QRect base;  // its place at the template's size
+    int edges;
+  };
+  AnchorLayout(QWidget* dialog, QSize base, std::vector<Item> items)
+      : QObject(dialog), m_dialog(dialog), m_base(base), m_items(std::move(items)) {
+    dialog->installEventFilter(this);
+  }
+
+  void Place() {
+    const int dw = qMax(0, m_dialog->width() - m_base.width());
+    const int dh = qMax(0, m_dialog->height() - m_base.height());
+    for (const Item& item : m_items) {
+      if (!item.widget) continue;
+      // A control whose size is its own (a picture) keeps it; only its place moves.
+      QRect r(item.base.topLeft(), item.widget->size());
+      if ((item.edges & kLeft) && (item.edges & kRight))
+        r.setWidth(item.base.width() + dw);
+      else if (item.edges & kRight)
+        r.moveLeft(item.base.left() + dw);
+      if ((item.edges & kTop) && (item.edges & kBottom))
+        r.setHeight(item.base.height() + dh);
+      else if (item.edges & kBottom)
+        r.moveTop(item.base.top() + dh);
+      item.widget->setGeometry(r);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_dialog && event->type() == QEvent::Resize) Place();
+    return false;
+  }
+
+ private:
+  QWidget* m_dialog;
+  QSize m_base;
+  std::vector<Item> m_items;
+};
+
 }  // namespace
 
-QFont DialogFont() {
-  QFont font = QApplication::font();
-  font.setPointSize(8);
-  return font;
-}
+QFont DialogFont() { return QApplication::font(); }
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
   const QFontMetrics fm(font);
@@ -38,11 +100,8 @@ QRect DialogUnitsToPixels(const QRect& du, DialogBaseUnits units) {
 void ApplyDialogUnits(QWidget* dialog) {
   dialog->setFont(DialogFont());
   const DialogBaseUnits units = BaseUnitsOf(dialog->font());
-  const QVariant size = dialog->property("dluSize");
-  if (size.isValid()) {
-    const QRect px = DialogUnitsToPixels(QRect(QPoint(0, 0), size.toSize()), units);
-    dialog->setFixedSize(px.size());
-  }
+  std::vector<AnchorLayout::Item> items;
+  bool anchored = false;
   for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     const QVariant du = child->property("dluRect");
     if (!du.isValid()) continue;
@@ -52,7 +111,24 @@ void ApplyDialogUnits(QWidget* dialog) {
                                                     !(label->alignment() & Qt::AlignRight))
       px.setWidth(qMax(px.width(), label->sizeHint().width()));
     child->setGeometry(px);
+    const QVariant anchor = child->property("anchor");
+    anchored = anchored || anchor.isValid();
+    items.push_back({child, px, EdgesOf(anchor)});
   }
+  const QVariant size = dialog->property("dluSize");
+  if (!size.isValid()) return;
+  const QSize px = DialogUnitsToPixels(QRect(QPoint(0, 0), size.toSize()), units).size();
+  dialog->setProperty(kTemplateSize, px);
+  if (!anchored) {
+    dialog->setFixedSize(px);
+    return;
+  }
+  dialog->setMinimumSize(px);
+  dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  dialog->resize(px);
+  (new AnchorLayout(dialog, px, std::move(items)))->Place();
 }
+
+QSize TemplateSize(const QWidget* dialog) { return dialog->property(kTemplateSize).toSize(); }
 
 }  // namespace wexo::ui

@@ -4,6 +4,7 @@
 // average character width, a vertical unit an eighth of its height.
 #include <QFont>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -14,7 +15,8 @@ struct DialogBaseUnits {
   int y = 0;  // height of the font
 };
 
-// The font the templates are drawn in: the application's sans font at 8 points.
+// The font the templates are drawn in: the desktop's general font, at the
+// size the user chose for it.
 QFont DialogFont();
 
 // The base units of a font, measured over "A".."Z" and "a".."z".
@@ -28,6 +30,18 @@ QRect DialogUnitsToPixels(const QRect& dialogUnits, DialogBaseUnits units);
 // boxes keep the height their font gives them, as their rectangle's height
 // is that of the opened list; labels too narrow for their text grow to the
 // right so that it is never cut.
+//
+// A dialog with a child carrying an "anchor" property can be made larger
+// than its template, never smaller. "anchor" names the dialog edges a control
+// keeps its distance to ("left", "top", "right", "bottom", blank-separated;
+// a control without the property keeps to the left and top): anchored to
+// both opposite edges it takes the extra size, anchored to the right or the
+// bottom alone it moves with that edge. A dialog without anchors keeps its
+// template's size.
 void ApplyDialogUnits(QWidget* dialog);
+
+// The size ApplyDialogUnits gave `dialog` from its template (its minimum
+// when it can grow); empty when it had none.
+QSize TemplateSize(const QWidget* dialog);
 
 }  // namespace wexo::ui

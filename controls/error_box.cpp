@@ -14,21 +14,30 @@ ErrorBoxHandler& Handler() {
 }
 
 void ShowMessageBox(QWidget* owner, const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kMessageCaption), MessageBoxText(text), QMessageBox::Ok,
-                  owner);
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kMessageCaption), ErrorBoxText(text), QMessageBox::Ok,
+                  PlacementOwner(owner));
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
 }  // namespace
 
-QString MessageBoxText(const std::string& text) {
+QString ErrorBoxText(const std::string& text) {
   // A label breaks lines at "\n"; the blank line before the system's text
   // stays, its own final line end goes.
   QString shown = FromWindows1252(text);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
   return shown;
+}
+
+QWidget* PlacementOwner(QWidget* owner) {
+  // A dialog that reports a failure while it opens is not shown yet: a box
+  // over it would sit in a corner of the screen, far from the window the
+  // user works in.
+  for (QWidget* w = owner; w; w = w->parentWidget())
+    if (w->isVisible()) return w;
+  return owner;
 }
 
 void ShowErrorBox(QWidget* owner, const std::string& text) {

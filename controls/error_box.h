@@ -16,8 +16,13 @@ inline constexpr char kMessageCaption[] = "Wexo Airports";
 // closes the box.
 void ShowErrorBox(QWidget* owner, const std::string& text);
 
-// `text` (Windows-1252, lines ending in "\r\n") as a message box shows it.
-QString MessageBoxText(const std::string& text);
+// `text` as the box shows it: converted for display, lines broken at "\n",
+// no line end after the last line.
+QString ErrorBoxText(const std::string& text);
+
+// The window a box for `owner` is placed over: `owner` when it is shown, else
+// its nearest shown ancestor (a dialog failing while it opens), else `owner`.
+QWidget* PlacementOwner(QWidget* owner);
 
 // Who shows the boxes: by default a modal QMessageBox. Tests put a recorder
 // here; an empty handler restores the box. Returns the handler it replaces.

@@ -17,6 +17,11 @@ packages=(
 if [ "${WEXO_WITH_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
+# tools/desktop_screenshots.sh: a window manager, input and window tools, a
+# screen grabber.
+if [ "${WEXO_WITH_DESKTOP:-0}" = 1 ]; then
+  packages+=(openbox xdotool x11-utils imagemagick)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #include "app/dialogs/CFacilityInfoDlg.h"
 
+#include <QFontDatabase>
 #include <QPushButton>
 
 #include "controls/dialog_units.h"
@@ -18,10 +19,13 @@ CFacilityInfoDlg::CFacilityInfoDlg(QWidget* parent, std::string airportName, std
       m_airportOffset(airportOffset) {
   Ui_CFacilityInfoDlg ui;
   ui.setupUi(this);
-  // Caption and modal frame, no system menu.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // Caption and modal frame, no system menu; it can be made larger.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
   wexo::ui::ApplyDialogUnits(this);
   DoDataExchange();
+  // The report lays its runway table out in columns of spaces: they line up
+  // only in the desktop's fixed-pitch font.
+  m_reportEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   ConnectMessageMap();
 }
 

@@ -18,7 +18,11 @@
 #include "controls/LimitedTextEdit.h"
 #include "controls/XSysLink.h"
 #include "controls/error_box.h"
+#include "ui/support/modal_helpers.h"
 #include "controls/resources.h"
+
+using wexo::uitest::ErrorBoxRecorder;
+using wexo::uitest::WhileModal;
 
 namespace {
 
@@ -27,15 +31,6 @@ void SaveShot(QWidget* w, const QString& name) {
   w->grab().save(QStringLiteral(WEXO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
 }
 
-struct BoxRecorder {
-  std::vector<std::pair<QWidget*, std::string>> boxes;
-  wexo::ui::ErrorBoxHandler previous;
-  BoxRecorder() {
-    previous = wexo::ui::SetErrorBoxHandler(
-        [this](QWidget* owner, const std::string& text) { boxes.emplace_back(owner, text); });
-  }
-  ~BoxRecorder() { wexo::ui::SetErrorBoxHandler(std::move(previous)); }
-};
 
 // Records the targets the links ask to open and answers with `works`.
 struct OpenerRecorder {
@@ -51,22 +46,6 @@ struct OpenerRecorder {
   ~OpenerRecorder() { XSysLink::SetUrlOpener(std::move(previous)); }
 };
 
-bool WhileModal(const std::function<void()>& trigger, const std::function<void(QDialog*)>& inspect) {
-  bool seen = false;
-  QTimer poll;
-  poll.setInterval(0);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || seen) return;
-    seen = true;
-    inspect(dialog);
-    dialog->accept();
-  });
-  poll.start();
-  trigger();
-  poll.stop();
-  return seen;
-}
 
 // How many pixels of the grabbed widget have exactly this colour.
 int CountColour(QWidget* w, QRgb colour) {
@@ -187,6 +166,27 @@ class AboutHelpTest : public QObject {
     QVERIFY(text.startsWith(QStringLiteral("Wexo Airports\r\n\r\n")));
   }
 
+  void theHelpWindowsAboutButtonOpensTheAboutBox() {
+    CHelpDlg help;
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    auto* button = help.findChild<QPushButton*>(QStringLiteral("m_aboutButton"));
+    QVERIFY(button);
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("&About Wexo Airports..."));
+    QString caption;
+    QWidget* owner = nullptr;
+    QVERIFY(WhileModal([&] { button->click(); },
+                       [&](QDialog* d) {
+                         if (!qobject_cast<CAboutDlg*>(d)) return;
+                         caption = d->windowTitle();
+                         owner = d->parentWidget();
+                       }));
+    QCOMPARE(caption, QStringLiteral("About Wexo Airports"));
+    QCOMPARE(owner, static_cast<QWidget*>(&help));
+    QVERIFY(help.isVisible());
+  }
+
   // --- About box ----------------------------------------------------------------
 
   void theAboutBoxShowsItsLinks() {
@@ -226,7 +226,7 @@ class AboutHelpTest : public QObject {
 
   void aClickFollowsTheLinkAndTurnsItPurple() {
     OpenerRecorder opener;
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CAboutDlg about;
     about.show();
     QApplication::setActiveWindow(&about);
@@ -237,7 +237,7 @@ class AboutHelpTest : public QObject {
     QCOMPARE(opener.opened.size(), size_t(1));
     QCOMPARE(opener.opened[0], QUrl(QStringLiteral("https://wexo-airports.example.org/")));
     QVERIFY(about.m_versionLink->visited());
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QVERIFY(CountColour(about.m_versionLink, kPurple) > 20);
     QCOMPARE(CountColour(about.m_versionLink, kBlue), 0);
     SaveShot(&about, QStringLiteral("about_box_visited"));
@@ -256,14 +256,14 @@ class AboutHelpTest : public QObject {
   void aFailingOpenShowsTheShellMessageAndLeavesTheLinkBlue() {
     OpenerRecorder opener;
     opener.works = false;
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CAboutDlg about;
     about.show();
     QTest::mouseClick(about.m_versionLink, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QCOMPARE(opener.opened.size(), size_t(1));
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].second), QStringLiteral("ERROR:1F Cannot follow link."));
-    QCOMPARE(boxes.boxes[0].first, about.m_versionLink);
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text), QStringLiteral("ERROR:1F Cannot follow link."));
+    QCOMPARE(boxes.boxes()[0].owner.data(), static_cast<QWidget*>(about.m_versionLink));
     QVERIFY(!about.m_versionLink->visited());
     QVERIFY(CountColour(about.m_versionLink, kBlue) > 20);
     QCOMPARE(CountColour(about.m_versionLink, kPurple), 0);

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QMessageBox>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -17,9 +19,12 @@
 
 #include "app/airport_commands.h"
 #include "app/feedback.h"
+#include "controls/CHelpDlg.h"
 #include "controls/LimitedTextEdit.h"
+#include "controls/dialog_units.h"
 #include "controls/XFlatEdit.h"
 #include "controls/error_box.h"
+#include "ui/support/modal_helpers.h"
 #include "core/test_support.h"
 #include "app/dialogs/CAirportPropertiesDlg.h"
 #include "app/dialogs/CFacilityInfoDlg.h"
@@ -35,6 +40,9 @@
 #include "platform/windows1252.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
+
+using wexo::uitest::ErrorBoxRecorder;
+using wexo::uitest::WhileModal;
 
 namespace {
 
@@ -126,45 +134,7 @@ struct SimFixture {
   wexo::SceneryCatalogue catalogue;
 };
 
-// Every error box shown, with its owner.
-struct BoxRecorder {
-  struct Box {
-    QWidget* owner;  // may be gone by the time the test looks
-    QString ownerClass;
-    std::string text;
-  };
-  std::vector<Box> boxes;
-  wexo::ui::ErrorBoxHandler previous;
-  BoxRecorder() {
-    previous = wexo::ui::SetErrorBoxHandler([this](QWidget* owner, const std::string& text) {
-      boxes.push_back({owner, owner ? QString::fromLatin1(owner->metaObject()->className()) : QString(), text});
-    });
-  }
-  ~BoxRecorder() { wexo::ui::SetErrorBoxHandler(std::move(previous)); }
-};
 
-// Runs `trigger`; if a modal dialog opens meanwhile, `inspect` looks at it
-// and then `close` ends it (Ok by default). True when a dialog opened.
-bool WhileModal(const std::function<void()>& trigger, const std::function<void(QDialog*)>& inspect,
-                const std::function<void(QDialog*)>& close = {}) {
-  bool seen = false;
-  QTimer poll;
-  poll.setInterval(0);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || seen) return;
-    seen = true;
-    inspect(dialog);
-    if (close)
-      close(dialog);
-    else
-      dialog->accept();
-  });
-  poll.start();
-  trigger();
-  poll.stop();
-  return seen;
-}
 
 void SaveShot(QWidget* w, const QString& name) {
   QDir().mkpath(QStringLiteral(WEXO_SCREENSHOT_DIR));
@@ -222,7 +192,7 @@ class AirportDialogsTest : public QObject {
   // --- Facility Information ---------------------------------------------------
 
   void facilityInformationShowsTheAirportsReport() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     QString shown;
     int blocks = 0;
@@ -241,7 +211,7 @@ class AirportDialogsTest : public QObject {
           SaveShot(d, QStringLiteral("facility_information"));
         });
     QVERIFY(opened);
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QCOMPARE(caption, QStringLiteral("Facility Information"));
     // The record was read and the file closed before the dialog showed:
     // nothing another program does to it can reach the report.
@@ -273,7 +243,7 @@ class AirportDialogsTest : public QObject {
 
   void theSceneryFileIsNotHeldWhileTheDialogShows() {
     QFETCH(bool, withOk);
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
     dialog.show();
     QVERIFY(!FileIsHeld(sim->sceneryHostPath));
@@ -291,7 +261,7 @@ class AirportDialogsTest : public QObject {
   }
 
   void enterInTheReportBoxPressesOkAndCtrlEnterBreaksTheLine() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
     dialog.show();
     LimitedTextEdit* edit = dialog.m_reportEdit;
@@ -306,7 +276,7 @@ class AirportDialogsTest : public QObject {
   }
 
   void typingStopsAtTheLimitButTheReportIsShownInFull() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
     dialog.show();
     LimitedTextEdit* edit = dialog.m_reportEdit;
@@ -329,7 +299,7 @@ class AirportDialogsTest : public QObject {
   }
 
   void aDeletedSceneryFileIsNamedInFullAndTheDialogStillOpens() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     std::filesystem::remove(sim->sceneryHostPath);
     QWidget owner;
     QString shown = QStringLiteral("unset");
@@ -343,32 +313,32 @@ class AirportDialogsTest : public QObject {
         });
     QVERIFY(opened);
     QCOMPARE(shown, QString());
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:2 Cannot open file(C:\\FS2002\\Scenery\\World\\scenery\\APX47080.bgl).\r\n\r\n"
                             "The system cannot find the file specified.\r\n"));
     // Owned by the Facility Information dialog, not by the main window.
-    QCOMPARE(boxes.boxes[0].ownerClass, QStringLiteral("CFacilityInfoDlg"));
+    QCOMPARE(boxes.boxes()[0].ownerClass, QStringLiteral("CFacilityInfoDlg"));
   }
 
   void aMissingSceneryFolderGivesThePathError() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     std::filesystem::remove_all(std::filesystem::path(sim->sceneryHostPath).parent_path());
     CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
     QCOMPARE(dialog.FillReport(), 0);
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:3 Cannot open file(C:\\FS2002\\Scenery\\World\\scenery\\APX47080.bgl).\r\n\r\n"
                             "The system cannot find the path specified.\r\n"));
     QCOMPARE(QString::fromStdString(dialog.errorText()), QStringLiteral("The system cannot find the path specified.\r\n"));
   }
 
   void anOffsetPastTheFileGivesTheContainerErrorAndHoldsNothing() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, "Beyond Field", kSceneryPath, 0x7FFFFFF0);
     dialog.show();
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n"));
     QVERIFY(dialog.m_reportEdit->toPlainText().isEmpty());
     QVERIFY(!FileIsHeld(sim->sceneryHostPath));
@@ -376,14 +346,14 @@ class AirportDialogsTest : public QObject {
   }
 
   void anOffsetPastTheFileThroughTheCommand() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     const bool opened = WhileModal(
         [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->beyond); },
         [](QDialog*) {});
     QVERIFY(opened);
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n"));
   }
 
@@ -397,17 +367,17 @@ class AirportDialogsTest : public QObject {
   void noPathOrOffsetZeroShowsNothing() {
     QFETCH(QString, path);
     QFETCH(uint, offset);
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     CFacilityInfoDlg dialog(nullptr, "Zero Field", path.toStdString(), offset);
     wexo::SetLastError(0);
     QCOMPARE(dialog.FillReport(), 0);
     QCOMPARE(wexo::LastError(), ERROR_INVALID_PARAMETER);
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QVERIFY(dialog.m_reportEdit->toPlainText().isEmpty());
   }
 
   void anAirportAtOffsetZeroOpensAnEmptyDialog() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     QString shown = QStringLiteral("unset");
     const bool opened = WhileModal(
@@ -416,20 +386,20 @@ class AirportDialogsTest : public QObject {
           if (auto* d = qobject_cast<CFacilityInfoDlg*>(dialog)) shown = d->m_reportEdit->toPlainText();
         });
     QVERIFY(opened);
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QCOMPARE(shown, QString());
   }
 
   void anUnknownGuidShowsTheGuidMessageAndNoDialog() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     const bool opened = WhileModal(
         [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost); },
         [](QDialog*) {});
     QVERIFY(!opened);
-    QCOMPARE(boxes.boxes.size(), size_t(1));
-    QCOMPARE(boxes.boxes[0].owner, &owner);
-    QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+    QCOMPARE(boxes.boxes().size(), size_t(1));
+    QCOMPARE(boxes.boxes()[0].owner.data(), &owner);
+    QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:2 Cannot get file name for GUID<DEADBEEF, 00000001, CAFE0000, 7FFFFFFF>.\r\n\r\n"
                             "The system cannot find the file specified.\r\n"));
   }
@@ -437,7 +407,7 @@ class AirportDialogsTest : public QObject {
   // --- Airport Properties -----------------------------------------------------
 
   void propertiesOfAnAirportWithAKnownGuid() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     PropertiesView v;
     const bool opened = WhileModal(
@@ -447,7 +417,7 @@ class AirportDialogsTest : public QObject {
           SaveShot(dialog, QStringLiteral("airport_properties"));
         });
     QVERIFY(opened);
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QCOMPARE(v.caption, QStringLiteral("Properties for Zürich Kloten"));
     QCOMPARE(v.fileName, QStringLiteral("APX47080.bgl"));
     QCOMPARE(v.guid, QStringLiteral("{11111111, 2222BEEF, 0000ABCD, 98765432}"));
@@ -461,7 +431,7 @@ class AirportDialogsTest : public QObject {
   }
 
   void propertiesOfAnAirportWithAnUnknownGuidShowErrorBgl() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     PropertiesView v;
     const bool opened = WhileModal(
@@ -471,7 +441,7 @@ class AirportDialogsTest : public QObject {
           SaveShot(dialog, QStringLiteral("airport_properties_error_bgl"));
         });
     QVERIFY(opened);
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QCOMPARE(v.caption, QStringLiteral("Properties for Lost Field"));
     QCOMPARE(v.fileName, QStringLiteral("ERROR.bgl"));
     QCOMPARE(v.fileNameTip, QStringLiteral("C:\\FS2002\\ERROR.bgl"));
@@ -480,7 +450,7 @@ class AirportDialogsTest : public QObject {
   }
 
   void anOffsetWithTheTopBitSetReadsNegative() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     PropertiesView v;
     QVERIFY(WhileModal(
@@ -573,7 +543,7 @@ class AirportDialogsTest : public QObject {
   // --- Which row the commands act on ------------------------------------------
 
   void withoutASelectionMarkNothingHappens() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
     QWidget owner;
     QVERIFY(!WhileModal(
@@ -582,12 +552,12 @@ class AirportDialogsTest : public QObject {
     QVERIFY(!WhileModal(
         [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, std::nullopt); },
         [](QDialog*) {}));
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     QCOMPARE(beeps.count(), 0);
   }
 
   void rowsOfAnIndexNoLongerOpenAreNeverRead() {
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
     QWidget owner;
     const uint32_t row = sim->zurich;
@@ -599,7 +569,7 @@ class AirportDialogsTest : public QObject {
     QVERIFY(!WhileModal(
         [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, row); },
         [](QDialog*) {}));
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
     // Each refusal beeps.
     QCOMPARE(beeps.count(), 2);
   }
@@ -616,12 +586,12 @@ class AirportDialogsTest : public QObject {
     // The first entry written is the region; 1 lies inside it.
     const uint32_t offset = entry == 0 ? wexo::TableElement(wexo::RegionTable(sim->index.strIndex.get()), 0) : entry;
     QVERIFY(!wexo::ui::MarkedAirportOf(sim->index, offset));
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     QVERIFY(!WhileModal(
         [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, offset); },
         [](QDialog*) {}));
-    QVERIFY(boxes.boxes.empty());
+    QVERIFY(boxes.boxes().empty());
   }
 
   void theMarkedAirportCarriesItsFileReference() {
@@ -667,7 +637,7 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(bool(path), fits);
     if (!fits) QCOMPARE(wexo::LastError(), ERROR_FILENAME_EXCED_RANGE);
 
-    BoxRecorder boxes;
+    ErrorBoxRecorder boxes;
     QWidget owner;
     sim->sims[wexo::kSimFs2002].path = folder;
     const bool opened = WhileModal(
@@ -675,19 +645,99 @@ class AirportDialogsTest : public QObject {
         [](QDialog*) {});
     QCOMPARE(opened, fits);
     if (fits) {
-      QVERIFY(boxes.boxes.empty());
+      QVERIFY(boxes.boxes().empty());
     } else {
-      QCOMPARE(boxes.boxes.size(), size_t(1));
-      QCOMPARE(QString::fromStdString(boxes.boxes[0].text),
+      QCOMPARE(boxes.boxes().size(), size_t(1));
+      QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
                QStringLiteral("ERROR:CE Cannot open file(%1\\Scenery\\World\\scenery\\APX47080.bgl).\r\n\r\n"
                               "The filename or extension is too long.\r\n")
                    .arg(QString::fromStdString(folder)));
-      boxes.boxes.clear();
+      boxes.clear();
       QVERIFY(!WhileModal(
           [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
           [](QDialog*) {}));
-      QCOMPARE(boxes.boxes.size(), size_t(1));
+      QCOMPARE(boxes.boxes().size(), size_t(1));
     }
+  }
+
+  void theReportIsShownInTheFixedPitchFont() {
+    ErrorBoxRecorder boxes;
+    QWidget owner;
+    QFont font;
+    QString shown;
+    QVERIFY(WhileModal(
+        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&](QDialog* dialog) {
+          auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
+          if (!d) return;
+          font = d->m_reportEdit->font();
+          shown = d->m_reportEdit->toPlainText();
+          d->resize(d->size() * 2);
+          SaveShot(d, QStringLiteral("facility_information_larger"));
+        }));
+    QVERIFY(boxes.boxes().empty());
+    QCOMPARE(font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    // Every character as wide as any other: the columns of spaces line up.
+    const QFontMetrics fm(font);
+    for (const QString& glyph : {QStringLiteral("i"), QStringLiteral(" "), QStringLiteral("0"), QStringLiteral(".")})
+      QCOMPARE(fm.horizontalAdvance(glyph), fm.horizontalAdvance(QStringLiteral("W")));
+    QVERIFY(shown.size() > 200);
+  }
+
+  void aBoxOfADialogFailingWhileItOpensSitsOverItsOwner() {
+    // The real box, not the recorder: where it appears is the point.
+    QWidget owner;
+    owner.setGeometry(300, 200, 400, 300);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QRect box;
+    QString caption, text;
+    int icon = -1;
+    const auto closeBox = WHEN_SHOWN(QMessageBox, [&](QMessageBox* m) {
+      box = m->frameGeometry();
+      caption = m->windowTitle();
+      text = m->text();
+      icon = int(m->icon());
+      m->accept();
+    });
+    const auto closeDialog = WHEN_SHOWN(CFacilityInfoDlg, [](CFacilityInfoDlg* d) { d->accept(); });
+    // An offset past the end of the file fails inside the dialog as it opens.
+    wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->beyond);
+    QVERIFY(closeBox.fired());
+    QVERIFY(closeDialog.fired());
+    QCOMPARE(caption, QStringLiteral("Wexo Airports"));
+    QCOMPARE(icon, int(QMessageBox::Critical));
+    QCOMPARE(text, QStringLiteral("ERROR:D Cannot get container.\n\nThe data is invalid."));
+    const QPoint offset = box.center() - owner.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() < 40, qPrintable(QStringLiteral("box at %1,%2").arg(box.x()).arg(box.y())));
+  }
+
+  void theReportAndHelpWindowsGrowWithTheirText_data() {
+    QTest::addColumn<bool>("help");
+    QTest::newRow("Facility Information") << false;
+    QTest::newRow("help") << true;
+  }
+
+  void theReportAndHelpWindowsGrowWithTheirText() {
+    QFETCH(bool, help);
+    std::unique_ptr<QDialog> dialog;
+    if (help)
+      dialog = std::make_unique<CHelpDlg>();
+    else
+      dialog = std::make_unique<CFacilityInfoDlg>(nullptr, std::string(), std::string(), 0);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QSize base = wexo::ui::TemplateSize(dialog.get());
+    QCOMPARE(dialog->size(), base);
+    QCOMPARE(dialog->minimumSize(), base);
+    QWidget* text = dialog->findChild<LimitedTextEdit*>();
+    QWidget* ok = dialog->findChild<QWidget*>(QStringLiteral("m_okButton"));
+    const QRect textBefore = text->geometry(), okBefore = ok->geometry();
+    dialog->resize(base + QSize(200, 150));
+    QCOMPARE(text->geometry(), textBefore.adjusted(0, 0, 200, 150));
+    QCOMPARE(ok->geometry(), okBefore.translated(200, 150));
+    dialog->resize(base / 2);
+    QCOMPARE(dialog->size(), base);
   }
 };
 

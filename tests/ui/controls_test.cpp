@@ -429,7 +429,7 @@ class ControlsTest : public QObject {
     QVERIFY(!edit->hasFocusLook());
   }
 
-  void draggingAcrossTheTextSelectsNothingButClicksStillWork() {
+  void draggingAcrossTheTextSelectsItAndClicksStillWork() {
     QWidget window;
     auto* edit = new XFlatEdit(&window);
     edit->setGeometry(5, 5, 200, 22);
@@ -447,8 +447,9 @@ class ControlsTest : public QObject {
     QTest::mouseMove(edit, QPoint((start.x() + end.x()) / 2, y));
     QTest::mouseMove(edit, end);
     QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, end);
-    QVERIFY(!edit->hasSelectedText());
-    QCOMPARE(edit->cursorPosition(), 0);
+    // The hover tracking leaves the moves to the edit: the drag selects.
+    QCOMPARE(edit->selectedText(), edit->text());
+    QCOMPARE(edit->cursorPosition(), edit->text().size());
 
     // A click places the caret.
     QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, end);
@@ -605,16 +606,21 @@ class ControlsTest : public QObject {
   }
 
   void aircraftPicturesHaveNoPaleFringe_data() {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("biplane") << QStringLiteral(":/pictures/bitmap_130.png");
-    QTest::newRow("twin-boom fighter") << QStringLiteral(":/pictures/bitmap_131.png");
+    QTest::addColumn<int>("bitmap");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("biplane") << 130 << 1.0;
+    QTest::newRow("twin-boom fighter") << 131 << 1.0;
+    QTest::newRow("biplane, drawn at ratio 2") << 130 << 2.0;
+    QTest::newRow("twin-boom fighter, drawn at ratio 2") << 131 << 2.0;
   }
 
   // A drawn pixel next to the left-out ground that is nearly white would
   // show as a pale ring on a coloured dialog.
   void aircraftPicturesHaveNoPaleFringe() {
-    QFETCH(QString, name);
-    const QImage image = QImage(name).convertToFormat(QImage::Format_RGB32);
+    QFETCH(int, bitmap);
+    QFETCH(qreal, ratio);
+    const QImage image = wexo::ui::ProgramPicture(bitmap, ratio).toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!image.isNull());
     auto white = [&](int x, int y) {
       return x < 0 || y < 0 || x >= image.width() || y >= image.height() || (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
     };
@@ -634,6 +640,43 @@ class ControlsTest : public QObject {
     // The ground is there: the corners are left out.
     QVERIFY(white(0, 0) && white(image.width() - 1, image.height() - 1));
     QVERIFY(ground > image.width() * image.height() / 4);
+  }
+
+  void picturesAtAHigherRatioAreDrawnFromTheirSources_data() {
+    QTest::addColumn<int>("bitmap");
+    QTest::newRow("about box picture") << 129;
+    QTest::newRow("biplane") << 130;
+    QTest::newRow("twin-boom fighter") << 131;
+  }
+
+  void picturesAtAHigherRatioAreDrawnFromTheirSources() {
+    QFETCH(int, bitmap);
+    const QImage plain = QImage(QStringLiteral(":/pictures/bitmap_%1.png").arg(bitmap)).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(wexo::ui::ProgramPicture(bitmap, 1.0).toImage().convertToFormat(QImage::Format_RGB32), plain);
+    const QPixmap sharp = wexo::ui::ProgramPicture(bitmap, 2.0);
+    QCOMPARE(sharp.devicePixelRatio(), 2.0);
+    QCOMPARE(sharp.size(), plain.size() * 2);
+    QCOMPARE(sharp.deviceIndependentSize().toSize(), plain.size());
+    SaveShot(sharp.toImage(), QStringLiteral("picture_%1_ratio_2").arg(bitmap));
+    // The same drawing as the bitmap, with finer detail than the bitmap's
+    // pixels doubled: most 2 x 2 blocks agree with their bitmap pixel, and
+    // some are not of one colour.
+    const QImage image = sharp.toImage().convertToFormat(QImage::Format_RGB32);
+    int agreeing = 0, detailed = 0;
+    for (int y = 0; y < plain.height(); ++y)
+      for (int x = 0; x < plain.width(); ++x) {
+        const QRgb block[4] = {image.pixel(2 * x, 2 * y), image.pixel(2 * x + 1, 2 * y), image.pixel(2 * x, 2 * y + 1),
+                               image.pixel(2 * x + 1, 2 * y + 1)};
+        const QRgb want = plain.pixel(x, y);
+        int near = 0;
+        for (QRgb c : block)
+          near += std::abs(qRed(c) - qRed(want)) + std::abs(qGreen(c) - qGreen(want)) + std::abs(qBlue(c) - qBlue(want)) < 90;
+        agreeing += near >= 2;
+        detailed += !(block[0] == block[1] && block[1] == block[2] && block[2] == block[3]);
+      }
+    const int pixels = plain.width() * plain.height();
+    QVERIFY2(agreeing > pixels * 8 / 10, qPrintable(QStringLiteral("%1 of %2 agree").arg(agreeing).arg(pixels)));
+    QVERIFY2(detailed > pixels / 50, qPrintable(QStringLiteral("%1 of %2 detailed").arg(detailed).arg(pixels)));
   }
 
   void handCursorHasItsHotSpotOnTheFingertip() {

@@ -18,6 +18,7 @@
 #include "facility/facts_filter.h"
 #include "platform/windows1252.h"
 #include "sim/scenery_library.h"
+#include "ui/support/modal_helpers.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::ScopedSettings;
@@ -305,7 +306,7 @@ void FactsRowTest::factsAreReadAgainForAnotherSimulator() {
   QTest::mouseClick(row_->ilsCheck(), Qt::LeftButton);
   QCOMPARE(dlg_->m_foundLabel->text(), QString("(0 of 12 airports found)"));
 
-  wexo::uitest::WhenShown<CSelectSimDlg>([](CSelectSimDlg* sel) {
+  auto choose = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) {
     sel->m_simCombo->setCurrentIndex(0);
     sel->findChild<QPushButton*>("m_okButton")->click();
   });

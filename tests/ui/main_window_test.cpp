@@ -20,9 +20,10 @@
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
 #include "app/dialogs/CSelectSimDlg.h"
+#include "ui/support/modal_helpers.h"
 #include "ui/support/sim_fixture.h"
 
-using wexo::uitest::MessageBoxAnswerer;
+using wexo::uitest::ErrorBoxRecorder;
 using wexo::uitest::ScopedSettings;
 using wexo::uitest::SimPrefix;
 using wexo::uitest::SimSpec;
@@ -31,29 +32,10 @@ namespace {
 
 const QString kNotFound = "The system cannot find the file specified.";
 
-SimSpec Fs2002() { return SimSpec{}; }
-SimSpec Cfs2() {
-  SimSpec s;
-  s.row = 4;
-  s.folder = "C:\\Program Files\\CFS2\\";
-  s.world = wexo::uitest::WritePacific;
-  return s;
-}
-SimSpec Fs2004() {
-  SimSpec s;
-  s.row = 6;
-  s.folder = "C:\\FS9";
-  return s;
-}
-
-// Starts the window as the program does and waits for the loader to hand over.
-std::unique_ptr<CAirportSearchDlg> Start() {
-  auto dlg = std::make_unique<CAirportSearchDlg>();
-  if (!dlg->OnInitDialog()) return dlg;
-  dlg->show();
-  if (!QTest::qWaitFor([&] { return !dlg->isLoading(); }, 20000)) return nullptr;
-  return dlg;
-}
+using wexo::uitest::Cfs2;
+using wexo::uitest::Fs2002;
+using wexo::uitest::Fs2004;
+std::unique_ptr<CAirportSearchDlg> Start() { return wexo::uitest::StartMainWindow(); }
 
 QStringList Column(const CAirportSearchDlg& dlg, int column) {
   QStringList cells;
@@ -110,7 +92,9 @@ class MainWindowTest : public QObject {
   void sceneryLibraryMissingIsReportedThenReplaced();
   void storedSettingChoosesTheSimulator_data();
   void storedSettingChoosesTheSimulator();
-  void escapeAndCloseBoxBeepOkStoresAndCloses();
+  void escapeBeepsCloseRequestAndOkStoreAndEnd_data();
+  void escapeBeepsCloseRequestAndOkStoreAndEnd();
+  void closeRequestWhileLoadingStopsTheLoader();
   void enterMovesOnAsTab();
   void tooltipsSitOnLabelsAndButtons();
   void templateLayoutAndTabOrder();
@@ -400,7 +384,7 @@ void MainWindowTest::simulatorSwitchReloads() {
 
   QStringList offered;
   int current = -2;
-  wexo::uitest::WhenShown<CSelectSimDlg>([&](CSelectSimDlg* sel) {
+  const auto answer1 = WHEN_SHOWN(CSelectSimDlg, [&](CSelectSimDlg* sel) {
     for (int i = 0; i < sel->m_simCombo->count(); ++i) offered << sel->m_simCombo->itemText(i);
     current = sel->m_simCombo->currentIndex();
     sel->m_simCombo->setCurrentIndex(0);
@@ -422,8 +406,7 @@ void MainWindowTest::simulatorSwitchReloads() {
   QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
 
   // The same simulator again reloads everything.
-  wexo::uitest::WhenShown<CSelectSimDlg>(
-      [](CSelectSimDlg* sel) { sel->findChild<QPushButton*>("m_okButton")->click(); });
+  const auto answer2 = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) { sel->findChild<QPushButton*>("m_okButton")->click(); });
   dlg->m_simButton->click();
   QCOMPARE(searches.count(), 2);
   QCOMPARE(dlg->m_simIndex, 4);
@@ -439,7 +422,7 @@ void MainWindowTest::cancelOrATypedNameChangesNothing() {
   auto dlg = Start();
   QVERIFY(dlg);
   QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
-  wexo::uitest::WhenShown<CSelectSimDlg>([](CSelectSimDlg* sel) {
+  const auto answer3 = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) {
     sel->m_simCombo->setCurrentIndex(0);
     sel->findChild<QPushButton*>("m_cancelButton")->click();
   });
@@ -448,7 +431,7 @@ void MainWindowTest::cancelOrATypedNameChangesNothing() {
   QCOMPARE(dlg->m_simIndex, 5);
 
   // A name typed into the choice names no row: the simulator in use stays.
-  wexo::uitest::WhenShown<CSelectSimDlg>([](CSelectSimDlg* sel) {
+  const auto answer4 = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) {
     sel->m_simCombo->lineEdit()->setText("Flight Simulator 2010");
     sel->findChild<QPushButton*>("m_okButton")->click();
   });
@@ -468,16 +451,14 @@ void MainWindowTest::failedReloadEmptiesTheListsAndLeavesAWayOut() {
   SimPrefix prefix({broken, Fs2002()});
   auto dlg = Start();
   QVERIFY(dlg);
-  MessageBoxAnswerer answerer;
-  wexo::uitest::WhenShown<CSelectSimDlg>([](CSelectSimDlg* sel) {
+  ErrorBoxRecorder answerer;
+  const auto answer5 = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) {
     sel->m_simCombo->setCurrentIndex(0);
     sel->findChild<QPushButton*>("m_okButton")->click();
   });
   dlg->m_simButton->click();
   QCOMPARE(answerer.boxes().size(), size_t(1));
-  QCOMPARE(answerer.boxes()[0].text, SystemText("ERROR:2 Cannot open INDEX_FILE."));
-  QCOMPARE(answerer.boxes()[0].title, QString("Wexo Airports"));
-  QCOMPARE(answerer.boxes()[0].icon, int(QMessageBox::Critical));
+  QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open INDEX_FILE."));
   // No row or list item of the closed index is left to show or act on.
   QCOMPARE(dlg->m_resultList->rowCountShown(), 0);
   QCOMPARE(dlg->m_regionCombo->count(), 0);
@@ -491,7 +472,7 @@ void MainWindowTest::failedReloadEmptiesTheListsAndLeavesAWayOut() {
   QVERIFY(dlg->m_simButton->isEnabled());
   QVERIFY(dlg->findChild<QPushButton*>("m_okButton")->isEnabled());
 
-  wexo::uitest::WhenShown<CSelectSimDlg>([](CSelectSimDlg* sel) {
+  const auto answer6 = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) {
     sel->m_simCombo->setCurrentIndex(1);
     sel->findChild<QPushButton*>("m_okButton")->click();
   });
@@ -511,33 +492,36 @@ void MainWindowTest::noUsableSimulatorEndsTheWindow() {
   std::vector<SimSpec> sims;
   if (fs2004Only) sims.push_back(Fs2004());
   SimPrefix prefix(sims);
-  MessageBoxAnswerer answerer;
+  ErrorBoxRecorder answerer;
   CAirportSearchDlg dlg;
   QCOMPARE(dlg.DoModal(), CAirportSearchDlg::kNoSimulatorResult);
   QCOMPARE(dlg.result(), 546);
   QVERIFY(!dlg.isVisible());
   QVERIFY(!dlg.isLoading());
   QCOMPARE(answerer.boxes().size(), size_t(1));
-  QCOMPARE(answerer.boxes()[0].title, QString("Wexo Airports"));
-  QCOMPARE(answerer.boxes()[0].icon, int(QMessageBox::Critical));
   // Also with Flight Simulator 2004 alone the text names what is missing,
-  // never the system's text for success.
-  QCOMPARE(answerer.boxes()[0].text, SystemText("ERROR:2 Flight Simulator cannot be located."));
+  // never the system's text for success; then it names the Wine prefix
+  // searched and how to choose another.
+  const QString shown = answerer.boxes()[0].shown;
+  const QString first = SystemText("ERROR:2 Flight Simulator cannot be located.");
+  QVERIFY2(shown.startsWith(first + "\n\n"), qPrintable(shown));
+  const QString advice = shown.mid(first.size() + 2);
+  QVERIFY2(advice.contains(QString::fromStdString(prefix.path())), qPrintable(advice));
+  QVERIFY2(advice.contains("WINEPREFIX="), qPrintable(advice));
 }
 
 void MainWindowTest::indexFileMissing() {
   SimSpec sim = Fs2002();
   sim.writeIndexFile = false;
   SimPrefix prefix({sim});
-  MessageBoxAnswerer answerer;
+  ErrorBoxRecorder answerer;
   CAirportSearchDlg dlg;
   QSignalSpy texts(&dlg, &CAirportSearchDlg::foundTextChanged);
   QVERIFY(dlg.OnInitDialog());
   dlg.show();
   QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
   QCOMPARE(answerer.boxes().size(), size_t(1));
-  QCOMPARE(answerer.boxes()[0].text, SystemText("ERROR:2 Cannot open INDEX_FILE."));
-  QCOMPARE(answerer.boxes()[0].title, QString("Wexo Airports"));
+  QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open INDEX_FILE."));
   QCOMPARE(dlg.m_foundLabel->text(), QString("(No airports found)"));
   QStringList shown;
   for (const QList<QVariant>& t : texts) shown << t.at(0).toString();
@@ -558,11 +542,11 @@ void MainWindowTest::strIndexMissing() {
   SimSpec sim = Fs2002();
   sim.writeStrIndex = false;
   SimPrefix prefix({sim});
-  MessageBoxAnswerer answerer;
+  ErrorBoxRecorder answerer;
   auto dlg = Start();
   QVERIFY(dlg);
   QCOMPARE(answerer.boxes().size(), size_t(1));
-  QCOMPARE(answerer.boxes()[0].text, SystemText("ERROR:2 Cannot open STR_INDEX."));
+  QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open STR_INDEX."));
   QVERIFY(dlg->m_index);
   QVERIFY(dlg->m_index->indexFile);
   QVERIFY(!dlg->m_index->strIndex);
@@ -575,7 +559,7 @@ void MainWindowTest::sceneryLibraryMissingIsReportedThenReplaced() {
   SimSpec sim = Fs2002();
   sim.writeScenery = false;
   SimPrefix prefix({sim});
-  MessageBoxAnswerer answerer;
+  ErrorBoxRecorder answerer;
   CAirportSearchDlg dlg;
   QSignalSpy texts(&dlg, &CAirportSearchDlg::foundTextChanged);
   QVERIFY(dlg.OnInitDialog());
@@ -626,26 +610,58 @@ void MainWindowTest::storedSettingChoosesTheSimulator() {
   QCOMPARE(settings_->DefaultSim(), row);
 }
 
-void MainWindowTest::escapeAndCloseBoxBeepOkStoresAndCloses() {
-  SimPrefix prefix({Fs2002()});
+void MainWindowTest::escapeBeepsCloseRequestAndOkStoreAndEnd_data() {
+  QTest::addColumn<bool>("byCloseRequest");
+  QTest::newRow("Ok") << false;
+  QTest::newRow("close box, Alt+F4") << true;
+}
+
+void MainWindowTest::escapeBeepsCloseRequestAndOkStoreAndEnd() {
+  QFETCH(bool, byCloseRequest);
+  SimPrefix prefix({Cfs2(), Fs2002()});
+  settings_->SetDefaultSim(4);
   auto dlg = Start();
   QVERIFY(dlg);
+  QCOMPARE(dlg->m_simIndex, 4);
   QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
   QSignalSpy finished(dlg.get(), &QDialog::finished);
+  // Escape guards against closing by accident while typing.
   QTest::keyClick(dlg->m_nameEdit, Qt::Key_Escape);
   QCOMPARE(beeps.count(), 1);
   QCOMPARE(beeps.at(0), QVariantList({800, 100}));
   QVERIFY(dlg->isVisible());
-  QVERIFY(!dlg->close());  // the close box and Alt+F4
-  QCOMPARE(beeps.count(), 2);
-  QVERIFY(dlg->isVisible());
   QCOMPARE(finished.count(), 0);
-  QCOMPARE(settings_->DefaultSim(), -100);
-  dlg->findChild<QPushButton*>("m_okButton")->click();
+  settings_->SetDefaultSim(5);
+  if (byCloseRequest)
+    QVERIFY(dlg->close());
+  else
+    dlg->findChild<QPushButton*>("m_okButton")->click();
+  QCOMPARE(beeps.count(), 1);
   QCOMPARE(finished.count(), 1);
   QCOMPARE(dlg->result(), int(QDialog::Accepted));
   QVERIFY(!dlg->isVisible());
+  QCOMPARE(settings_->DefaultSim(), 4);
+}
+
+void MainWindowTest::closeRequestWhileLoadingStopsTheLoader() {
+  SimPrefix prefix({Fs2002()});
+  QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
+  CAirportSearchDlg dlg;
+  QSignalSpy loaded(&dlg, &CAirportSearchDlg::loaderFinished);
+  QVERIFY(dlg.OnInitDialog());
+  dlg.show();
+  QVERIFY(dlg.isLoading());
+  QVERIFY(dlg.close());
+  QVERIFY(!dlg.isLoading());
+  QVERIFY(!dlg.isVisible());
+  QCOMPARE(dlg.result(), int(QDialog::Accepted));
   QCOMPARE(settings_->DefaultSim(), 5);
+  QCOMPARE(beeps.count(), 0);
+  // Whatever the loader had posted before it stopped is dropped: the closed
+  // window is never filled.
+  QTest::qWait(50);
+  QCOMPARE(loaded.count(), 0);
+  QCOMPARE(dlg.m_resultList->rowCountShown(), 0);
 }
 
 void MainWindowTest::enterMovesOnAsTab() {
@@ -800,7 +816,7 @@ void MainWindowTest::sampleSimulator() {
 
 void MainWindowTest::contextMenuCommandsActOnTheMarkedRow() {
   SimPrefix prefix({Fs2002()});
-  MessageBoxAnswerer answerer;
+  ErrorBoxRecorder answerer;
   CAirportSearchDlg dlg;
   QVERIFY(dlg.OnInitDialog());
   dlg.show();
@@ -812,7 +828,7 @@ void MainWindowTest::contextMenuCommandsActOnTheMarkedRow() {
 
   // The menu opens on a right click, holding its two commands.
   QStringList texts;
-  wexo::uitest::WhenShown<QMenu>([&](QMenu* menu) {
+  const auto answer7 = WHEN_SHOWN(QMenu, [&](QMenu* menu) {
     for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QString("-") : a->text());
     menu->close();
   });
@@ -824,8 +840,8 @@ void MainWindowTest::contextMenuCommandsActOnTheMarkedRow() {
   dlg.m_resultList->SetSelectionMark(0);
   dlg.OnFacilityInformation();
   QCOMPARE(answerer.boxes().size(), size_t(1));
-  QVERIFY2(answerer.boxes()[0].text.contains("Cannot get file name for GUID<00000000, 00000000, 00000000, 00000000>."),
-           qPrintable(answerer.boxes()[0].text));
+  QVERIFY2(answerer.boxes()[0].shown.contains("Cannot get file name for GUID<00000000, 00000000, 00000000, 00000000>."),
+           qPrintable(answerer.boxes()[0].shown));
 }
 
 QTEST_MAIN(MainWindowTest)

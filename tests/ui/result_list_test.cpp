@@ -1,7 +1,11 @@
-// The results list on its own: the tint by position, the notice of an empty
-// list, the column fitting and the ordering by heading clicks.
+// The results list on its own: the tint by position and its text in light
+// and dark palettes, the notice of an empty list, the column fitting, the
+// ordering by heading clicks with its sort indicator, and the current row
+// framed while the list has the focus.
 #include <QHeaderView>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QtTest>
 
 #include "app/CellWidthEstimates.h"
@@ -53,6 +57,13 @@ class ResultListTest : public QObject {
   void headingClicksOrderRowsAndBeepWhenEmpty();
   void lockedRowsRefuseHeadingClicks();
   void rowsOfAClosedIndexAreNeverShown();
+  void textOnTheTintIsChosenForContrast_data();
+  void textOnTheTintIsChosenForContrast();
+  void tintedRowsStayReadableInADarkPalette();
+  void theSortIndicatorShowsTheOrderOfTheRows_data();
+  void theSortIndicatorShowsTheOrderOfTheRows();
+  void theCurrentRowIsFramedWhileTheListHasTheFocus();
+  void theHeaderOpensNoMenu();
 };
 
 void ResultListTest::emptyListShowsItsNoticeUnderTheHeader() {
@@ -293,6 +304,162 @@ void ResultListTest::rowsOfAClosedIndexAreNeverShown() {
   QCOMPARE(list.model()->rowCount(), 0);
   QCOMPARE(list.SelectionMark(), -1);
   QVERIFY(!list.results()->EntryAt(0));
+}
+
+void ResultListTest::textOnTheTintIsChosenForContrast_data() {
+  QTest::addColumn<QColor>("windowText");
+  QTest::addColumn<QColor>("expected");
+  QTest::newRow("black text stays") << QColor(Qt::black) << QColor(Qt::black);
+  QTest::newRow("dark blue text stays") << QColor(0, 0, 128) << QColor(0, 0, 128);
+  QTest::newRow("white text of a dark palette") << QColor(Qt::white) << QColor(Qt::black);
+  QTest::newRow("light grey text of a dark palette") << QColor(220, 220, 220) << QColor(Qt::black);
+  QTest::newRow("mid green text, too close to the tint") << QColor(90, 160, 90) << QColor(Qt::black);
+}
+
+void ResultListTest::textOnTheTintIsChosenForContrast() {
+  QFETCH(QColor, windowText);
+  QFETCH(QColor, expected);
+  QCOMPARE(XAirportListCtrl::TextOnTint(windowText), expected);
+}
+
+// The darkest pixel of a cell's text part, and the gray level of its ground.
+std::pair<int, int> TextAndGround(XAirportListCtrl& list, const QImage& image, int row, int column) {
+  const QRect cell = list.visualRect(list.model()->index(row, column)).adjusted(1, 1, -1, -1);
+  const int ground = qGray(image.pixel(cell.right() - 1, cell.center().y()));
+  int farthest = 0, text = ground;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x) {
+      const int gray = qGray(image.pixel(x, y));
+      if (std::abs(gray - ground) > farthest) {
+        farthest = std::abs(gray - ground);
+        text = gray;
+      }
+    }
+  return {text, ground};
+}
+
+void ResultListTest::tintedRowsStayReadableInADarkPalette() {
+  OpenWorld world;
+  XAirportListCtrl list;
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(40, 40, 40));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(25, 25, 25));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Button, QColor(50, 50, 50));
+  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  list.setPalette(dark);
+  list.resize(800, 200);
+  list.results()->SetRows(world.index, world.rows);
+  list.AutoSizeColumns(false);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  const QImage image = list.viewport()->grab().toImage();
+  QVERIFY(list.grab().save(wexo::uitest::ScreenshotDir() + "/result_list_dark_palette.png"));
+  // The tint stays; its text is dark, the other rows' text light on dark.
+  QCOMPARE(CellBackground(list, image, 2, 5), qRgb(117, 206, 117));
+  const auto [tintedText, tint] = TextAndGround(list, image, 2, 0);
+  QVERIFY2(tint - tintedText > 100, qPrintable(QString("text %1 on %2").arg(tintedText).arg(tint)));
+  const auto [plainText, base] = TextAndGround(list, image, 1, 0);
+  QVERIFY2(plainText - base > 100, qPrintable(QString("text %1 on %2").arg(plainText).arg(base)));
+}
+
+void ResultListTest::theSortIndicatorShowsTheOrderOfTheRows_data() {
+  QTest::addColumn<QList<int>>("clicks");
+  QTest::addColumn<int>("column");  // the column the rows stand ordered by
+  QTest::newRow("as the search gave them") << QList<int>{} << 0;
+  QTest::newRow("by identifier") << QList<int>{1} << 1;
+  QTest::newRow("by identifier, again") << QList<int>{1, 1} << 1;
+  QTest::newRow("by name, again") << QList<int>{0} << 0;
+  QTest::newRow("by identifier, then city") << QList<int>{1, 2} << 1;
+}
+
+void ResultListTest::theSortIndicatorShowsTheOrderOfTheRows() {
+  QFETCH(QList<int>, clicks);
+  QFETCH(int, column);
+  OpenWorld world;
+  XAirportListCtrl list;
+  list.results()->SetRows(world.index, world.rows);
+  list.resize(800, 300);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  QHeaderView* header = list.horizontalHeader();
+  for (int c : clicks)
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(c) + 4, header->height() / 2));
+  QVERIFY(header->isSortIndicatorShown());
+  QCOMPARE(header->sortIndicatorSection(), column);
+  // The indicator's direction is the rows' own: check it against them.
+  QStringList cells;
+  for (int row = 0; row < list.model()->rowCount(); ++row) cells << list.model()->index(row, column).data().toString();
+  QStringList ordered = cells;
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  if (header->sortIndicatorOrder() == Qt::DescendingOrder) std::reverse(ordered.begin(), ordered.end());
+  QCOMPARE(cells, ordered);
+  // A refused click (empty list) leaves no indicator it did not earn.
+  list.results()->SetRows(world.index, {});
+  const int section = header->sortIndicatorSection();
+  const Qt::SortOrder order = header->sortIndicatorOrder();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(1) + 4, header->height() / 2));
+  QCOMPARE(header->sortIndicatorSection(), section);
+  QCOMPARE(header->sortIndicatorOrder(), order);
+}
+
+void ResultListTest::theCurrentRowIsFramedWhileTheListHasTheFocus() {
+  OpenWorld world;
+  QWidget window;
+  auto* list = new XAirportListCtrl(&window);
+  auto* other = new QLineEdit(&window);
+  list->setGeometry(0, 0, 800, 300);
+  other->setGeometry(0, 310, 100, 20);
+  list->results()->SetRows(world.index, world.rows);
+  list->AutoSizeColumns(false);
+  list->SetSelectionMark(3);
+  window.resize(800, 340);
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  other->setFocus();
+  const QImage without = list->viewport()->grab().toImage();
+  list->setFocus();
+  QVERIFY(list->hasFocus());
+  const QImage with = list->viewport()->grab().toImage();
+  QVERIFY(list->grab().save(wexo::uitest::ScreenshotDir() + "/result_list_focused_row.png"));
+  // The frame runs along the whole current row and nowhere else.
+  const QRect row = list->visualRect(list->model()->index(3, 0)).united(list->visualRect(list->model()->index(3, 5)));
+  int changedInRow = 0, changedElsewhere = 0;
+  for (int y = 0; y < with.height(); ++y)
+    for (int x = 0; x < with.width(); ++x)
+      if (with.pixel(x, y) != without.pixel(x, y)) (row.contains(x, y) ? changedInRow : changedElsewhere)++;
+  QVERIFY2(changedInRow > row.width(), qPrintable(QString::number(changedInRow)));
+  QCOMPARE(changedElsewhere, 0);
+  // The last column's cell is framed too, not just the first cell.
+  int changedInLast = 0;
+  const QRect last = list->visualRect(list->model()->index(3, 5));
+  for (int y = last.top(); y <= last.bottom(); ++y)
+    for (int x = last.left(); x <= last.right(); ++x) changedInLast += with.pixel(x, y) != without.pixel(x, y);
+  QVERIFY2(changedInLast > last.width() / 2, qPrintable(QString::number(changedInLast)));
+}
+
+void ResultListTest::theHeaderOpensNoMenu() {
+  QWidget window;
+  bool windowAsked = false;
+  window.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&window, &QWidget::customContextMenuRequested, [&] { windowAsked = true; });
+  auto* list = new XAirportListCtrl(&window);
+  bool listAsked = false;
+  connect(list, &QWidget::customContextMenuRequested, [&] { listAsked = true; });
+  list->setGeometry(0, 0, 400, 200);
+  window.show();
+  QHeaderView* header = list->horizontalHeader();
+  const QPoint pos(10, header->height() / 2);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, pos, header->viewport()->mapToGlobal(pos));
+  QApplication::sendEvent(header->viewport(), &event);
+  // Neither the list's row menu nor anything of the window behind it.
+  QVERIFY(!listAsked);
+  QVERIFY(!windowAsked);
 }
 
 QTEST_MAIN(ResultListTest)

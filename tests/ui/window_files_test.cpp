@@ -16,6 +16,7 @@
 #include "format_writer/byte_buffer.h"
 #include "platform/windows1252.h"
 #include "sim/sim_choice.h"
+#include "ui/support/modal_helpers.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::ScopedSettings;
@@ -105,13 +106,13 @@ class WindowFilesTest : public QObject {
   void aFolderWindows1252CannotHoldIsNamed() {
     // U+0141 (Ł) has no Windows-1252 byte: the registry read gives '?'.
     SimPrefix prefix({Sim(5, "C:\\\u0141\u00f3d\u017a Sim")});
-    wexo::uitest::MessageBoxAnswerer boxes;
+    wexo::uitest::ErrorBoxRecorder boxes;
     auto dlg = Start();
     QVERIFY(dlg);
     QVERIFY(!boxes.boxes().empty());
     // The box shows the message's lines.
     const std::string folder = wexo::Windows1252ToUtf8("C:\\?\xF3" "d? Sim");
-    QCOMPARE(boxes.boxes().front().text,
+    QCOMPARE(boxes.boxes().front().shown,
              QString::fromStdString("ERROR:7B Cannot open the simulator folder(" + folder + ").\n\n"
                                     "The filename, directory name, or volume label syntax is incorrect.\n"
                                     "The folder's name holds characters that Windows-1252 cannot hold."));

@@ -1,14 +1,10 @@
 #include "ui/support/sim_fixture.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDir>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
+#include <QTest>
 #include <QSettings>
-#include <QTimer>
 
+#include "app/CAirportSearchDlg.h"
 #include "format_writer/scenery_writer.h"
 #include "format_writer/wine_prefix_writer.h"
 #include "sim/scenery_library.h"
@@ -128,40 +124,29 @@ int ScopedSettings::DefaultSim() const {
   return ok ? value : -100;
 }
 
-struct MessageBoxAnswerer::Impl {
-  QTimer timer;
-  std::vector<ShownBox> boxes;
-};
+SimSpec Fs2002() { return SimSpec{}; }
 
-MessageBoxAnswerer::MessageBoxAnswerer() : impl_(std::make_unique<Impl>()) {
-  QObject::connect(&impl_->timer, &QTimer::timeout, [impl = impl_.get()] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
-      box->setProperty("answered", true);
-      impl->boxes.push_back({box->windowTitle(), box->text(), int(box->icon())});
-      box->defaultButton() ? box->defaultButton()->click() : box->accept();
-    }
-  });
-  impl_->timer.start(10);
+SimSpec Cfs2() {
+  SimSpec s;
+  s.row = 4;
+  s.folder = "C:\\Program Files\\CFS2\\";
+  s.world = WritePacific;
+  return s;
 }
 
-MessageBoxAnswerer::~MessageBoxAnswerer() = default;
+SimSpec Fs2004() {
+  SimSpec s;
+  s.row = 6;
+  s.folder = "C:\\FS9";
+  return s;
+}
 
-const std::vector<ShownBox>& MessageBoxAnswerer::boxes() const { return impl_->boxes; }
-
-void WhenShownImpl(const char* className, std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, [timer, className, act] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible() || !w->inherits(className)) continue;
-      timer->stop();
-      timer->deleteLater();
-      act(w);
-      return;
-    }
-  });
-  timer->start(10);
+std::unique_ptr<CAirportSearchDlg> StartMainWindow() {
+  auto dlg = std::make_unique<CAirportSearchDlg>();
+  if (!dlg->OnInitDialog()) return dlg;
+  dlg->show();
+  if (!QTest::qWaitFor([&] { return !dlg->isLoading(); }, 20000)) return nullptr;
+  return dlg;
 }
 
 QString ScreenshotDir() {

@@ -1,7 +1,6 @@
 #pragma once
 // Fixtures of the window tests: Wine prefixes holding simulators with their
-// airport directories and scenery libraries, a private settings store, and
-// helpers that answer the window's modal boxes.
+// airport directories and scenery libraries, and a private settings store.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,6 +11,7 @@
 #include "core/test_support.h"
 #include "format_writer/index_writer.h"
 
+class CAirportSearchDlg;
 class QWidget;
 
 namespace wexo::uitest {
@@ -34,6 +34,13 @@ struct SimSpec {
   bool writeStrIndex = true;
   bool writeScenery = true;           // Scenery.cfg with one area and its catalogue
 };
+
+// The simulators of the tests: Flight Simulator 2002 in "C:\FS2002" over
+// the main world; Combat Flight Simulator 2 in "C:\Program Files\CFS2\"
+// over the Pacific world; Flight Simulator 2004 in "C:\FS9".
+SimSpec Fs2002();
+SimSpec Cfs2();
+SimSpec Fs2004();
 
 // A Wine prefix in a temporary folder, pointed at by $WINEPREFIX while the
 // object lives.
@@ -63,35 +70,10 @@ class ScopedSettings {
   testing::TempDir dir_;
 };
 
-// What a message box showed.
-struct ShownBox {
-  QString title;
-  QString text;
-  int icon = 0;  // QMessageBox::Icon
-};
-
-// Answers every message box that opens while the object lives with its
-// default button, and records it.
-class MessageBoxAnswerer {
- public:
-  MessageBoxAnswerer();
-  ~MessageBoxAnswerer();
-  const std::vector<ShownBox>& boxes() const;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
-
-// Runs `act` on the first visible top-level window of class T once it opens
-// (for modal dialogs the test itself cannot reach while they run).
-template <typename T>
-void WhenShown(std::function<void(T*)> act);
-void WhenShownImpl(const char* className, std::function<void(QWidget*)> act);
-template <typename T>
-void WhenShown(std::function<void(T*)> act) {
-  WhenShownImpl(T::staticMetaObject.className(), [act](QWidget* w) { act(static_cast<T*>(w)); });
-}
+// Starts the main window as the program does, shows it and waits for the
+// loader to hand over; null when the loader never finished. A window whose
+// start failed (no simulator) is returned unshown.
+std::unique_ptr<CAirportSearchDlg> StartMainWindow();
 
 // The folder the tests' pictures go to, created when missing.
 QString ScreenshotDir();

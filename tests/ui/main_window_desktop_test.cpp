@@ -1,0 +1,409 @@
+// The main window on a desktop: the focus after a filter choice, the
+// simulator picture at its own size, the results list's double click and
+// context menus, accessible names, a window that can be made larger and
+// remembers its place, and the layout at the desktop's font sizes.
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QtTest>
+
+#include "app/CAirportSearchDlg.h"
+#include "app/XAirportListCtrl.h"
+#include "controls/XFlatComboBox.h"
+#include "controls/XFlatEdit.h"
+#include "controls/XMaskedBitmap.h"
+#include "controls/dialog_units.h"
+#include "ui/support/modal_helpers.h"
+#include "ui/support/sim_fixture.h"
+
+using wexo::uitest::ErrorBoxRecorder;
+using wexo::uitest::ScopedSettings;
+using wexo::uitest::SimPrefix;
+using wexo::uitest::SimSpec;
+
+Q_DECLARE_METATYPE(wexo::uitest::SimSpec)
+
+namespace {
+
+// The application font for the life of the object.
+class ScopedAppFont {
+ public:
+  explicit ScopedAppFont(int pointSize) : saved_(QApplication::font()) {
+    QFont font = saved_;
+    font.setPointSize(pointSize);
+    QApplication::setFont(font);
+  }
+  ~ScopedAppFont() { QApplication::setFont(saved_); }
+
+ private:
+  QFont saved_;
+};
+
+// A dark application palette for the life of the object (light otherwise).
+class ScopedAppPalette {
+ public:
+  explicit ScopedAppPalette(bool dark) : saved_(QApplication::palette()) {
+    if (!dark) return;
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 48));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(60, 60, 64));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(60, 110, 200));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(p);
+  }
+  ~ScopedAppPalette() { QApplication::setPalette(saved_); }
+
+ private:
+  QPalette saved_;
+};
+
+QString Plain(QString text) { return text.remove(QLatin1Char('&')); }
+
+// What is wrong with the places of the window's controls: two controls
+// overlapping, a control reaching over a group's edge or out of the
+// window, a text that does not fit its control. Empty when nothing is.
+QStringList LayoutFaults(const QWidget& dlg) {
+  QStringList faults;
+  QList<QWidget*> groups, controls;
+  for (QWidget* w : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->isVisibleTo(&dlg) || w->geometry().isEmpty()) continue;
+    (qobject_cast<QGroupBox*>(w) ? groups : controls) << w;
+    if (!dlg.rect().contains(w->geometry())) faults << w->objectName() + " leaves the window";
+  }
+  auto overlapping = [&](const QList<QWidget*>& list) {
+    for (int i = 0; i < list.size(); ++i)
+      for (int j = i + 1; j < list.size(); ++j)
+        if (list[i]->geometry().intersects(list[j]->geometry()))
+          faults << list[i]->objectName() + " overlaps " + list[j]->objectName();
+  };
+  overlapping(groups);
+  overlapping(controls);
+  for (QWidget* group : groups) {
+    // Below the group's title, inside its frame, or clear of it.
+    const QRect inside = group->geometry().adjusted(1, group->fontMetrics().height(), -1, -1);
+    for (QWidget* control : controls)
+      if (control->geometry().intersects(group->geometry()) && !inside.contains(control->geometry()))
+        faults << control->objectName() + " reaches over the edge of " + group->objectName();
+  }
+  for (QWidget* control : controls) {
+    const QFontMetrics fm(control->font());
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
+    if (auto* button = qobject_cast<QPushButton*>(control)) text = button->text();
+    if (!text.isEmpty() && control->width() < fm.horizontalAdvance(Plain(text)))
+      faults << control->objectName() + " cuts its text";
+    if ((qobject_cast<QLabel*>(control) && !text.isEmpty()) || qobject_cast<QPushButton*>(control) ||
+        qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control))
+      if (control->height() < fm.height()) faults << control->objectName() + " is lower than its font";
+  }
+  return faults;
+}
+
+QRect GeometryOf(const QWidget& dlg, const char* name) { return dlg.findChild<QWidget*>(name)->geometry(); }
+
+}  // namespace
+
+class MainWindowDesktopTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() { settings_ = std::make_unique<ScopedSettings>(); }
+  void cleanup() { settings_.reset(); }
+
+  void keyboardChoicesInAFilterListKeepTheFocus_data();
+  void keyboardChoicesInAFilterListKeepTheFocus();
+  void thePictureTakesItsOwnSize_data();
+  void thePictureTakesItsOwnSize();
+  void aDoubleClickOpensFacilityInformationForTheRow();
+  void onlyARowOpensTheRowMenu_data();
+  void onlyARowOpensTheRowMenu();
+  void everyControlHasAnAccessibleName_data();
+  void everyControlHasAnAccessibleName();
+  void theTemplateSizeIsTheMinimumAndTheListTakesTheGrowth_data();
+  void theTemplateSizeIsTheMinimumAndTheListTakesTheGrowth();
+  void placeAndSizeAreRestoredOnAScreenThatShowsThem_data();
+  void placeAndSizeAreRestoredOnAScreenThatShowsThem();
+  void theLayoutHoldsAtTheDesktopsFontSizes_data();
+  void theLayoutHoldsAtTheDesktopsFontSizes();
+
+ private:
+  std::unique_ptr<ScopedSettings> settings_;
+};
+
+void MainWindowDesktopTest::keyboardChoicesInAFilterListKeepTheFocus_data() {
+  QTest::addColumn<QString>("list");
+  QTest::newRow("region") << "m_regionCombo";
+  QTest::newRow("country") << "m_countryCombo";
+  QTest::newRow("state") << "m_stateCombo";
+  QTest::newRow("city") << "m_cityCombo";
+}
+
+void MainWindowDesktopTest::keyboardChoicesInAFilterListKeepTheFocus() {
+  QFETCH(QString, list);
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+  auto* combo = dlg->findChild<XFlatComboBox*>(list);
+  QVERIFY(combo->count() > 2);
+  combo->setFocus(Qt::TabFocusReason);
+  QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
+  // Each Down is a choice that searches again; the second must still reach
+  // the list.
+  QTest::keyClick(combo, Qt::Key_Down);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(combo));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QCOMPARE(searches.count(), 2);
+  QCOMPARE(combo->currentIndex(), 2);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(combo));
+  QVERIFY(combo->isEnabled());
+}
+
+void MainWindowDesktopTest::thePictureTakesItsOwnSize_data() {
+  QTest::addColumn<SimSpec>("sim");
+  QTest::addColumn<int>("bitmap");
+  QTest::newRow("Flight Simulator 2002") << wexo::uitest::Fs2002() << 130;
+  QTest::newRow("Combat Flight Simulator 2") << wexo::uitest::Cfs2() << 131;
+}
+
+void MainWindowDesktopTest::thePictureTakesItsOwnSize() {
+  QFETCH(SimSpec, sim);
+  QFETCH(int, bitmap);
+  SimPrefix prefix({sim});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  const QImage source = QImage(QStringLiteral(":/pictures/bitmap_%1.png").arg(bitmap)).convertToFormat(QImage::Format_RGB32);
+  QVERIFY(!source.isNull());
+  QCOMPARE(dlg->m_picture->size(), source.size());
+  // All of it is on screen, down to its last line, drawn as the bitmap has it.
+  const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint at = dlg->m_picture->pos();
+  int lowestDrawn = -1;
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) {
+      const QRgb want = source.pixel(x, y) & 0xFFFFFF;
+      if (want == 0xFFFFFF) continue;
+      QCOMPARE(shot.pixel(at.x() + x, at.y() + y) & 0xFFFFFF, want);
+      lowestDrawn = y;
+    }
+  QVERIFY(lowestDrawn > source.height() * 3 / 4);
+  QVERIFY(dlg->rect().contains(dlg->m_picture->geometry()));
+}
+
+void MainWindowDesktopTest::aDoubleClickOpensFacilityInformationForTheRow() {
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  ErrorBoxRecorder boxes;
+  XAirportListCtrl* list = dlg->m_resultList;
+  const QRect row = list->visualRect(list->model()->index(2, 1));
+  // The first click of the pair, then the second as a double click.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+  QCOMPARE(list->SelectionMark(), 2);
+  // The fixture's catalogue does not know the airport's scenery file: the
+  // command reached the airport and says so.
+  QCOMPARE(boxes.boxes().size(), size_t(1));
+  QVERIFY2(boxes.boxes()[0].shown.contains("Cannot get file name for GUID"), qPrintable(boxes.boxes()[0].shown));
+  QCOMPARE(dlg->MarkedAirport(), std::optional<uint32_t>(list->results()->rows()[2]));
+  // A double click below the rows opens nothing.
+  QTest::keyClicks(dlg->m_nameEdit, "Nar");
+  QCOMPARE(list->rowCountShown(), 1);
+  const QPoint below(5, list->viewport()->height() - 2);
+  QVERIFY(!list->indexAt(below).isValid());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, below);
+  QCOMPARE(boxes.boxes().size(), size_t(1));
+}
+
+void MainWindowDesktopTest::onlyARowOpensTheRowMenu_data() {
+  QTest::addColumn<QString>("where");
+  QTest::addColumn<QString>("menu");
+  QTest::newRow("on a row") << "row" << "__CONTEXT__";
+  QTest::newRow("below the rows") << "below" << "";
+  QTest::newRow("on the header") << "header" << "";
+}
+
+void MainWindowDesktopTest::onlyARowOpensTheRowMenu() {
+  QFETCH(QString, where);
+  QFETCH(QString, menu);
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  // One row, and empty space below it.
+  QTest::keyClicks(dlg->m_nameEdit, "Nar");
+  XAirportListCtrl* list = dlg->m_resultList;
+  QCOMPARE(list->rowCountShown(), 1);
+  QWidget* target = where == "header" ? list->horizontalHeader()->viewport() : list->viewport();
+  const QPoint pos = where == "row"      ? list->visualRect(list->model()->index(0, 0)).center()
+                     : where == "below" ? QPoint(10, list->viewport()->height() - 5)
+                                        : QPoint(10, list->horizontalHeader()->height() / 2);
+  const QString opened = wexo::uitest::PopupOpenedBy([&] {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+    QApplication::sendEvent(target, &event);
+  });
+  QCOMPARE(opened, menu);
+}
+
+void MainWindowDesktopTest::everyControlHasAnAccessibleName_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("name field") << "m_nameEdit" << "Airport Name";
+  QTest::newRow("identifier field") << "m_idEdit" << "Airport ID";
+  QTest::newRow("results list") << "m_resultList" << "Search results";
+  QTest::newRow("region list") << "m_regionCombo" << "Global region";
+  QTest::newRow("country list") << "m_countryCombo" << "Country/Region";
+  QTest::newRow("state list") << "m_stateCombo" << "State/Province";
+  QTest::newRow("city list") << "m_cityCombo" << "City";
+  QTest::newRow("runway list") << "m_runwayCombo" << "Runway/Starting Position";
+  QTest::newRow("simulator button") << "m_simButton" << "Simulator: Flight Simulator 2002";
+  QTest::newRow("picture") << "m_picture" << "Picture of Flight Simulator 2002";
+}
+
+void MainWindowDesktopTest::everyControlHasAnAccessibleName() {
+  QFETCH(QString, control);
+  QFETCH(QString, name);
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  QWidget* widget = dlg->findChild<QWidget*>(control);
+  QVERIFY(widget);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  QVERIFY(accessible);
+  QCOMPARE(widget->accessibleName(), name);
+  if (!qobject_cast<QComboBox*>(widget)) {
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    return;
+  }
+  // On Linux a screen reader names a list by the label it is labelled by
+  // (its own name is the item chosen): the label must be related to it.
+  bool labelled = false;
+  for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
+    if (auto* label = qobject_cast<QLabel*>(other->object()))
+      labelled = labelled || label->buddy() == widget;
+  QVERIFY(labelled);
+}
+
+void MainWindowDesktopTest::theTemplateSizeIsTheMinimumAndTheListTakesTheGrowth_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<bool>("movesRight");
+  QTest::addColumn<bool>("movesDown");
+  QTest::addColumn<bool>("growsWide");
+  QTest::addColumn<bool>("growsTall");
+  QTest::newRow("results list") << "m_resultList" << false << false << true << true;
+  QTest::newRow("results group") << "m_resultsGroup" << false << false << true << true;
+  QTest::newRow("search group") << "m_searchGroup" << false << false << false << false;
+  QTest::newRow("name field") << "m_nameEdit" << false << false << false << false;
+  QTest::newRow("simulator button") << "m_simButton" << false << false << false << false;
+  QTest::newRow("count") << "m_foundLabel" << false << true << false << false;
+  QTest::newRow("progress") << "m_loadingLabel" << true << true << false << false;
+  QTest::newRow("filter group") << "m_filterGroup" << false << true << false << false;
+  QTest::newRow("city list") << "m_cityCombo" << false << true << false << false;
+  QTest::newRow("runway list") << "m_runwayCombo" << false << true << false << false;
+  QTest::newRow("picture") << "m_picture" << false << true << false << false;
+  QTest::newRow("Help") << "m_helpButton" << true << true << false << false;
+  QTest::newRow("Ok") << "m_okButton" << true << true << false << false;
+}
+
+void MainWindowDesktopTest::theTemplateSizeIsTheMinimumAndTheListTakesTheGrowth() {
+  QFETCH(QString, control);
+  QFETCH(bool, movesRight);
+  QFETCH(bool, movesDown);
+  QFETCH(bool, growsWide);
+  QFETCH(bool, growsTall);
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  const QSize base = wexo::ui::TemplateSize(dlg.get());
+  QVERIFY(!base.isEmpty());
+  QCOMPARE(dlg->size(), base);
+  QCOMPARE(dlg->minimumSize(), base);
+  const QRect before = GeometryOf(*dlg, qPrintable(control));
+  const int dw = 310, dh = 170;
+  dlg->resize(base + QSize(dw, dh));
+  QCOMPARE(dlg->size(), base + QSize(dw, dh));
+  const QRect after = GeometryOf(*dlg, qPrintable(control));
+  QCOMPARE(after.x() - before.x(), movesRight ? dw : 0);
+  QCOMPARE(after.y() - before.y(), movesDown ? dh : 0);
+  QCOMPARE(after.width() - before.width(), growsWide ? dw : 0);
+  QCOMPARE(after.height() - before.height(), growsTall ? dh : 0);
+  QCOMPARE(LayoutFaults(*dlg), QStringList());
+  // Never smaller than the template.
+  dlg->resize(base - QSize(50, 50));
+  QCOMPARE(dlg->size(), base);
+  QCOMPARE(GeometryOf(*dlg, qPrintable(control)), before);
+}
+
+void MainWindowDesktopTest::placeAndSizeAreRestoredOnAScreenThatShowsThem_data() {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QTest::addColumn<QPoint>("offset");  // from the screen's top-left corner
+  QTest::addColumn<bool>("restored");
+  QTest::newRow("on the screen") << QPoint(20, 30) << true;
+  QTest::newRow("on a screen that is gone") << QPoint(screen.width() + 400, 30) << false;
+  QTest::newRow("above the screen") << QPoint(20, -screen.height()) << false;
+}
+
+void MainWindowDesktopTest::placeAndSizeAreRestoredOnAScreenThatShowsThem() {
+  QFETCH(QPoint, offset);
+  QFETCH(bool, restored);
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QSize base;
+  {
+    auto first = wexo::uitest::StartMainWindow();
+    QVERIFY(first);
+    base = first->size();
+    first->setGeometry(QRect(screen.topLeft() + offset, base + QSize(40, 30)));
+    QVERIFY(first->close());
+  }
+  QVERIFY(QSettings("quorvent", "wexo_airports").contains("WindowGeometry"));
+  auto second = wexo::uitest::StartMainWindow();
+  QVERIFY(second);
+  if (restored) {
+    QCOMPARE(second->geometry(), QRect(screen.topLeft() + offset, base + QSize(40, 30)));
+  } else {
+    QCOMPARE(second->size(), base);
+    QVERIFY(screen.intersects(second->geometry()));
+  }
+}
+
+void MainWindowDesktopTest::theLayoutHoldsAtTheDesktopsFontSizes_data() {
+  QTest::addColumn<int>("points");
+  QTest::addColumn<bool>("dark");
+  for (int points : {9, 10, 11, 13}) QTest::addRow("%d points", points) << points << false;
+  QTest::addRow("10 points, dark palette") << 10 << true;
+}
+
+void MainWindowDesktopTest::theLayoutHoldsAtTheDesktopsFontSizes() {
+  QFETCH(int, points);
+  QFETCH(bool, dark);
+  ScopedAppFont font(points);
+  ScopedAppPalette palette(dark);
+  SimPrefix prefix({wexo::uitest::Cfs2(), wexo::uitest::Fs2002()});
+  settings_->SetDefaultSim(4);  // the taller picture
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  QCOMPARE(dlg->font().pointSize(), points);
+  // The template keeps its proportions: the window is 380 x 294 units of the font.
+  const wexo::ui::DialogBaseUnits units = wexo::ui::BaseUnitsOf(dlg->font());
+  QCOMPARE(dlg->size(), wexo::ui::DialogUnitsToPixels(QRect(0, 0, 380, 294), units).size());
+  QCOMPARE(LayoutFaults(*dlg), QStringList());
+  const QString name = QStringLiteral("/main_window_%1pt%2").arg(points).arg(dark ? "_dark" : "");
+  dlg->grab().save(wexo::uitest::ScreenshotDir() + name + ".png");
+  dlg->resize(dlg->size() * 3 / 2);
+  QCOMPARE(LayoutFaults(*dlg), QStringList());
+  dlg->grab().save(wexo::uitest::ScreenshotDir() + name + "_larger.png");
+}
+
+QTEST_MAIN(MainWindowDesktopTest)
+#include "main_window_desktop_test.moc"
