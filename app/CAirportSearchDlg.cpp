@@ -36,10 +36,6 @@ using wexo::FilterLevel;
 
 namespace {
 
-// The per-user settings store, named once in the core.
-QSettings UserSettings() {
-  return QSettings(QString::fromLatin1(wexo::kSettingsOrganization), QString::fromLatin1(wexo::kSettingsApplication));
-}
 
 // The commands of the results list's context menu.
 constexpr int kCommandProperties = 32771;
@@ -240,7 +236,7 @@ int CAirportSearchDlg::FindSimulators() {
 
   // The stored row is read from the store's file by the same reader as the
   // query tool uses, so a hand-edited file starts both on the same simulator.
-  const int start = wexo::ChooseStartSim(m_sims, wexo::ReadDefaultSim(UserSettings().fileName().toStdString()));
+  const int start = wexo::ChooseStartSim(m_sims, wexo::ReadDefaultSim());
   if (start < 0) {
     // Detection found something (Flight Simulator 2004 alone), so the last
     // error would tell of success; the message names what is missing instead.
@@ -566,9 +562,15 @@ void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
 // ---- Closing and keys ------------------------------------------------------
 
 void CAirportSearchDlg::OnOK() {
-  QSettings settings = UserSettings();
-  settings.setValue(QLatin1String(wexo::kDefaultSimKey), m_simIndex);
-  settings.sync();
+  // The store's file, where the core reads it. The store reads the file
+  // before it writes it: a named pipe or another special file there would
+  // block the window, so nothing is stored then.
+  const std::string file = wexo::UserSettingsPath();
+  if (wexo::SettingsFileUsable(file)) {
+    QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+    settings.setValue(QLatin1String(wexo::kDefaultSimKey), m_simIndex);
+    settings.sync();
+  }
   QDialog::accept();
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ class ScopedSettings {
 
  private:
   testing::TempDir dir_;
+  std::optional<std::string> oldConfigHome_;
 };
 
 // What a message box showed.
