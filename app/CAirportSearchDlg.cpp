@@ -44,11 +44,6 @@ using wexo::FilterLevel;
 
 namespace {
 
-// The per-user settings store, named once in the core.
-QSettings UserSettings() {
-  return QSettings(QString::fromLatin1(wexo::kSettingsOrganization), QString::fromLatin1(wexo::kSettingsApplication));
-}
-
 // The window's place and size on the desktop when the user last closed it,
 // kept beside "DefaultSim".
 constexpr const char* kGeometryKey = "WindowGeometry";
@@ -298,7 +293,7 @@ int CAirportSearchDlg::FindSimulators() {
 
   // The stored row is read from the store's file by the same reader as the
   // query tool uses, so a hand-edited file starts both on the same simulator.
-  const int start = wexo::ChooseStartSim(m_sims, wexo::ReadDefaultSim(UserSettings().fileName().toStdString()));
+  const int start = wexo::ChooseStartSim(m_sims, wexo::ReadDefaultSim());
   if (start < 0) {
     // Detection found something (Flight Simulator 2004 alone), so the last
     // error would tell of success; the message names what is missing instead.
@@ -679,10 +674,16 @@ void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
 // ---- Closing and keys ------------------------------------------------------
 
 void CAirportSearchDlg::OnOK() {
-  QSettings settings = UserSettings();
-  settings.setValue(QLatin1String(wexo::kDefaultSimKey), m_simIndex);
-  settings.setValue(QLatin1String(kGeometryKey), isMaximized() || isFullScreen() ? normalGeometry() : geometry());
-  settings.sync();
+  // The store's file, where the core reads it. The store reads the file
+  // before it writes it: a named pipe or another special file there would
+  // block the window, so nothing is stored then.
+  const std::string file = wexo::UserSettingsPath();
+  if (wexo::SettingsFileUsable(file)) {
+    QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+    settings.setValue(QLatin1String(wexo::kDefaultSimKey), m_simIndex);
+    settings.setValue(QLatin1String(kGeometryKey), isMaximized() || isFullScreen() ? normalGeometry() : geometry());
+    settings.sync();
+  }
   QDialog::accept();
 }
 
@@ -701,7 +702,9 @@ void CAirportSearchDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CAirportSearchDlg::RestoreWindowGeometry() {
-  QSettings settings = UserSettings();
+  const std::string file = wexo::UserSettingsPath();
+  if (!wexo::SettingsFileUsable(file)) return;
+  const QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
   const QRect stored = settings.value(QLatin1String(kGeometryKey)).toRect();
   // A place on a screen that is gone (a monitor unplugged) is forgotten:
   // the window opens at its template's size where the desktop puts it.

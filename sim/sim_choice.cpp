@@ -1,5 +1,8 @@
 #include "sim/sim_choice.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 
@@ -16,6 +19,12 @@ std::string UserSettingsPath() {
     config = std::string(home && *home ? home : ".") + "/.config";
   }
   return config + "/" + kSettingsOrganization + "/" + kSettingsApplication + ".conf";
+}
+
+bool SettingsFileUsable(const std::string& settingsPath) {
+  struct stat st;
+  if (::stat(settingsPath.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
 }
 
 int ParseDefaultSim(std::string_view stored) {

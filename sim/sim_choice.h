@@ -26,6 +26,11 @@ inline constexpr int kDefaultSimRow = kSimFs2002;
 // <config> being $XDG_CONFIG_HOME or ~/.config.
 std::string UserSettingsPath();
 
+// True when the settings file can be read and written without waiting: it
+// is a regular file, or there is none yet. A named pipe, a folder or a device
+// in its place is left alone (the setting is then neither read nor stored).
+bool SettingsFileUsable(const std::string& settingsPath);
+
 // The stored "DefaultSim" text as a row: a whole decimal number, an optional
 // '-' and digits only (blanks around it were dropped by the reader), else
 // kDefaultSimRow. The row itself is not checked here.

@@ -376,7 +376,9 @@ TEST(FilesChangedWhileHeld, TheReportReadsTheRecordOnce) {
     EXPECT_EQ(got, c.reported ? 1u : 0u);
     const std::optional<std::string> report = FacilityReportFromFile(path, offsets[1], "Zurich", &message);
     EXPECT_EQ(report.has_value(), c.reported);
-    if (!c.reported) EXPECT_EQ(message, "ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n");
+    if (!c.reported) {
+      EXPECT_EQ(message, "ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n");
+    }
   }
 }
 

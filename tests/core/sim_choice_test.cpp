@@ -3,9 +3,12 @@
 // found.
 #include "sim/sim_choice.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,23 @@ TEST(SimChoice, DefaultSimFromHandEditedFiles) {
     const std::string path = dir / "quorvent/wexo_airports.conf";
     if (c.text) formats::WriteFileText(path, *c.text);
     EXPECT_EQ(ReadDefaultSim(path), c.row);
+  }
+}
+
+TEST(SimChoice, SpecialFilesInPlaceOfTheSettingsFileAreLeftAlone) {
+  testing::TempDir dir;
+  formats::WriteFileText(dir / "regular.conf", "[General]\nDefaultSim=4\n");
+  ASSERT_EQ(::mkfifo((dir / "pipe.conf").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir / "folder.conf");
+  const struct {
+    const char* name;
+    bool usable;
+    int row;
+  } cases[] = {{"regular.conf", true, 4}, {"missing.conf", true, 5}, {"pipe.conf", false, 5}, {"folder.conf", false, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SettingsFileUsable(dir / c.name), c.usable);
+    EXPECT_EQ(ReadDefaultSim(dir / c.name), c.row);  // at once, whatever is there
   }
 }
 

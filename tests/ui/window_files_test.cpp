@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/CAirportSearchDlg.h"
@@ -73,10 +75,7 @@ class WindowFilesTest : public QObject {
     QFETCH(int, index);
     const wexo::testing::SettingsCase& c = wexo::testing::HandEditedSettings()[size_t(index)];
     SimPrefix prefix({Sim(4, "C:\\CFS2"), Sim(5, "C:\\FS2002"), Sim(6, "C:\\FS2004")});
-    const std::string file =
-        QSettings(QString::fromLatin1(wexo::kSettingsOrganization), QString::fromLatin1(wexo::kSettingsApplication))
-            .fileName()
-            .toStdString();
+    const std::string file = wexo::UserSettingsPath();
     std::filesystem::remove(file);
     if (c.text) wexo::formats::WriteFileText(file, *c.text);
 
@@ -91,6 +90,20 @@ class WindowFilesTest : public QObject {
     dlg.OnOK();
     QCOMPARE(wexo::ReadDefaultSim(file), expected);
     QCOMPARE(settings_->DefaultSim(), expected);
+  }
+
+  void aSettingsFileThatIsANamedPipeNeitherBlocksNorIsWritten() {
+    SimPrefix prefix({Sim(4, "C:\\CFS2"), Sim(5, "C:\\FS2002")});
+    const std::string file = wexo::UserSettingsPath();
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    QCOMPARE(::mkfifo(file.c_str(), 0644), 0);
+    CAirportSearchDlg dlg;
+    QCOMPARE(dlg.FindSimulators(), 1);
+    QCOMPARE(dlg.m_simIndex, wexo::kSimFs2002);
+    dlg.OnOK();
+    QVERIFY(std::filesystem::is_fifo(file));
+    std::filesystem::remove(file);
   }
 
   void aSimulatorInAnAccentedFolderLoads() {

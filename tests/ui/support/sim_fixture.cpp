@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QTest>
 #include <QSettings>
+#include <QTimer>
+#include <cstdlib>
 
 #include "app/CAirportSearchDlg.h"
 #include "format_writer/scenery_writer.h"
@@ -106,10 +108,20 @@ std::string SimPrefix::HostFolder(const std::string& windowsFolder) const {
 ScopedSettings::ScopedSettings() {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir_.path()));
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir_.path()));
+  // The window finds the store's file as the query tool does, from the
+  // config folder.
+  if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfigHome_ = old;
+  ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
   QSettings("quorvent", "wexo_airports").clear();
 }
 
-ScopedSettings::~ScopedSettings() { QSettings("quorvent", "wexo_airports").clear(); }
+ScopedSettings::~ScopedSettings() {
+  QSettings("quorvent", "wexo_airports").clear();
+  if (oldConfigHome_)
+    ::setenv("XDG_CONFIG_HOME", oldConfigHome_->c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+}
 
 void ScopedSettings::SetDefaultSim(int row) {
   QSettings settings("quorvent", "wexo_airports");

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ class ScopedSettings {
 
  private:
   testing::TempDir dir_;
+  std::optional<std::string> oldConfigHome_;
 };
 
 // Starts the main window as the program does, shows it and waits for the
