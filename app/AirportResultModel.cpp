@@ -18,13 +18,13 @@ AirportResultModel::AirportResultModel(QObject* parent) : QAbstractTableModel(pa
 
 void AirportResultModel::SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows) {
   beginResetModel();
-  index_ = std::move(index);
-  rows_ = std::move(rows);
+  m_index = std::move(index);
+  m_rows = std::move(rows);
   // Rows of an index that is not open could not be read: show none.
-  if (!index_ || !index_->isOpen()) rows_.clear();
+  if (!m_index || !m_index->isOpen()) m_rows.clear();
   // A search hands its rows over ascending by name.
-  orderColumn_ = 0;
-  orderAscending_ = true;
+  m_orderColumn = 0;
+  m_orderAscending = true;
   endResetModel();
 }
 
@@ -38,66 +38,66 @@ void AirportResultModel::SetPlacement(std::shared_ptr<const wexo::AirportFactsTa
   if (!facts) near.reset();
   const bool sameColumns = near.has_value() == hasPlacement();
   if (sameColumns) {
-    facts_ = std::move(facts);
-    near_ = near;
-    if (near_ && !rows_.empty()) emit dataChanged(index(0, kDistanceColumn), index(int(rows_.size()) - 1, kBearingColumn));
-    if (orderColumn_ == kDistanceColumn) orderColumn_ = -1;
+    m_facts = std::move(facts);
+    m_near = near;
+    if (m_near && !m_rows.empty()) emit dataChanged(index(0, kDistanceColumn), index(int(m_rows.size()) - 1, kBearingColumn));
+    if (m_orderColumn == kDistanceColumn) m_orderColumn = -1;
     return;
   }
   beginResetModel();
-  facts_ = std::move(facts);
-  near_ = near;
-  if (orderColumn_ == kDistanceColumn) orderColumn_ = -1;
+  m_facts = std::move(facts);
+  m_near = near;
+  if (m_orderColumn == kDistanceColumn) m_orderColumn = -1;
   endResetModel();
 }
 
 std::optional<uint32_t> AirportResultModel::EntryAt(int row) const {
-  if (row < 0 || size_t(row) >= rows_.size()) return std::nullopt;
-  return rows_[size_t(row)];
+  if (row < 0 || size_t(row) >= m_rows.size()) return std::nullopt;
+  return m_rows[size_t(row)];
 }
 
 const char* AirportResultModel::CellBytes(int row, int column) const {
-  if (row < 0 || size_t(row) >= rows_.size() || column < 0 || column >= kColumnCount) return "";
-  return wexo::AirportRowCell(*index_, rows_[size_t(row)], column);
+  if (row < 0 || size_t(row) >= m_rows.size() || column < 0 || column >= kColumnCount) return "";
+  return wexo::AirportRowCell(*m_index, m_rows[size_t(row)], column);
 }
 
 wexo::AirportRowCells AirportResultModel::RowCells(int row) const {
-  return wexo::ReadAirportRow(*index_, rows_[size_t(row)]);
+  return wexo::ReadAirportRow(*m_index, m_rows[size_t(row)]);
 }
 
 void AirportResultModel::SortRows(int column, bool ascending) {
-  if (rows_.empty()) return;
+  if (m_rows.empty()) return;
   // Columns 2 to 5 (and the bearing) compare every pair equal: a stable
   // order changes nothing.
   const bool byDistance = column == kDistanceColumn && hasPlacement();
   if (column != 0 && column != 1 && !byDistance) return;
-  if (column == orderColumn_ && ascending == orderAscending_) return;
+  if (column == m_orderColumn && ascending == m_orderAscending) return;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<uint32_t> entries;
   entries.reserve(size_t(before.size()));
-  for (const QModelIndex& i : before) entries.push_back(rows_[size_t(i.row())]);
+  for (const QModelIndex& i : before) entries.push_back(m_rows[size_t(i.row())]);
 
   if (byDistance)
-    wexo::SortRowsByDistance(rows_, *facts_, *near_, ascending);
+    wexo::SortRowsByDistance(m_rows, *m_facts, *m_near, ascending);
   else
-    wexo::SortResultRows(*index_, rows_, column, ascending);
-  orderColumn_ = column;
-  orderAscending_ = ascending;
+    wexo::SortResultRows(*m_index, m_rows, column, ascending);
+  m_orderColumn = column;
+  m_orderAscending = ascending;
 
   QModelIndexList after;
   after.reserve(before.size());
   for (qsizetype k = 0; k < before.size(); ++k) {
     // Each airport is one row, so its offset finds where the row went.
-    const auto at = std::find(rows_.begin(), rows_.end(), entries[size_t(k)]);
-    after.push_back(index(int(at - rows_.begin()), before[k].column()));
+    const auto at = std::find(m_rows.begin(), m_rows.end(), entries[size_t(k)]);
+    after.push_back(index(int(at - m_rows.begin()), before[k].column()));
   }
   changePersistentIndexList(before, after);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int AirportResultModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(rows_.size());
+  return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int AirportResultModel::columnCount(const QModelIndex& parent) const {
@@ -108,8 +108,8 @@ int AirportResultModel::columnCount(const QModelIndex& parent) const {
 QVariant AirportResultModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
   if (index.column() >= kColumnCount) {
-    if (!hasPlacement() || size_t(index.row()) >= rows_.size()) return {};
-    const std::optional<wexo::Placement> p = wexo::PlaceFrom(*near_, facts_->ForEntry(rows_[size_t(index.row())]));
+    if (!hasPlacement() || size_t(index.row()) >= m_rows.size()) return {};
+    const std::optional<wexo::Placement> p = wexo::PlaceFrom(*m_near, m_facts->ForEntry(m_rows[size_t(index.row())]));
     if (!p) return QString();
     if (index.column() == kDistanceColumn) return QString::number(p->distanceNm, 'f', 1);
     return QString::number(p->bearingDeg);

@@ -31,11 +31,11 @@ class AirportResultModel : public QAbstractTableModel {
   // Shows the distance and bearing columns from `near` (none: hidden),
   // read from `facts`; airports without a known position have empty cells.
   void SetPlacement(std::shared_ptr<const wexo::AirportFactsTable> facts, std::optional<wexo::GeoPoint> near);
-  bool hasPlacement() const { return near_.has_value() && facts_; }
+  bool hasPlacement() const { return m_near.has_value() && m_facts; }
 
-  const std::vector<uint32_t>& rows() const { return rows_; }
-  const wexo::FacilityIndex* facilityIndex() const { return index_.get(); }
-  const std::shared_ptr<const wexo::FacilityIndex>& sharedIndex() const { return index_; }
+  const std::vector<uint32_t>& rows() const { return m_rows; }
+  const wexo::FacilityIndex* facilityIndex() const { return m_index.get(); }
+  const std::shared_ptr<const wexo::FacilityIndex>& sharedIndex() const { return m_index; }
   // The entry offset of a row, or none outside the rows.
   std::optional<uint32_t> EntryAt(int row) const;
   // The Windows-1252 text of a cell, read in place; "" outside the rows.
@@ -51,8 +51,8 @@ class AirportResultModel : public QAbstractTableModel {
   void SortRows(int column, bool ascending);
   // The column the rows stand ordered by (0 or 1), -1 when not known, and
   // its direction.
-  int orderColumn() const { return orderColumn_; }
-  bool orderAscending() const { return orderAscending_; }
+  int orderColumn() const { return m_orderColumn; }
+  bool orderAscending() const { return m_orderAscending; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -60,12 +60,12 @@ class AirportResultModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  std::shared_ptr<const wexo::FacilityIndex> index_;
-  std::vector<uint32_t> rows_;
-  std::shared_ptr<const wexo::AirportFactsTable> facts_;
-  std::optional<wexo::GeoPoint> near_;
-  // The order the rows are known to stand in: by orderColumn_ (0 or 1) in
-  // orderAscending_ direction; -1 when not known.
-  int orderColumn_ = -1;
-  bool orderAscending_ = true;
+  std::shared_ptr<const wexo::FacilityIndex> m_index;
+  std::vector<uint32_t> m_rows;
+  std::shared_ptr<const wexo::AirportFactsTable> m_facts;
+  std::optional<wexo::GeoPoint> m_near;
+  // The order the rows are known to stand in: by m_orderColumn (0 or 1) in
+  // m_orderAscending direction; -1 when not known.
+  int m_orderColumn = -1;
+  bool m_orderAscending = true;
 };

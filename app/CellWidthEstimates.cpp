@@ -55,46 +55,46 @@ std::array<std::vector<uint32_t>, CellWidthEstimates::kColumns> PickCandidates(E
 }  // namespace
 
 CellWidthEstimates::CellWidthEstimates(const wexo::FacilityIndex& index, const std::array<int, 256>& advance)
-    : index_(&index), advance_(advance) {
+    : m_index(&index), m_advance(advance) {
   const wexo::MappedFile* str = index.strIndex.get();
   const int32_t count = index.isOpen() ? wexo::AirportCount(str) : -1;
   if (count <= 0) return;
   const uint8_t* table = wexo::AirportTable(str);
   uint32_t top = 0;
-  base_ = std::numeric_limits<uint32_t>::max();
-  widths_.resize(size_t(count));
+  m_base = std::numeric_limits<uint32_t>::max();
+  m_widths.resize(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t entry = wexo::TableElement(table, i);
-    base_ = std::min(base_, entry);
+    m_base = std::min(m_base, entry);
     top = std::max(top, entry);
-    widths_[size_t(i)] = Measure(entry);
+    m_widths[size_t(i)] = Measure(entry);
   }
-  slots_.assign(size_t((top - base_) >> kSlotShift) + 1, kNoSlot);
+  m_slots.assign(size_t((top - m_base) >> kSlotShift) + 1, kNoSlot);
   for (int32_t i = 0; i < count; ++i) {
-    uint32_t& slot = slots_[(wexo::TableElement(table, i) - base_) >> kSlotShift];
+    uint32_t& slot = m_slots[(wexo::TableElement(table, i) - m_base) >> kSlotShift];
     slot = slot == kNoSlot ? uint32_t(i) : kSharedSlot;
   }
-  widestOfAll_ = PickCandidates([&](const auto& visit) {
-    for (int32_t i = 0; i < count; ++i) visit(wexo::TableElement(table, i), widths_[size_t(i)]);
+  m_widestOfAll = PickCandidates([&](const auto& visit) {
+    for (int32_t i = 0; i < count; ++i) visit(wexo::TableElement(table, i), m_widths[size_t(i)]);
   });
 }
 
 CellWidthEstimates::Widths CellWidthEstimates::Measure(uint32_t entry) const {
-  const wexo::AirportRowCells cells = wexo::ReadAirportRow(*index_, entry);
+  const wexo::AirportRowCells cells = wexo::ReadAirportRow(*m_index, entry);
   const char* texts[kColumns] = {cells.name, cells.ident, cells.city, cells.state, cells.country, cells.region};
   Widths w{};
   for (size_t c = 0; c < size_t(kColumns); ++c) {
     int width = 0;
-    for (const char* p = texts[c]; *p; ++p) width += advance_[uint8_t(*p)];
+    for (const char* p = texts[c]; *p; ++p) width += m_advance[uint8_t(*p)];
     w[c] = uint16_t(std::min(width, int(std::numeric_limits<uint16_t>::max())));
   }
   return w;
 }
 
 CellWidthEstimates::Widths CellWidthEstimates::Of(uint32_t entry) const {
-  if (entry >= base_) {
-    const size_t slot = (entry - base_) >> kSlotShift;
-    if (slot < slots_.size() && slots_[slot] < kSharedSlot) return widths_[slots_[slot]];
+  if (entry >= m_base) {
+    const size_t slot = (entry - m_base) >> kSlotShift;
+    if (slot < m_slots.size() && m_slots[slot] < kSharedSlot) return m_widths[m_slots[slot]];
   }
   return Measure(entry);
 }
@@ -107,9 +107,9 @@ std::array<std::vector<uint32_t>, CellWidthEstimates::kColumns> CellWidthEstimat
   // waiting for memory in turn.
   constexpr size_t kSlotsAhead = 32, kWidthsAhead = 16;
   auto slotOf = [this](uint32_t entry) -> const uint32_t* {
-    if (entry < base_) return nullptr;
-    const size_t slot = (entry - base_) >> kSlotShift;
-    return slot < slots_.size() ? &slots_[slot] : nullptr;
+    if (entry < m_base) return nullptr;
+    const size_t slot = (entry - m_base) >> kSlotShift;
+    return slot < m_slots.size() ? &m_slots[slot] : nullptr;
   };
   return PickCandidates([&](const auto& visit) {
     const size_t n = rows.size();
@@ -118,7 +118,7 @@ std::array<std::vector<uint32_t>, CellWidthEstimates::kColumns> CellWidthEstimat
         if (const uint32_t* slot = slotOf(rows[i + kSlotsAhead])) Prefetch(slot);
       if (i + kWidthsAhead < n)
         if (const uint32_t* slot = slotOf(rows[i + kWidthsAhead]); slot && *slot < kSharedSlot)
-          Prefetch(&widths_[*slot]);
+          Prefetch(&m_widths[*slot]);
       visit(rows[i], Of(rows[i]));
     }
   });

@@ -26,12 +26,12 @@ class CellWidthEstimates {
   CellWidthEstimates(const wexo::FacilityIndex& index, const std::array<int, 256>& advance);
 
   // The number of airports in the table.
-  size_t airportCount() const { return widths_.size(); }
+  size_t airportCount() const { return m_widths.size(); }
   // The estimates of an airport of the table.
   Widths Of(uint32_t airportOffset) const;
   // The airports that may hold the widest cell of `column` among all
   // airports: the candidates of that column, entry offsets.
-  const std::vector<uint32_t>& WidestOfAll(int column) const { return widestOfAll_[size_t(column)]; }
+  const std::vector<uint32_t>& WidestOfAll(int column) const { return m_widestOfAll[size_t(column)]; }
 
   // The candidates among `rows` (entry offsets), per column: entry offsets.
   std::array<std::vector<uint32_t>, kColumns> Candidates(const std::vector<uint32_t>& rows) const;
@@ -45,10 +45,10 @@ class CellWidthEstimates {
   static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;      // no airport there
   static constexpr uint32_t kSharedSlot = 0xFFFFFFFEu;  // more than one (entries overlap)
 
-  const wexo::FacilityIndex* index_;
-  std::array<int, 256> advance_;
-  std::vector<Widths> widths_;  // by table position
-  uint32_t base_ = 0;           // the lowest airport offset
-  std::vector<uint32_t> slots_;
-  std::array<std::vector<uint32_t>, kColumns> widestOfAll_;
+  const wexo::FacilityIndex* m_index;
+  std::array<int, 256> m_advance;
+  std::vector<Widths> m_widths;  // by table position
+  uint32_t m_base = 0;           // the lowest airport offset
+  std::vector<uint32_t> m_slots;
+  std::array<std::vector<uint32_t>, kColumns> m_widestOfAll;
 };

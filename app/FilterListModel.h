@@ -32,7 +32,7 @@ class FilterListModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  std::shared_ptr<const wexo::FacilityIndex> index_;
-  wexo::FilterListContents contents_;
-  bool filled_ = false;
+  std::shared_ptr<const wexo::FacilityIndex> m_index;
+  wexo::FilterListContents m_contents;
+  bool m_filled = false;
 };

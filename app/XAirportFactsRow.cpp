@@ -37,88 +37,88 @@ XAirportFactsRow::XAirportFactsRow(QWidget* parent) : QWidget(parent) {
   row->setSpacing(3);
 
   auto* nearLabel = new QLabel(QStringLiteral("N&ear:"), this);
-  nearEdit_ = new XFlatEdit(this);
-  nearEdit_->setObjectName(QStringLiteral("m_nearEdit"));
-  nearEdit_->setMaxLength(8);
-  nearEdit_->setFixedWidth(nearEdit_->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")) + 8);
-  nearLabel->setBuddy(nearEdit_);
-  selectedButton_ = new QPushButton(QStringLiteral("Se&lected"), this);
-  selectedButton_->setObjectName(QStringLiteral("m_nearSelectedButton"));
-  selectedButton_->setAutoDefault(false);
-  radiusSpin_ = new QSpinBox(this);
-  radiusSpin_->setObjectName(QStringLiteral("m_radiusSpin"));
-  radiusSpin_->setRange(0, 9999);
-  radiusSpin_->setSpecialValueText(QStringLiteral("any"));
-  radiusSpin_->setSuffix(QStringLiteral(" nm"));
+  m_nearEdit = new XFlatEdit(this);
+  m_nearEdit->setObjectName(QStringLiteral("m_nearEdit"));
+  m_nearEdit->setMaxLength(8);
+  m_nearEdit->setFixedWidth(m_nearEdit->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")) + 8);
+  nearLabel->setBuddy(m_nearEdit);
+  m_selectedButton = new QPushButton(QStringLiteral("Se&lected"), this);
+  m_selectedButton->setObjectName(QStringLiteral("m_nearSelectedButton"));
+  m_selectedButton->setAutoDefault(false);
+  m_radiusSpin = new QSpinBox(this);
+  m_radiusSpin->setObjectName(QStringLiteral("m_radiusSpin"));
+  m_radiusSpin->setRange(0, 9999);
+  m_radiusSpin->setSpecialValueText(QStringLiteral("any"));
+  m_radiusSpin->setSuffix(QStringLiteral(" nm"));
   auto* radiusLabel = new QLabel(QStringLiteral("wit&hin"), this);
-  radiusLabel->setBuddy(radiusSpin_);
-  radiusSpin_->setSingleStep(10);
+  radiusLabel->setBuddy(m_radiusSpin);
+  m_radiusSpin->setSingleStep(10);
   auto* runwayLabel = new QLabel(QStringLiteral("Rw&y \u2265"), this);
-  runwaySpin_ = new QSpinBox(this);
-  runwaySpin_->setObjectName(QStringLiteral("m_minRunwaySpin"));
-  runwaySpin_->setRange(0, 30000);
-  runwaySpin_->setSingleStep(500);
-  runwaySpin_->setSpecialValueText(QStringLiteral("any"));
-  runwaySpin_->setSuffix(QStringLiteral(" ft"));
-  runwayLabel->setBuddy(runwaySpin_);
-  surfaceCombo_ = new XFlatComboBox(this);
-  surfaceCombo_->setObjectName(QStringLiteral("m_surfaceCombo"));
-  for (const SurfaceChoice& c : kSurfaceChoices) surfaceCombo_->addItem(QString::fromLatin1(c.text), c.classBit);
-  ilsCheck_ = new QCheckBox(QStringLiteral("IL&S"), this);
-  ilsCheck_->setObjectName(QStringLiteral("m_ilsCheck"));
-  serviceCombo_ = new XFlatComboBox(this);
-  serviceCombo_->setObjectName(QStringLiteral("m_serviceCombo"));
-  serviceCombo_->addItem(QStringLiteral("Service"), -1);
-  for (int s = 0; s < wexo::kFrequencyServiceCount; ++s) serviceCombo_->addItem(QString::fromLatin1(kServiceTexts[s]), s);
-  progressLabel_ = new QLabel(this);
-  progressLabel_->setObjectName(QStringLiteral("m_factsProgressLabel"));
+  m_runwaySpin = new QSpinBox(this);
+  m_runwaySpin->setObjectName(QStringLiteral("m_minRunwaySpin"));
+  m_runwaySpin->setRange(0, 30000);
+  m_runwaySpin->setSingleStep(500);
+  m_runwaySpin->setSpecialValueText(QStringLiteral("any"));
+  m_runwaySpin->setSuffix(QStringLiteral(" ft"));
+  runwayLabel->setBuddy(m_runwaySpin);
+  m_surfaceCombo = new XFlatComboBox(this);
+  m_surfaceCombo->setObjectName(QStringLiteral("m_surfaceCombo"));
+  for (const SurfaceChoice& c : kSurfaceChoices) m_surfaceCombo->addItem(QString::fromLatin1(c.text), c.classBit);
+  m_ilsCheck = new QCheckBox(QStringLiteral("IL&S"), this);
+  m_ilsCheck->setObjectName(QStringLiteral("m_ilsCheck"));
+  m_serviceCombo = new XFlatComboBox(this);
+  m_serviceCombo->setObjectName(QStringLiteral("m_serviceCombo"));
+  m_serviceCombo->addItem(QStringLiteral("Service"), -1);
+  for (int s = 0; s < wexo::kFrequencyServiceCount; ++s) m_serviceCombo->addItem(QString::fromLatin1(kServiceTexts[s]), s);
+  m_progressLabel = new QLabel(this);
+  m_progressLabel->setObjectName(QStringLiteral("m_factsProgressLabel"));
   // The progress shows what fits of it rather than push the row past the
   // window's edge at a large font.
-  progressLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_progressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-  for (QWidget* w : std::initializer_list<QWidget*>{nearLabel, nearEdit_, selectedButton_, radiusLabel, radiusSpin_, runwayLabel,
-                                                    runwaySpin_, surfaceCombo_, ilsCheck_, serviceCombo_})
+  for (QWidget* w : std::initializer_list<QWidget*>{nearLabel, m_nearEdit, m_selectedButton, radiusLabel, m_radiusSpin, runwayLabel,
+                                                    m_runwaySpin, m_surfaceCombo, m_ilsCheck, m_serviceCombo})
     row->addWidget(w);
-  row->addWidget(progressLabel_, 1);
+  row->addWidget(m_progressLabel, 1);
   row->addStretch(0);
-  for (XFlatComboBox* combo : {surfaceCombo_, serviceCombo_}) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  progressLabel_->hide();
-  setFocusProxy(nearEdit_);
+  for (XFlatComboBox* combo : {m_surfaceCombo, m_serviceCombo}) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  m_progressLabel->hide();
+  setFocusProxy(m_nearEdit);
 
-  nearEdit_->setToolTip(Tip("Type the identifier of an airport to find airports near it."));
-  selectedButton_->setToolTip(Tip("Find airports near the airport selected in the list."));
-  radiusSpin_->setToolTip(Tip("Limit your search to airports within this many nautical miles."));
-  runwaySpin_->setToolTip(Tip("Limit your search to airports with a runway at least this long."));
-  surfaceCombo_->setToolTip(Tip("Limit your search to airports with a runway of this surface."));
-  ilsCheck_->setToolTip(Tip("Limit your search to airports with an instrument landing system."));
-  serviceCombo_->setToolTip(Tip("Limit your search to airports with this radio service."));
-  nearEdit_->setAccessibleName(QStringLiteral("Near airport"));
-  selectedButton_->setAccessibleName(QStringLiteral("Near the selected airport"));
-  radiusSpin_->setAccessibleName(QStringLiteral("Within nautical miles"));
-  runwaySpin_->setAccessibleName(QStringLiteral("Runway at least, feet"));
-  surfaceCombo_->setAccessibleName(QStringLiteral("Runway surface"));
-  ilsCheck_->setAccessibleName(QStringLiteral("Has an ILS"));
-  serviceCombo_->setAccessibleName(QStringLiteral("Radio service"));
+  m_nearEdit->setToolTip(Tip("Type the identifier of an airport to find airports near it."));
+  m_selectedButton->setToolTip(Tip("Find airports near the airport selected in the list."));
+  m_radiusSpin->setToolTip(Tip("Limit your search to airports within this many nautical miles."));
+  m_runwaySpin->setToolTip(Tip("Limit your search to airports with a runway at least this long."));
+  m_surfaceCombo->setToolTip(Tip("Limit your search to airports with a runway of this surface."));
+  m_ilsCheck->setToolTip(Tip("Limit your search to airports with an instrument landing system."));
+  m_serviceCombo->setToolTip(Tip("Limit your search to airports with this radio service."));
+  m_nearEdit->setAccessibleName(QStringLiteral("Near airport"));
+  m_selectedButton->setAccessibleName(QStringLiteral("Near the selected airport"));
+  m_radiusSpin->setAccessibleName(QStringLiteral("Within nautical miles"));
+  m_runwaySpin->setAccessibleName(QStringLiteral("Runway at least, feet"));
+  m_surfaceCombo->setAccessibleName(QStringLiteral("Runway surface"));
+  m_ilsCheck->setAccessibleName(QStringLiteral("Has an ILS"));
+  m_serviceCombo->setAccessibleName(QStringLiteral("Radio service"));
 
-  connect(nearEdit_, &QLineEdit::textChanged, this, &XAirportFactsRow::filtersChanged);
-  connect(selectedButton_, &QPushButton::clicked, this, &XAirportFactsRow::UseSelectedAirport);
-  connect(radiusSpin_, &QSpinBox::valueChanged, this, &XAirportFactsRow::filtersChanged);
-  connect(runwaySpin_, &QSpinBox::valueChanged, this, &XAirportFactsRow::filtersChanged);
-  connect(surfaceCombo_, &QComboBox::activated, this, &XAirportFactsRow::filtersChanged);
-  connect(ilsCheck_, &QCheckBox::toggled, this, &XAirportFactsRow::filtersChanged);
-  connect(serviceCombo_, &QComboBox::activated, this, &XAirportFactsRow::filtersChanged);
+  connect(m_nearEdit, &QLineEdit::textChanged, this, &XAirportFactsRow::filtersChanged);
+  connect(m_selectedButton, &QPushButton::clicked, this, &XAirportFactsRow::UseSelectedAirport);
+  connect(m_radiusSpin, &QSpinBox::valueChanged, this, &XAirportFactsRow::filtersChanged);
+  connect(m_runwaySpin, &QSpinBox::valueChanged, this, &XAirportFactsRow::filtersChanged);
+  connect(m_surfaceCombo, &QComboBox::activated, this, &XAirportFactsRow::filtersChanged);
+  connect(m_ilsCheck, &QCheckBox::toggled, this, &XAirportFactsRow::filtersChanged);
+  connect(m_serviceCombo, &QComboBox::activated, this, &XAirportFactsRow::filtersChanged);
   UpdateEnabled();
 }
 
 XAirportFactsRow::~XAirportFactsRow() { Stop(); }
 
 void XAirportFactsRow::Stop() {
-  cancel_ = true;
-  if (worker_.joinable()) worker_.join();
-  cancel_ = false;
-  ++generation_;
-  facts_.reset();
-  index_.reset();
+  m_cancel = true;
+  if (m_worker.joinable()) m_worker.join();
+  m_cancel = false;
+  ++m_generation;
+  m_facts.reset();
+  m_index.reset();
   ShowProgress(QString());
   UpdateEnabled();
 }
@@ -127,40 +127,40 @@ void XAirportFactsRow::ShowProgress(const QString& text) {
   // While the facts are read the controls they serve are of no use: the
   // progress takes the place of the last of them.
   const bool reading = !text.isEmpty();
-  progressLabel_->setText(text);
-  progressLabel_->setVisible(reading);
-  for (QWidget* w : std::initializer_list<QWidget*>{surfaceCombo_, ilsCheck_, serviceCombo_}) w->setVisible(!reading);
+  m_progressLabel->setText(text);
+  m_progressLabel->setVisible(reading);
+  for (QWidget* w : std::initializer_list<QWidget*>{m_surfaceCombo, m_ilsCheck, m_serviceCombo}) w->setVisible(!reading);
 }
 
 void XAirportFactsRow::StartReading(std::shared_ptr<const wexo::FacilityIndex> index,
                                     const wexo::SceneryCatalogue& catalogue, const std::string& simFolder) {
   Stop();
   if (!index || !index->isOpen()) return;
-  index_ = std::move(index);
+  m_index = std::move(index);
   // The catalogue is the window thread's: every GUID is looked up here, and
   // the worker gets plain paths.
-  auto plan = std::make_shared<const wexo::FactsReadPlan>(wexo::PlanFactsRead(*index_, catalogue, simFolder));
-  const unsigned generation = generation_;
+  auto plan = std::make_shared<const wexo::FactsReadPlan>(wexo::PlanFactsRead(*m_index, catalogue, simFolder));
+  const unsigned generation = m_generation;
   const size_t total = plan->entries.size();
   ShowProgress(QStringLiteral("(Reading facts %1 of %2)").arg(0).arg(total));
-  worker_ = std::thread([this, plan, generation] {
+  m_worker = std::thread([this, plan, generation] {
     auto progress = [this, generation](size_t done, size_t all) {
       const QString text = QStringLiteral("(Reading facts %1 of %2)").arg(done).arg(all);
       QMetaObject::invokeMethod(
-          this, [this, generation, text] { if (generation == generation_ && !facts_) ShowProgress(text); },
+          this, [this, generation, text] { if (generation == m_generation && !m_facts) ShowProgress(text); },
           Qt::QueuedConnection);
     };
-    auto table = std::make_shared<const wexo::AirportFactsTable>(wexo::ReadAirportFacts(*plan, progress, &cancel_));
-    if (cancel_) return;
+    auto table = std::make_shared<const wexo::AirportFactsTable>(wexo::ReadAirportFacts(*plan, progress, &m_cancel));
+    if (m_cancel) return;
     QMetaObject::invokeMethod(this, [this, generation, table] { ReadingDone(generation, table); },
                               Qt::QueuedConnection);
   });
 }
 
 void XAirportFactsRow::ReadingDone(unsigned generation, std::shared_ptr<const wexo::AirportFactsTable> table) {
-  if (generation != generation_) return;
-  if (worker_.joinable()) worker_.join();
-  facts_ = std::move(table);
+  if (generation != m_generation) return;
+  if (m_worker.joinable()) m_worker.join();
+  m_facts = std::move(table);
   ShowProgress(QString());
   UpdateEnabled();
   emit factsReadyChanged();
@@ -169,39 +169,39 @@ void XAirportFactsRow::ReadingDone(unsigned generation, std::shared_ptr<const we
 }
 
 void XAirportFactsRow::SetSearchEnabled(bool enabled) {
-  searchEnabled_ = enabled;
+  m_searchEnabled = enabled;
   UpdateEnabled();
 }
 
 void XAirportFactsRow::UpdateEnabled() {
-  const bool on = searchEnabled_ && facts_;
-  for (QWidget* w : std::initializer_list<QWidget*>{nearEdit_, selectedButton_, radiusSpin_, runwaySpin_,
-                                                    surfaceCombo_, ilsCheck_, serviceCombo_})
+  const bool on = m_searchEnabled && m_facts;
+  for (QWidget* w : std::initializer_list<QWidget*>{m_nearEdit, m_selectedButton, m_radiusSpin, m_runwaySpin,
+                                                    m_surfaceCombo, m_ilsCheck, m_serviceCombo})
     w->setEnabled(on);
 }
 
 void XAirportFactsRow::UseSelectedAirport() {
-  const std::string ident = selected_ ? selected_() : std::string();
+  const std::string ident = m_selected ? m_selected() : std::string();
   if (ident.empty()) {
     // No airport selected, or one without an identifier to name it by.
     wexo::ui::Beep(800, 100);
     return;
   }
-  nearEdit_->setText(wexo::ui::FromWindows1252(ident));
+  m_nearEdit->setText(wexo::ui::FromWindows1252(ident));
 }
 
 wexo::FactsFilter XAirportFactsRow::CurrentFilter() const {
   wexo::FactsFilter f;
-  const std::string ident = wexo::ui::ToWindows1252(nearEdit_->text().trimmed());
-  if (!ident.empty() && facts_ && index_) {
-    const wexo::AirportFacts* at = facts_->AtPosition(wexo::AirportPositionOfIdent(*index_, ident));
+  const std::string ident = wexo::ui::ToWindows1252(m_nearEdit->text().trimmed());
+  if (!ident.empty() && m_facts && m_index) {
+    const wexo::AirportFacts* at = m_facts->AtPosition(wexo::AirportPositionOfIdent(*m_index, ident));
     if (at && at->hasPosition()) f.near = wexo::GeoPoint{at->latDeg, at->lonDeg};
   }
-  if (radiusSpin_->value() > 0 && !ident.empty()) f.radiusNm = radiusSpin_->value();
-  if (runwaySpin_->value() > 0) f.minRunway = runwaySpin_->value();
-  f.surface = uint8_t(surfaceCombo_->currentData().toInt());
-  f.ils = ilsCheck_->isChecked();
-  const int service = serviceCombo_->currentData().toInt();
+  if (m_radiusSpin->value() > 0 && !ident.empty()) f.radiusNm = m_radiusSpin->value();
+  if (m_runwaySpin->value() > 0) f.minRunway = m_runwaySpin->value();
+  f.surface = uint8_t(m_surfaceCombo->currentData().toInt());
+  f.ils = m_ilsCheck->isChecked();
+  const int service = m_serviceCombo->currentData().toInt();
   if (service >= 0) f.services = wexo::ServiceBit(wexo::FrequencyService(service));
   return f;
 }

@@ -38,8 +38,8 @@ class XAirportFactsRow : public QWidget {
   // the scenery catalogue they came from goes away).
   void Stop();
 
-  bool factsReady() const { return facts_ != nullptr; }
-  const std::shared_ptr<const wexo::AirportFactsTable>& facts() const { return facts_; }
+  bool factsReady() const { return m_facts != nullptr; }
+  const std::shared_ptr<const wexo::AirportFactsTable>& facts() const { return m_facts; }
 
   // The filters as the controls stand. A Near identifier no airport has, or
   // one whose position is unknown, gives no reference point (a radius then
@@ -51,16 +51,16 @@ class XAirportFactsRow : public QWidget {
   void SetSearchEnabled(bool enabled);
 
   // Supplies the identifier of the airport selected in the results list.
-  void SetSelectedAirportSource(std::function<std::string()> source) { selected_ = std::move(source); }
+  void SetSelectedAirportSource(std::function<std::string()> source) { m_selected = std::move(source); }
 
-  XFlatEdit* nearEdit() const { return nearEdit_; }
-  QPushButton* selectedButton() const { return selectedButton_; }
-  QSpinBox* radiusSpin() const { return radiusSpin_; }
-  QSpinBox* runwaySpin() const { return runwaySpin_; }
-  XFlatComboBox* surfaceCombo() const { return surfaceCombo_; }
-  QCheckBox* ilsCheck() const { return ilsCheck_; }
-  XFlatComboBox* serviceCombo() const { return serviceCombo_; }
-  QLabel* progressLabel() const { return progressLabel_; }
+  XFlatEdit* nearEdit() const { return m_nearEdit; }
+  QPushButton* selectedButton() const { return m_selectedButton; }
+  QSpinBox* radiusSpin() const { return m_radiusSpin; }
+  QSpinBox* runwaySpin() const { return m_runwaySpin; }
+  XFlatComboBox* surfaceCombo() const { return m_surfaceCombo; }
+  QCheckBox* ilsCheck() const { return m_ilsCheck; }
+  XFlatComboBox* serviceCombo() const { return m_serviceCombo; }
+  QLabel* progressLabel() const { return m_progressLabel; }
 
  signals:
   // A filter changed: the window searches again.
@@ -74,20 +74,20 @@ class XAirportFactsRow : public QWidget {
   void UseSelectedAirport();
   void ReadingDone(unsigned generation, std::shared_ptr<const wexo::AirportFactsTable> table);
 
-  XFlatEdit* nearEdit_;
-  QPushButton* selectedButton_;
-  QSpinBox* radiusSpin_;
-  QSpinBox* runwaySpin_;
-  XFlatComboBox* surfaceCombo_;
-  QCheckBox* ilsCheck_;
-  XFlatComboBox* serviceCombo_;
-  QLabel* progressLabel_;
+  XFlatEdit* m_nearEdit;
+  QPushButton* m_selectedButton;
+  QSpinBox* m_radiusSpin;
+  QSpinBox* m_runwaySpin;
+  XFlatComboBox* m_surfaceCombo;
+  QCheckBox* m_ilsCheck;
+  XFlatComboBox* m_serviceCombo;
+  QLabel* m_progressLabel;
 
-  std::function<std::string()> selected_;
-  std::shared_ptr<const wexo::FacilityIndex> index_;
-  std::shared_ptr<const wexo::AirportFactsTable> facts_;
-  bool searchEnabled_ = true;
-  std::thread worker_;
-  std::atomic<bool> cancel_{false};
-  unsigned generation_ = 0;
+  std::function<std::string()> m_selected;
+  std::shared_ptr<const wexo::FacilityIndex> m_index;
+  std::shared_ptr<const wexo::AirportFactsTable> m_facts;
+  bool m_searchEnabled = true;
+  std::thread m_worker;
+  std::atomic<bool> m_cancel{false};
+  unsigned m_generation = 0;
 };

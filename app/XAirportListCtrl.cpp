@@ -49,8 +49,8 @@ constexpr double kReadableContrast = 4.5;
 
 }  // namespace
 
-XAirportListCtrl::XAirportListCtrl(QWidget* parent) : QTableView(parent), model_(new AirportResultModel(this)) {
-  setModel(model_);
+XAirportListCtrl::XAirportListCtrl(QWidget* parent) : QTableView(parent), m_model(new AirportResultModel(this)) {
+  setModel(m_model);
   setItemDelegate(new RowTintDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -74,8 +74,8 @@ XAirportListCtrl::XAirportListCtrl(QWidget* parent) : QTableView(parent), model_
   // The header has no menu, and its right clicks go to no other.
   horizontalHeader()->setContextMenuPolicy(Qt::PreventContextMenu);
   horizontalHeader()->setSortIndicatorShown(true);
-  connect(model_, &QAbstractItemModel::modelReset, this, &XAirportListCtrl::UpdateSortIndicator);
-  connect(model_, &QAbstractItemModel::layoutChanged, this, &XAirportListCtrl::UpdateSortIndicator);
+  connect(m_model, &QAbstractItemModel::modelReset, this, &XAirportListCtrl::UpdateSortIndicator);
+  connect(m_model, &QAbstractItemModel::layoutChanged, this, &XAirportListCtrl::UpdateSortIndicator);
   UpdateSortIndicator();
 }
 
@@ -87,29 +87,29 @@ QColor XAirportListCtrl::TextOnTint(const QColor& windowText) {
 
 void XAirportListCtrl::UpdateSortIndicator() {
   // -1 shows no indicator: the order of the rows is not known.
-  horizontalHeader()->setSortIndicator(model_->orderColumn(),
-                                       model_->orderAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+  horizontalHeader()->setSortIndicator(m_model->orderColumn(),
+                                       m_model->orderAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void XAirportListCtrl::OnColumnClick(int column) {
   // While the loader owns the rows, a click is refused like one on an
   // empty list.
-  if (locked_ || !ordering_.ColumnClick(column, size_t(model_->rowCount()))) {
+  if (m_locked || !m_ordering.ColumnClick(column, size_t(m_model->rowCount()))) {
     wexo::ui::Beep(800, 80);
     // The header turned its indicator on the click: it goes back.
     UpdateSortIndicator();
     return;
   }
   wexo::ui::BusyCursor busy;
-  model_->SortRows(ordering_.sortColumn(), ordering_.sortAscending());
+  m_model->SortRows(m_ordering.sortColumn(), m_ordering.sortAscending());
   UpdateSortIndicator();
 }
 
 void XAirportListCtrl::SortResults(int column) {
-  ordering_.SortResults(column);
-  if (model_->rowCount() == 0) return;
+  m_ordering.SortResults(column);
+  if (m_model->rowCount() == 0) return;
   wexo::ui::BusyCursor busy;
-  model_->SortRows(ordering_.sortColumn(), ordering_.sortAscending());
+  m_model->SortRows(m_ordering.sortColumn(), m_ordering.sortAscending());
 }
 
 void XAirportListCtrl::AutoSizeColumns(bool keepWider) {
@@ -117,10 +117,10 @@ void XAirportListCtrl::AutoSizeColumns(bool keepWider) {
   setUpdatesEnabled(false);
   // The cells of every column are measured in one pass over the rows.
   std::array<int, AirportResultModel::kColumnCount> cells{};
-  if (model_->rowCount() > 0) cells = CellsWidths();
+  if (m_model->rowCount() > 0) cells = CellsWidths();
   for (int column = 0; column < horizontalHeader()->count(); ++column) {
     const int heading = horizontalHeader()->sectionSizeHint(column);
-    if (model_->rowCount() == 0 || column >= AirportResultModel::kColumnCount) {
+    if (m_model->rowCount() == 0 || column >= AirportResultModel::kColumnCount) {
       setColumnWidth(column, heading);
       continue;
     }
@@ -135,7 +135,7 @@ void XAirportListCtrl::AutoSizeColumns(bool keepWider) {
 
 void XAirportListCtrl::AutoSizeColumn(int column, bool keepWider) {
   const int heading = horizontalHeader()->sectionSizeHint(column);
-  if (model_->rowCount() == 0 || column < 0 || column >= AirportResultModel::kColumnCount) {
+  if (m_model->rowCount() == 0 || column < 0 || column >= AirportResultModel::kColumnCount) {
     setColumnWidth(column, heading);
     return;
   }
@@ -145,43 +145,43 @@ void XAirportListCtrl::AutoSizeColumn(int column, bool keepWider) {
 }
 
 void XAirportListCtrl::UpdateAdvances() {
-  if (advanceValid_) return;
+  if (m_advanceValid) return;
   const QFontMetrics fm(font());
   for (int b = 0; b < 256; ++b)
-    advance_[size_t(b)] = fm.horizontalAdvance(QChar(char32_t(wexo::Windows1252CodePoint(uint8_t(b)))));
-  advanceValid_ = true;
+    m_advance[size_t(b)] = fm.horizontalAdvance(QChar(char32_t(wexo::Windows1252CodePoint(uint8_t(b)))));
+  m_advanceValid = true;
 }
 
 void XAirportListCtrl::ForgetEstimates() {
-  estimates_.reset();
-  estimatesIndex_.reset();
-  allAirportsWidths_.reset();
+  m_estimates.reset();
+  m_estimatesIndex.reset();
+  m_allAirportsWidths.reset();
 }
 
 std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::CellsWidths() {
   UpdateAdvances();
-  const std::shared_ptr<const wexo::FacilityIndex> index = model_->sharedIndex();
-  if (!estimates_ || estimatesIndex_.lock() != index) {
+  const std::shared_ptr<const wexo::FacilityIndex> index = m_model->sharedIndex();
+  if (!m_estimates || m_estimatesIndex.lock() != index) {
     ForgetEstimates();
-    estimates_ = std::make_unique<CellWidthEstimates>(*index, advance_);
-    estimatesIndex_ = index;
+    m_estimates = std::make_unique<CellWidthEstimates>(*index, m_advance);
+    m_estimatesIndex = index;
   }
   // A search lists each airport at most once: as many rows as airports is
   // every airport.
-  if (model_->rows().size() == estimates_->airportCount()) {
-    if (!allAirportsWidths_) {
+  if (m_model->rows().size() == m_estimates->airportCount()) {
+    if (!m_allAirportsWidths) {
       std::array<std::vector<uint32_t>, AirportResultModel::kColumnCount> candidates;
-      for (int c = 0; c < AirportResultModel::kColumnCount; ++c) candidates[size_t(c)] = estimates_->WidestOfAll(c);
-      allAirportsWidths_ = MeasureCandidates(candidates);
+      for (int c = 0; c < AirportResultModel::kColumnCount; ++c) candidates[size_t(c)] = m_estimates->WidestOfAll(c);
+      m_allAirportsWidths = MeasureCandidates(candidates);
     }
-    return *allAirportsWidths_;
+    return *m_allAirportsWidths;
   }
-  return MeasureCandidates(estimates_->Candidates(model_->rows()));
+  return MeasureCandidates(m_estimates->Candidates(m_model->rows()));
 }
 
 std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::MeasureCandidates(
     const std::array<std::vector<uint32_t>, AirportResultModel::kColumnCount>& candidates) {
-  const wexo::FacilityIndex& index = *model_->facilityIndex();
+  const wexo::FacilityIndex& index = *m_model->facilityIndex();
   std::array<int, AirportResultModel::kColumnCount> result{};
   for (size_t c = 0; c < candidates.size(); ++c) {
     int widest = 0;
@@ -204,23 +204,23 @@ int XAirportListCtrl::CellTextWidth(const char* windows1252) {
 
 int XAirportListCtrl::SelectionMark() const {
   const QModelIndex current = currentIndex();
-  return current.isValid() && current.row() < model_->rowCount() ? current.row() : -1;
+  return current.isValid() && current.row() < m_model->rowCount() ? current.row() : -1;
 }
 
 void XAirportListCtrl::SetSelectionMark(int row) {
-  if (row < 0 || row >= model_->rowCount()) return;
-  selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+  if (row < 0 || row >= m_model->rowCount()) return;
+  selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
 }
 
 void XAirportListCtrl::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
-  if (model_->rowCount() > 0) {
+  if (m_model->rowCount() > 0) {
     // With the focus, the current row is framed across all its cells, so
     // the keyboard's place shows even before anything is selected.
     const int row = SelectionMark();
     if (!hasFocus() || row < 0) return;
-    const QRect first = visualRect(model_->index(row, 0));
-    const QRect last = visualRect(model_->index(row, model_->columnCount() - 1));
+    const QRect first = visualRect(m_model->index(row, 0));
+    const QRect last = visualRect(m_model->index(row, m_model->columnCount() - 1));
     // Drawn here, not by the style: some styles show a focus frame only
     // after a key press.
     QPainter painter(viewport());
@@ -251,9 +251,9 @@ void XAirportListCtrl::focusOutEvent(QFocusEvent* event) {
 
 void XAirportListCtrl::changeEvent(QEvent* event) {
   // A new style lays cells out anew.
-  if (event->type() == QEvent::StyleChange) allAirportsWidths_.reset();
+  if (event->type() == QEvent::StyleChange) m_allAirportsWidths.reset();
   if (event->type() == QEvent::FontChange) {
-    advanceValid_ = false;
+    m_advanceValid = false;
     ForgetEstimates();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   }

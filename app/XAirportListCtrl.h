@@ -22,12 +22,12 @@ class XAirportListCtrl : public QTableView {
 
   explicit XAirportListCtrl(QWidget* parent = nullptr);
 
-  AirportResultModel* results() const { return model_; }
-  int rowCountShown() const { return model_->rowCount(); }
+  AirportResultModel* results() const { return m_model; }
+  int rowCountShown() const { return m_model->rowCount(); }
 
   // The ordering state: the column last ordered by and its direction.
-  int sortColumn() const { return ordering_.sortColumn(); }
-  bool sortAscending() const { return ordering_.sortAscending(); }
+  int sortColumn() const { return m_ordering.sortColumn(); }
+  bool sortAscending() const { return m_ordering.sortAscending(); }
 
   // A click on heading `column`: beeps on an empty list (or while the rows
   // are locked), else orders the rows by the heading-click rules.
@@ -44,8 +44,8 @@ class XAirportListCtrl : public QTableView {
 
   // While locked (the loader owns the rows) heading clicks and row commands
   // are refused.
-  void SetRowsLocked(bool locked) { locked_ = locked; }
-  bool rowsLocked() const { return locked_; }
+  void SetRowsLocked(bool locked) { m_locked = locked; }
+  bool rowsLocked() const { return m_locked; }
 
   // The text colour of a row tinted kEvenRowColor: the palette's window
   // text where it reads well on the tint, else black or white, whichever
@@ -76,15 +76,15 @@ class XAirportListCtrl : public QTableView {
   // Shows the order the rows stand in on its column's heading.
   void UpdateSortIndicator();
 
-  AirportResultModel* model_;
-  wexo::ResultOrdering ordering_;
-  bool locked_ = false;
-  std::array<int, 256> advance_{};  // width of each Windows-1252 byte in the list's font
-  bool advanceValid_ = false;
+  AirportResultModel* m_model;
+  wexo::ResultOrdering m_ordering;
+  bool m_locked = false;
+  std::array<int, 256> m_advance{};  // width of each Windows-1252 byte in the list's font
+  bool m_advanceValid = false;
   // Each airport's estimated cell widths for the index and font in use, and
   // the fitted widths of a list of every airport (a Backspace back to an
   // empty field then measures nothing).
-  std::unique_ptr<CellWidthEstimates> estimates_;
-  std::weak_ptr<const wexo::FacilityIndex> estimatesIndex_;
-  std::optional<std::array<int, AirportResultModel::kColumnCount>> allAirportsWidths_;
+  std::unique_ptr<CellWidthEstimates> m_estimates;
+  std::weak_ptr<const wexo::FacilityIndex> m_estimatesIndex;
+  std::optional<std::array<int, AirportResultModel::kColumnCount>> m_allAirportsWidths;
 };

@@ -38,16 +38,16 @@ class TempFolders {
   std::string Make(const char* what) {
     std::string tmpl = std::string("/tmp/wexo-") + what + "-XXXXXX";
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    made_.push_back(tmpl);
+    m_made.push_back(tmpl);
     return tmpl;
   }
   ~TempFolders() {
     std::error_code ignored;
-    for (const std::string& f : made_) std::filesystem::remove_all(f, ignored);
+    for (const std::string& f : m_made) std::filesystem::remove_all(f, ignored);
   }
 
  private:
-  std::vector<std::string> made_;
+  std::vector<std::string> m_made;
 };
 
 FacilityIndex OpenFs2002(const std::string& prefix) {

@@ -50,12 +50,12 @@ class Environment {
     return env;
   }
   void EnsureApp() {
-    if (!app_) app_ = NewApplication();
+    if (!m_app) m_app = NewApplication();
   }
   // Ends the application while Qt still stands; a QApplication left to
   // static destruction would outlive Qt's own statics and crash the process
   // at exit.
-  void EndApp() { app_.reset(); }
+  void EndApp() { m_app.reset(); }
 
   static std::unique_ptr<QApplication> NewApplication() {
     static int argc = 1;
@@ -70,7 +70,7 @@ class Environment {
     const std::string settings = wexo::bench::TempFolder("window-bench-settings");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings));
   }
-  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<QApplication> m_app;
 };
 
 // Makes the window read the prefix of `airports` airports.

@@ -526,9 +526,9 @@ program's own messages, such as "ERROR:2 Flight Simulator cannot be located."
 }
 
 void CommandOutput::Flush() {
-  if (!stream_ || buffer_.empty()) return;
-  std::fwrite(buffer_.data(), 1, buffer_.size(), stream_);
-  buffer_.clear();
+  if (!m_stream || m_buffer.empty()) return;
+  std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream);
+  m_buffer.clear();
 }
 
 int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::string* err) {

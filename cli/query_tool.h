@@ -23,30 +23,30 @@ std::string HelpText();
 // without one it is all kept in text().
 class CommandOutput {
  public:
-  explicit CommandOutput(std::FILE* stream = nullptr) : stream_(stream) {}
+  explicit CommandOutput(std::FILE* stream = nullptr) : m_stream(stream) {}
   ~CommandOutput() { Flush(); }
   CommandOutput(const CommandOutput&) = delete;
   CommandOutput& operator=(const CommandOutput&) = delete;
 
   CommandOutput& operator+=(std::string_view text) {
-    buffer_ += text;
+    m_buffer += text;
     Pump();
     return *this;
   }
   // For writers that append in place: append to buffer(), then Pump().
-  std::string& buffer() { return buffer_; }
+  std::string& buffer() { return m_buffer; }
   void Pump() {
-    if (stream_ && buffer_.size() >= kPiece) Flush();
+    if (m_stream && m_buffer.size() >= kPiece) Flush();
   }
   // Writes out whatever is held (nothing without a stream).
   void Flush();
   // What is held: everything appended when there is no stream.
-  const std::string& text() const { return buffer_; }
+  const std::string& text() const { return m_buffer; }
 
  private:
   static constexpr size_t kPiece = 64 * 1024;
-  std::FILE* stream_;
-  std::string buffer_;
+  std::FILE* m_stream;
+  std::string m_buffer;
 };
 
 // Runs one command line (the arguments after the program name). Standard

@@ -61,13 +61,13 @@ std::string JsonString(std::string_view text) {
 
 void RowWriter::Begin(std::string& out) {
   // A JSON listing opens with its first row, as an empty one reads "[]".
-  if (format_ == RowFormat::kJson) return;
-  const char separator = format_ == RowFormat::kCsv ? ',' : '\t';
+  if (m_format == RowFormat::kJson) return;
+  const char separator = m_format == RowFormat::kCsv ? ',' : '\t';
   for (size_t c = 0; c < 7; ++c) {
     if (c) out += separator;
     out += kHeadings[c];
   }
-  if (withPlace_) {
+  if (m_withPlace) {
     out += separator;
     out += "Distance (nm)";
     out += separator;
@@ -78,8 +78,8 @@ void RowWriter::Begin(std::string& out) {
 
 void RowWriter::Row(std::string& out, const std::array<std::string, 6>& cells, uint32_t entry,
                     const RowPlace& place) {
-  if (format_ == RowFormat::kJson) {
-    out += rows_ == 0 ? "[\n" : ",\n";
+  if (m_format == RowFormat::kJson) {
+    out += m_rows == 0 ? "[\n" : ",\n";
     out += "  {";
     for (size_t c = 0; c < 6; ++c) {
       out += JsonString(kJsonKeys[c]);
@@ -88,19 +88,19 @@ void RowWriter::Row(std::string& out, const std::array<std::string, 6>& cells, u
       out += ", ";
     }
     out += "\"entry\": " + std::to_string(entry);
-    if (withPlace_) {
+    if (m_withPlace) {
       out += ", \"distance_nm\": " + (place.placed ? DistanceText(place.distanceNm) : std::string("null"));
       out += ", \"bearing\": " + (place.placed ? std::to_string(place.bearing) : std::string("null"));
     }
     out += "}";
   } else {
-    const char separator = format_ == RowFormat::kCsv ? ',' : '\t';
+    const char separator = m_format == RowFormat::kCsv ? ',' : '\t';
     for (size_t c = 0; c < 6; ++c) {
-      out += format_ == RowFormat::kCsv ? CsvField(cells[c]) : TsvField(cells[c]);
+      out += m_format == RowFormat::kCsv ? CsvField(cells[c]) : TsvField(cells[c]);
       out += separator;
     }
     out += std::to_string(entry);
-    if (withPlace_) {
+    if (m_withPlace) {
       out += separator;
       if (place.placed) out += DistanceText(place.distanceNm);
       out += separator;
@@ -108,11 +108,11 @@ void RowWriter::Row(std::string& out, const std::array<std::string, 6>& cells, u
     }
     out += '\n';
   }
-  ++rows_;
+  ++m_rows;
 }
 
 void RowWriter::End(std::string& out) {
-  if (format_ == RowFormat::kJson) out += rows_ == 0 ? "[]\n" : "\n]\n";
+  if (m_format == RowFormat::kJson) out += m_rows == 0 ? "[]\n" : "\n]\n";
 }
 
 }  // namespace wexo::cli

@@ -37,7 +37,7 @@ std::string JsonString(std::string_view text);
 // appending its text to `out`.
 class RowWriter {
  public:
-  explicit RowWriter(RowFormat format, bool withPlace = false) : format_(format), withPlace_(withPlace) {}
+  explicit RowWriter(RowFormat format, bool withPlace = false) : m_format(format), m_withPlace(withPlace) {}
   void Begin(std::string& out);
   // One results row: the six cells of the window's list (airport name, ID,
   // city, state/province, country/region, global region) in UTF-8, the
@@ -46,9 +46,9 @@ class RowWriter {
   void End(std::string& out);
 
  private:
-  RowFormat format_;
-  bool withPlace_;
-  size_t rows_ = 0;
+  RowFormat m_format;
+  bool m_withPlace;
+  size_t m_rows = 0;
 };
 
 }  // namespace wexo::cli

@@ -165,41 +165,41 @@ std::optional<AirportFacts> ReadFactsOfRecord(const RecordView& record) {
   return facts;
 }
 
-AirportFactsTable::AirportFactsTable(std::vector<AirportFacts> facts) : facts_(std::move(facts)) {
-  byEntry_.resize(facts_.size());
-  for (size_t i = 0; i < facts_.size(); ++i) byEntry_[i] = uint32_t(i);
-  std::sort(byEntry_.begin(), byEntry_.end(),
-            [this](uint32_t a, uint32_t b) { return facts_[a].entryOffset < facts_[b].entryOffset; });
-  for (size_t i = 0; i < facts_.size(); ++i)
-    if (facts_[i].hasPosition()) byLatitude_.push_back(uint32_t(i));
-  std::sort(byLatitude_.begin(), byLatitude_.end(),
-            [this](uint32_t a, uint32_t b) { return facts_[a].latDeg < facts_[b].latDeg; });
+AirportFactsTable::AirportFactsTable(std::vector<AirportFacts> facts) : m_facts(std::move(facts)) {
+  m_byEntry.resize(m_facts.size());
+  for (size_t i = 0; i < m_facts.size(); ++i) m_byEntry[i] = uint32_t(i);
+  std::sort(m_byEntry.begin(), m_byEntry.end(),
+            [this](uint32_t a, uint32_t b) { return m_facts[a].entryOffset < m_facts[b].entryOffset; });
+  for (size_t i = 0; i < m_facts.size(); ++i)
+    if (m_facts[i].hasPosition()) m_byLatitude.push_back(uint32_t(i));
+  std::sort(m_byLatitude.begin(), m_byLatitude.end(),
+            [this](uint32_t a, uint32_t b) { return m_facts[a].latDeg < m_facts[b].latDeg; });
 }
 
 std::pair<const uint32_t*, const uint32_t*> AirportFactsTable::PositionsInLatitudes(double minLatDeg,
                                                                                    double maxLatDeg) const {
-  const auto first = std::lower_bound(byLatitude_.begin(), byLatitude_.end(), minLatDeg,
-                                      [this](uint32_t pos, double lat) { return facts_[pos].latDeg < lat; });
-  const auto last = std::upper_bound(first, byLatitude_.end(), maxLatDeg,
-                                     [this](double lat, uint32_t pos) { return lat < facts_[pos].latDeg; });
-  return {byLatitude_.data() + (first - byLatitude_.begin()), byLatitude_.data() + (last - byLatitude_.begin())};
+  const auto first = std::lower_bound(m_byLatitude.begin(), m_byLatitude.end(), minLatDeg,
+                                      [this](uint32_t pos, double lat) { return m_facts[pos].latDeg < lat; });
+  const auto last = std::upper_bound(first, m_byLatitude.end(), maxLatDeg,
+                                     [this](double lat, uint32_t pos) { return lat < m_facts[pos].latDeg; });
+  return {m_byLatitude.data() + (first - m_byLatitude.begin()), m_byLatitude.data() + (last - m_byLatitude.begin())};
 }
 
 const AirportFacts* AirportFactsTable::AtPosition(int32_t position) const {
-  if (position < 0 || size_t(position) >= facts_.size()) return nullptr;
-  const AirportFacts& f = facts_[size_t(position)];
+  if (position < 0 || size_t(position) >= m_facts.size()) return nullptr;
+  const AirportFacts& f = m_facts[size_t(position)];
   return f.known() ? &f : nullptr;
 }
 
 const AirportFacts* AirportFactsTable::ForEntry(uint32_t entryOffset) const {
-  const auto it = std::lower_bound(byEntry_.begin(), byEntry_.end(), entryOffset,
-                                   [this](uint32_t pos, uint32_t e) { return facts_[pos].entryOffset < e; });
-  if (it == byEntry_.end() || facts_[*it].entryOffset != entryOffset) return nullptr;
+  const auto it = std::lower_bound(m_byEntry.begin(), m_byEntry.end(), entryOffset,
+                                   [this](uint32_t pos, uint32_t e) { return m_facts[pos].entryOffset < e; });
+  if (it == m_byEntry.end() || m_facts[*it].entryOffset != entryOffset) return nullptr;
   return AtPosition(int32_t(*it));
 }
 
 size_t AirportFactsTable::KnownCount() const {
-  return size_t(std::count_if(facts_.begin(), facts_.end(), [](const AirportFacts& f) { return f.known(); }));
+  return size_t(std::count_if(m_facts.begin(), m_facts.end(), [](const AirportFacts& f) { return f.known(); }));
 }
 
 FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue, const std::string& simFolder) {

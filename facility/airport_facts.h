@@ -72,7 +72,7 @@ class AirportFactsTable {
   // `facts` by airport table position; the lookup by entry is built here.
   explicit AirportFactsTable(std::vector<AirportFacts> facts);
 
-  size_t size() const { return facts_.size(); }
+  size_t size() const { return m_facts.size(); }
   // The facts at a table position, or null (outside the table, or unread).
   const AirportFacts* AtPosition(int32_t position) const;
   // The facts of an airport entry, or null.
@@ -86,9 +86,9 @@ class AirportFactsTable {
   static constexpr size_t kBytesPerAirport = sizeof(AirportFacts) + 2 * sizeof(uint32_t);
 
  private:
-  std::vector<AirportFacts> facts_;
-  std::vector<uint32_t> byEntry_;     // table positions ascending by entry offset
-  std::vector<uint32_t> byLatitude_;  // positions of placed airports ascending by latitude
+  std::vector<AirportFacts> m_facts;
+  std::vector<uint32_t> m_byEntry;     // table positions ascending by entry offset
+  std::vector<uint32_t> m_byLatitude;  // positions of placed airports ascending by latitude
 };
 
 // Which scenery file holds which airports: worked out on the thread that owns

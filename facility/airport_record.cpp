@@ -121,23 +121,23 @@ int CheckAirportRecord(const RecordView& record) {
 // ---------------------------------------------------------------------------
 
 SubRecordSteps::SubRecordSteps(const uint8_t* base, uint64_t fileSize, uint64_t first, uint64_t limit)
-    : base_(base), fileSize_(fileSize), next_(first), limit_(limit), done_(base == nullptr) {}
+    : m_base(base), m_fileSize(fileSize), m_next(first), m_limit(limit), m_done(base == nullptr) {}
 
 bool SubRecordSteps::Next(SubRecord* out) {
-  if (done_ || next_ > limit_) {
-    done_ = true;
+  if (m_done || m_next > m_limit) {
+    m_done = true;
     return false;
   }
-  const uint8_t* header = BytesAt(base_, fileSize_, next_, kHeader);
+  const uint8_t* header = BytesAt(m_base, m_fileSize, m_next, kHeader);
   const uint32_t size = header ? ReadU32(header + offsetof(SubRecordHeaderLayout, size)) : 0;
   // A sub-record cut off by the end of the file ends the record: what
   // follows it cannot be found.
-  if (!header || !RangeInside(fileSize_, next_ + kHeader, size)) {
-    done_ = true;
+  if (!header || !RangeInside(m_fileSize, m_next + kHeader, size)) {
+    m_done = true;
     return false;
   }
-  *out = SubRecord{next_, ReadU32(header + offsetof(SubRecordHeaderLayout, type)), size};
-  next_ += kHeader + size;
+  *out = SubRecord{m_next, ReadU32(header + offsetof(SubRecordHeaderLayout, type)), size};
+  m_next += kHeader + size;
   return true;
 }
 
@@ -153,17 +153,17 @@ SubRecordSteps RecordSteps(const RecordView& record) {
 
 }  // namespace
 
-SubRecordWalk::SubRecordWalk(const RecordView& record) : steps_(RecordSteps(record)) {}
+SubRecordWalk::SubRecordWalk(const RecordView& record) : m_steps(RecordSteps(record)) {}
 
 SubRecordWalk::SubRecordWalk(const RecordView& record, uint32_t type) : SubRecordWalk(record) {
-  type_ = type;
-  filtered_ = true;
+  m_type = type;
+  m_filtered = true;
 }
 
 bool SubRecordWalk::Next(SubRecord* out) {
   SubRecord sub;
-  while (steps_.Next(&sub)) {
-    if (filtered_ && (sub.type != type_ || kHeader + sub.size < SubRecordLayoutLength(type_))) continue;
+  while (m_steps.Next(&sub)) {
+    if (m_filtered && (sub.type != m_type || kHeader + sub.size < SubRecordLayoutLength(m_type))) continue;
     *out = sub;
     return true;
   }
@@ -181,19 +181,19 @@ std::optional<SubRecord> FindSubRecord(const RecordView& record, uint32_t type) 
 
 // ---------------------------------------------------------------------------
 
-LandingAidWalk::LandingAidWalk(const RecordView& record, const SubRecord& runway) : record_(record) {
+LandingAidWalk::LandingAidWalk(const RecordView& record, const SubRecord& runway) : m_record(record) {
   uint64_t first = 0, limit = 0;
   if (runway.type == kRunwayRecordType &&
       BytesAt(record.base, record.size, runway.offset, kHeader + uint64_t(runway.size)) &&
       WalkBounds(record, &first, &limit))
-    steps_ = SubRecordSteps(record.base, record.size, runway.offset + kHeader + runway.size, limit);
+    m_steps = SubRecordSteps(record.base, record.size, runway.offset + kHeader + runway.size, limit);
 }
 
 bool LandingAidWalk::Next(IlsFields* out) {
   SubRecord sub;
-  while (steps_.Next(&sub)) {
+  while (m_steps.Next(&sub)) {
     // Anything but a readable IlsRecord ends the runway's list.
-    const std::optional<IlsFields> aid = ReadIls(record_, sub);
+    const std::optional<IlsFields> aid = ReadIls(m_record, sub);
     if (!aid) break;
     if (aid->kind == kIlsKindPassedOver) continue;
     if (aid->kind != kIlsKindShown) break;
@@ -201,41 +201,41 @@ bool LandingAidWalk::Next(IlsFields* out) {
     *out = *aid;
     return true;
   }
-  steps_.Stop();
+  m_steps.Stop();
   return false;
 }
 
 // ---------------------------------------------------------------------------
 
 EntryArrayWalk::EntryArrayWalk(const RecordView& record, const SubRecord& container)
-    : base_(record.base), fileSize_(record.size), next_(0), limit_(0), done_(true) {
+    : m_base(record.base), m_fileSize(record.size), m_next(0), m_limit(0), m_done(true) {
   if (container.type == kParkingTaxiwayRecordType &&
       BytesAt(record.base, record.size, container.offset, kHeader + uint64_t(container.size))) {
-    next_ = container.offset + kHeader;
-    limit_ = container.offset + container.size;
-    done_ = false;
+    m_next = container.offset + kHeader;
+    m_limit = container.offset + container.size;
+    m_done = false;
   }
 }
 
 bool EntryArrayWalk::Next(EntryArray* out) {
-  if (done_ || next_ > limit_) {
-    done_ = true;
+  if (m_done || m_next > m_limit) {
+    m_done = true;
     return false;
   }
-  const uint8_t* header = BytesAt(base_, fileSize_, next_, sizeof(EntryArrayLayout));
+  const uint8_t* header = BytesAt(m_base, m_fileSize, m_next, sizeof(EntryArrayLayout));
   if (!header) {
-    done_ = true;
+    m_done = true;
     return false;
   }
-  const EntryArray array{next_, ReadU32(header + offsetof(EntryArrayLayout, count)),
+  const EntryArray array{m_next, ReadU32(header + offsetof(EntryArrayLayout, count)),
                          ReadU32(header + offsetof(EntryArrayLayout, elementSize))};
   // Both factors are below 2^32, so the product fits in 64 bits.
   const uint64_t elements = uint64_t(array.count) * array.elementSize;
-  if (!RangeInside(fileSize_, next_ + sizeof(EntryArrayLayout), elements)) {
-    done_ = true;
+  if (!RangeInside(m_fileSize, m_next + sizeof(EntryArrayLayout), elements)) {
+    m_done = true;
     return false;
   }
-  next_ += sizeof(EntryArrayLayout) + elements;
+  m_next += sizeof(EntryArrayLayout) + elements;
   *out = array;
   return true;
 }

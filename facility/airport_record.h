@@ -240,14 +240,14 @@ class SubRecordSteps {
   // The next sub-record, whatever its type, or false at the end.
   bool Next(SubRecord* out);
   // Ends the steps: Next gives false from now on.
-  void Stop() { done_ = true; }
+  void Stop() { m_done = true; }
 
  private:
-  const uint8_t* base_ = nullptr;
-  uint64_t fileSize_ = 0;
-  uint64_t next_ = 0;
-  uint64_t limit_ = 0;
-  bool done_ = true;
+  const uint8_t* m_base = nullptr;
+  uint64_t m_fileSize = 0;
+  uint64_t m_next = 0;
+  uint64_t m_limit = 0;
+  bool m_done = true;
 };
 
 // The sub-records of an AirportRecord in file order: from the end of its
@@ -264,9 +264,9 @@ class SubRecordWalk {
   bool Next(SubRecord* out);
 
  private:
-  SubRecordSteps steps_;
-  uint32_t type_ = 0;
-  bool filtered_ = false;
+  SubRecordSteps m_steps;
+  uint32_t m_type = 0;
+  bool m_filtered = false;
 };
 
 // The first sub-record of `type` that the typed walk meets; none with
@@ -286,8 +286,8 @@ class LandingAidWalk {
   bool Next(IlsFields* out);
 
  private:
-  RecordView record_;
-  SubRecordSteps steps_;
+  RecordView m_record;
+  SubRecordSteps m_steps;
 };
 
 // The EntryArrays of a ParkingTaxiwayRecord: an array is visited while its
@@ -302,11 +302,11 @@ class EntryArrayWalk {
   bool Next(EntryArray* out);
 
  private:
-  const uint8_t* base_;
-  uint64_t fileSize_;
-  uint64_t next_;
-  uint64_t limit_;
-  bool done_;
+  const uint8_t* m_base;
+  uint64_t m_fileSize;
+  uint64_t m_next;
+  uint64_t m_limit;
+  bool m_done;
 };
 
 // ---------------------------------------------------------------------------

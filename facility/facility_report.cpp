@@ -22,31 +22,31 @@ namespace {
 // buffer; once it is full, later lines add nothing.
 class SectionText {
  public:
-  SectionText(char* buffer, size_t size) : buffer_(buffer), size_(size) { std::memset(buffer, 0, size); }
+  SectionText(char* buffer, size_t size) : m_buffer(buffer), m_size(size) { std::memset(buffer, 0, size); }
 
-  bool Full() const { return length_ + 1 >= size_; }
-  bool Empty() const { return lines_ == 0; }
+  bool Full() const { return m_length + 1 >= m_size; }
+  bool Empty() const { return m_lines == 0; }
 
   // Format strings are always literals of this file; texts from the record
   // come in as arguments with explicit lengths.
   void Line(const char* format, ...) WEXO_PRINTF(2, 3) {
-    if (lines_++ > 0) Append("\r\n");
+    if (m_lines++ > 0) Append("\r\n");
     va_list args;
     va_start(args, format);
-    Advance(std::vsnprintf(buffer_ + length_, size_ - length_, format, args));
+    Advance(std::vsnprintf(m_buffer + m_length, m_size - m_length, format, args));
     va_end(args);
   }
 
  private:
-  void Append(const char* text) { Advance(std::snprintf(buffer_ + length_, size_ - length_, "%s", text)); }
+  void Append(const char* text) { Advance(std::snprintf(m_buffer + m_length, m_size - m_length, "%s", text)); }
   void Advance(int written) {
-    if (written > 0) length_ = std::min(length_ + size_t(written), size_ - 1);
+    if (written > 0) m_length = std::min(m_length + size_t(written), m_size - 1);
   }
 
-  char* buffer_;
-  size_t size_;
-  size_t length_ = 0;
-  int lines_ = 0;
+  char* m_buffer;
+  size_t m_size;
+  size_t m_length = 0;
+  int m_lines = 0;
 };
 
 // The checks every section operation starts with; 0 with the last error set

@@ -11,7 +11,7 @@
 // validation; the rest are the engine's byte mutations.
 //
 // Run it with resource limits so that a slow or greedy open counts:
-//   nice -n 19 build-fuzz/fuzz/index_pair_fuzzer -rss_limit_mb=512 -timeout=5 \
+//   nice -n 19 build-fuzz/fuzz/index_pair_fuzzer -rss_limit_mb=512 -timeout=5
 //     -max_len=65536 CORPUS_DIR fuzz/corpus/index_pair_fuzzer
 #include <algorithm>
 #include <cstdint>

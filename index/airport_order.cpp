@@ -24,25 +24,25 @@ TextKey TextKeyOf(const char* text) {
 uint32_t AirportOrder::IdentRank(uint32_t airportOffset) const {
   // Airport entries are spread evenly enough through INDEX_FILE that a
   // guess from the offset lands near; a few guesses, then halving.
-  size_t lo = 0, hi = offsets_.size();
+  size_t lo = 0, hi = m_offsets.size();
   for (int guess = 0; guess < 3 && lo < hi; ++guess) {
-    const uint32_t first = offsets_[lo], last = offsets_[hi - 1];
+    const uint32_t first = m_offsets[lo], last = m_offsets[hi - 1];
     if (airportOffset < first || airportOffset > last) return kNoRank;
     const size_t at = lo + size_t(double(airportOffset - first) / (double(last - first) + 1) * double(hi - lo));
-    if (offsets_[at] == airportOffset) return identRank_[at];
-    if (offsets_[at] < airportOffset)
+    if (m_offsets[at] == airportOffset) return m_identRank[at];
+    if (m_offsets[at] < airportOffset)
       lo = at + 1;
     else
       hi = at;
   }
-  const auto it = std::lower_bound(offsets_.begin() + ptrdiff_t(lo), offsets_.begin() + ptrdiff_t(hi), airportOffset);
-  if (it == offsets_.begin() + ptrdiff_t(hi) || *it != airportOffset) return kNoRank;
-  return identRank_[size_t(it - offsets_.begin())];
+  const auto it = std::lower_bound(m_offsets.begin() + ptrdiff_t(lo), m_offsets.begin() + ptrdiff_t(hi), airportOffset);
+  if (it == m_offsets.begin() + ptrdiff_t(hi) || *it != airportOffset) return kNoRank;
+  return m_identRank[size_t(it - m_offsets.begin())];
 }
 
 bool AirportOrder::IdentRanks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& ranks) const {
   ranks.resize(rows.size());
-  if (rows.size() * 16 < offsets_.size()) {
+  if (rows.size() * 16 < m_offsets.size()) {
     for (size_t i = 0; i < rows.size(); ++i)
       if ((ranks[i] = IdentRank(rows[i])) == kNoRank) return false;
     return true;
@@ -55,16 +55,16 @@ bool AirportOrder::IdentRanks(const std::vector<uint32_t>& rows, std::vector<uin
   size_t k = 0;
   for (uint64_t r : byOffset) {
     const uint32_t offset = uint32_t(r >> 32);
-    while (k < offsets_.size() && offsets_[k] < offset) ++k;
-    if (k == offsets_.size() || offsets_[k] != offset || identRank_[k] == kNoRank) return false;
-    ranks[uint32_t(r)] = identRank_[k];
+    while (k < m_offsets.size() && m_offsets[k] < offset) ++k;
+    if (k == m_offsets.size() || m_offsets[k] != offset || m_identRank[k] == kNoRank) return false;
+    ranks[uint32_t(r)] = m_identRank[k];
   }
   return true;
 }
 
 size_t AirportOrder::MemoryBytes() const {
   return sizeof(uint32_t) *
-         (byName_.capacity() + byIdent_.capacity() + offsets_.capacity() + identRank_.capacity());
+         (m_byName.capacity() + m_byIdent.capacity() + m_offsets.capacity() + m_identRank.capacity());
 }
 
 namespace {
@@ -105,11 +105,11 @@ class AirportOrderBuilder {
   static AirportOrder Build(const MappedFile* idx, const uint8_t* table, std::vector<uint64_t> byOffset) {
     AirportOrder order;
     const size_t n = byOffset.size();
-    order.offsets_.resize(n);
-    std::vector<uint32_t> slotOf(n);      // table position -> index in offsets_
-    std::vector<uint32_t> positionOf(n);  // index in offsets_ -> table position
+    order.m_offsets.resize(n);
+    std::vector<uint32_t> slotOf(n);      // table position -> index in m_offsets
+    std::vector<uint32_t> positionOf(n);  // index in m_offsets -> table position
     for (size_t k = 0; k < n; ++k) {
-      order.offsets_[k] = uint32_t(byOffset[k] >> 32);
+      order.m_offsets[k] = uint32_t(byOffset[k] >> 32);
       positionOf[k] = uint32_t(byOffset[k]);
       slotOf[positionOf[k]] = uint32_t(k);
     }
@@ -127,7 +127,7 @@ class AirportOrderBuilder {
     std::vector<TextKey> identKeys(n);
     std::vector<uint8_t> hasIdent(n);
     for (size_t k = 0; k < n; ++k) {
-      const uint32_t entry = order.offsets_[k];
+      const uint32_t entry = order.m_offsets[k];
       const uint32_t p = positionOf[k];
       const TextKey name = TextKeyOf(EntryName(idx, entry));
       keyed[p] = {name.key, p};
@@ -136,8 +136,8 @@ class AirportOrderBuilder {
       if (hasIdent[p]) identKeys[p] = TextKeyOf(AirportIdentText(idx, entry));
     }
     SortByText(keyed, nextKeys, nameOf);
-    order.byName_.resize(n);
-    for (size_t i = 0; i < n; ++i) order.byName_[i] = entryAt(keyed[i].position);
+    order.m_byName.resize(n);
+    for (size_t i = 0; i < n; ++i) order.m_byName[i] = entryAt(keyed[i].position);
 
     keyed.clear();
     for (uint32_t p = 0; p < n; ++p)
@@ -148,8 +148,8 @@ class AirportOrderBuilder {
     identKeys = {};
     hasIdent = {};
     SortByText(keyed, nextKeys, identOf);
-    order.byIdent_.resize(keyed.size());
-    order.identRank_.assign(n, AirportOrder::kNoRank);
+    order.m_byIdent.resize(keyed.size());
+    order.m_identRank.assign(n, AirportOrder::kNoRank);
     uint32_t rank = 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
       const uint32_t p = keyed[i].position;
@@ -160,8 +160,8 @@ class AirportOrderBuilder {
                     ((keyed[i].key & 0xFF) != 0 &&
                      (nextKeys[q] != nextKeys[p] || ((nextKeys[p] & 0xFF) != 0 && !SameText(identOf(q), identOf(p)))))))
         ++rank;
-      order.byIdent_[i] = entryAt(p);
-      order.identRank_[slotOf[p]] = rank;
+      order.m_byIdent[i] = entryAt(p);
+      order.m_identRank[slotOf[p]] = rank;
     }
     return order;
   }

@@ -365,8 +365,8 @@ void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int
 
 bool ResultOrdering::ColumnClick(int column, size_t rowCount) {
   if (rowCount == 0) return false;
-  sortAscending_ = column != sortColumn_ ? true : !sortAscending_;
-  sortColumn_ = column;
+  m_sortAscending = column != m_sortColumn ? true : !m_sortAscending;
+  m_sortColumn = column;
   return true;
 }
 

@@ -113,19 +113,19 @@ void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int
 // The list's ordering state: the column last ordered by and the direction.
 class ResultOrdering {
  public:
-  int sortColumn() const { return sortColumn_; }
-  bool sortAscending() const { return sortAscending_; }
+  int sortColumn() const { return m_sortColumn; }
+  bool sortAscending() const { return m_sortAscending; }
   // A click on heading `column` of a list of `rowCount` rows. False when the
   // list is empty: nothing changes and the caller beeps. Otherwise the
   // direction flips on the same column or restarts ascending on another, and
   // the caller orders the rows by (sortColumn(), sortAscending()).
   bool ColumnClick(int column, size_t rowCount);
   // After a search from the name or ID field: the new column, same direction.
-  void SortResults(int column) { sortColumn_ = column; }
+  void SortResults(int column) { m_sortColumn = column; }
 
  private:
-  int sortColumn_ = 0;
-  bool sortAscending_ = true;
+  int m_sortColumn = 0;
+  bool m_sortAscending = true;
 };
 
 }  // namespace wexo

@@ -122,9 +122,9 @@ std::string IndexFilePath(const std::string& simFolder) { return simFolder + "\\
 std::string StrIndexPath(const std::string& simFolder) { return simFolder + "\\STR_INDEX"; }
 
 void FacilityIndex::reset() {
-  strIndex.file_.reset();
-  indexFile.file_.reset();
-  order_ = {};
+  strIndex.m_file.reset();
+  indexFile.m_file.reset();
+  m_order = {};
 }
 
 int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFilePtr strIndex,
@@ -132,9 +132,9 @@ int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFi
   index.reset();
   std::vector<uint64_t> airportsByOffset;
   if (!ValidatePair(indexFile.get(), strIndex.get(), problem, &airportsByOffset)) return 0;
-  index.order_ = BuildAirportOrder(indexFile.get(), AirportTable(strIndex.get()), std::move(airportsByOffset));
-  index.indexFile.file_ = std::move(indexFile);
-  index.strIndex.file_ = std::move(strIndex);
+  index.m_order = BuildAirportOrder(indexFile.get(), AirportTable(strIndex.get()), std::move(airportsByOffset));
+  index.indexFile.m_file = std::move(indexFile);
+  index.strIndex.m_file = std::move(strIndex);
   return 1;
 }
 

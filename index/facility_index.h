@@ -107,11 +107,11 @@ class AirportOrder {
   static constexpr uint32_t kNoRank = 0xFFFFFFFFu;
   // Airport entry offsets ascending by name without regard to case; equal
   // names in table order.
-  const std::vector<uint32_t>& byName() const { return byName_; }
+  const std::vector<uint32_t>& byName() const { return m_byName; }
   // The airports that have an identifier, ascending by it in the same way;
   // equal identifiers in table order.
-  const std::vector<uint32_t>& byIdent() const { return byIdent_; }
-  size_t size() const { return byName_.size(); }
+  const std::vector<uint32_t>& byIdent() const { return m_byIdent; }
+  size_t size() const { return m_byName.size(); }
   // Dense rank of an airport's identifier among all identifiers (equal ones
   // share a rank); kNoRank for an airport without one or an offset that is
   // no airport of the pair.
@@ -124,10 +124,10 @@ class AirportOrder {
 
  private:
   friend class AirportOrderBuilder;
-  std::vector<uint32_t> byName_;
-  std::vector<uint32_t> byIdent_;
-  std::vector<uint32_t> offsets_;    // every airport entry offset, ascending
-  std::vector<uint32_t> identRank_;  // rank of the airport at offsets_[k]
+  std::vector<uint32_t> m_byName;
+  std::vector<uint32_t> m_byIdent;
+  std::vector<uint32_t> m_offsets;    // every airport entry offset, ascending
+  std::vector<uint32_t> m_identRank;  // rank of the airport at m_offsets[k]
 };
 
 // One file of an open pair: anyone may read it; only the opening functions
@@ -135,15 +135,15 @@ class AirportOrder {
 class IndexFileHandle {
  public:
   IndexFileHandle() = default;
-  const MappedFile* get() const { return file_.get(); }
-  const MappedFile* operator->() const { return file_.get(); }
-  explicit operator bool() const { return bool(file_); }
+  const MappedFile* get() const { return m_file.get(); }
+  const MappedFile* operator->() const { return m_file.get(); }
+  explicit operator bool() const { return bool(m_file); }
 
  private:
   friend class FacilityIndex;
   IndexFileHandle(IndexFileHandle&&) = default;
   IndexFileHandle& operator=(IndexFileHandle&&) = default;
-  MappedFilePtr file_;
+  MappedFilePtr m_file;
 };
 
 // The open index of one simulator, made only by OpenIndexPair or
@@ -160,7 +160,7 @@ class FacilityIndex {
   IndexFileHandle strIndex;
 
   bool isOpen() const { return indexFile && strIndex; }
-  const AirportOrder& order() const { return order_; }
+  const AirportOrder& order() const { return m_order; }
   void reset();
 
  private:
@@ -171,8 +171,8 @@ class FacilityIndex {
   // stays closed.
   static int Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFilePtr strIndex, IndexProblem* problem);
   // INDEX_FILE alone, when STR_INDEX could not be opened.
-  void KeepIndexFileOnly(MappedFilePtr indexFile) { this->indexFile.file_ = std::move(indexFile); }
-  AirportOrder order_;
+  void KeepIndexFileOnly(MappedFilePtr indexFile) { this->indexFile.m_file = std::move(indexFile); }
+  AirportOrder m_order;
 };
 
 // "<folder>\INDEX_FILE" and "<folder>\STR_INDEX": a backslash is put in

@@ -47,13 +47,13 @@ struct EntryRole {
 class PairValidator {
  public:
   PairValidator(const MappedFile* indexFile, const MappedFile* strIndex, IndexProblem* problem)
-      : index_(indexFile), str_(strIndex), problem_(problem), indexSize_(MappedFileSize(indexFile)) {}
+      : m_index(indexFile), m_str(strIndex), m_problem(problem), m_indexSize(MappedFileSize(indexFile)) {}
 
   bool Run(std::vector<uint64_t>* airports) {
     if (!CheckHeader()) return false;
     if (!ListEntries(airports)) return false;
-    airports_ = airports;
-    idents_.reserve(airports->size());
+    m_airports = airports;
+    m_idents.reserve(airports->size());
     for (int k = 0; k < kTables; ++k) {
       const uint32_t count = Count(k);
       for (uint32_t i = 0; i < count; ++i)
@@ -63,28 +63,28 @@ class PairValidator {
   }
 
  private:
-  uint32_t Count(int k) const { return (offsets_[k + 1] - offsets_[k]) / 4; }
-  uint32_t Element(int k, uint32_t i) const { return ReadU32(str_->view + offsets_[k] + 4 * uint64_t(i)); }
+  uint32_t Count(int k) const { return (m_offsets[k + 1] - m_offsets[k]) / 4; }
+  uint32_t Element(int k, uint32_t i) const { return ReadU32(m_str->view + m_offsets[k] + 4 * uint64_t(i)); }
 
   bool CheckHeader() {
-    const uint64_t strSize = MappedFileSize(str_);
+    const uint64_t strSize = MappedFileSize(m_str);
     if (strSize < kStrIndexHeaderSize)
       return Fail("STR_INDEX", 0, "tableOffset", "the header of six table offsets is cut short (%llu bytes)",
                   static_cast<unsigned long long>(strSize));
     for (int k = 0; k < 6; ++k) {
-      offsets_[k] = ReadU32(str_->view + 4 * k);
-      if (offsets_[k] < kStrIndexHeaderSize)
+      m_offsets[k] = ReadU32(m_str->view + 4 * k);
+      if (m_offsets[k] < kStrIndexHeaderSize)
         return Fail("STR_INDEX", 4u * k, TableOffsetField(k), "table offset %d (0x%08X) points into the header", k,
-                    offsets_[k]);
-      if (k > 0 && offsets_[k] < offsets_[k - 1])
+                    m_offsets[k]);
+      if (k > 0 && m_offsets[k] < m_offsets[k - 1])
         return Fail("STR_INDEX", 4u * k, TableOffsetField(k),
-                    "table offset %d (0x%08X) is smaller than the one before it (0x%08X)", k, offsets_[k],
-                    offsets_[k - 1]);
+                    "table offset %d (0x%08X) is smaller than the one before it (0x%08X)", k, m_offsets[k],
+                    m_offsets[k - 1]);
     }
     for (int k = 0; k < 6; ++k)
-      if (offsets_[k] > strSize)
+      if (m_offsets[k] > strSize)
         return Fail("STR_INDEX", 4u * k, TableOffsetField(k), "table offset %d (0x%08X) lies past the end of the file",
-                    k, offsets_[k]);
+                    k, m_offsets[k]);
     return true;
   }
 
@@ -93,18 +93,18 @@ class PairValidator {
   bool ListEntries(std::vector<uint64_t>* airports) {
     size_t others = 0;
     for (int k = 0; k < kAirportKind; ++k) others += Count(k);
-    listed_.clear();
-    listed_.reserve(others);
+    m_listed.clear();
+    m_listed.reserve(others);
     for (int k = 0; k < kAirportKind; ++k)
-      for (uint32_t i = 0, n = Count(k); i < n; ++i) listed_.push_back(uint64_t(Element(k, i)) << 3 | uint64_t(k));
-    RadixSort(listed_, [](uint64_t e) { return e; }, 35);
+      for (uint32_t i = 0, n = Count(k); i < n; ++i) m_listed.push_back(uint64_t(Element(k, i)) << 3 | uint64_t(k));
+    RadixSort(m_listed, [](uint64_t e) { return e; }, 35);
     // Parent links are checked against their one expected table, kept apart
     // in half the bytes so that the searches stay in cache.
     for (int k = 0; k < kAirportKind; ++k) {
-      byKind_[k].clear();
-      byKind_[k].reserve(Count(k));
+      m_byKind[k].clear();
+      m_byKind[k].reserve(Count(k));
     }
-    for (uint64_t e : listed_) byKind_[e & 7].push_back(uint32_t(e >> 3));
+    for (uint64_t e : m_listed) m_byKind[e & 7].push_back(uint32_t(e >> 3));
     const uint32_t airportCount = Count(kAirportKind);
     airports->resize(airportCount);
     for (uint32_t i = 0; i < airportCount; ++i) (*airports)[i] = uint64_t(Element(kAirportKind, i)) << 32 | i;
@@ -112,49 +112,49 @@ class PairValidator {
     // by table position.
     RadixSort(*airports, [](uint64_t a) { return a >> 32; }, 32);
 
-    for (size_t i = 1; i < listed_.size(); ++i)
-      if (listed_[i] >> 3 == listed_[i - 1] >> 3) return FailRepeated(uint32_t(listed_[i] >> 3));
+    for (size_t i = 1; i < m_listed.size(); ++i)
+      if (m_listed[i] >> 3 == m_listed[i - 1] >> 3) return FailRepeated(uint32_t(m_listed[i] >> 3));
     for (size_t i = 1; i < airports->size(); ++i)
       if ((*airports)[i] >> 32 == (*airports)[i - 1] >> 32) return FailRepeated(uint32_t((*airports)[i] >> 32));
     // Both lists ascend: one walk finds an airport that another table lists.
     size_t j = 0;
     for (uint64_t a : *airports) {
       const uint64_t offset = a >> 32;
-      while (j < listed_.size() && (listed_[j] >> 3) < offset) ++j;
-      if (j < listed_.size() && (listed_[j] >> 3) == offset) return FailRepeated(uint32_t(offset));
+      while (j < m_listed.size() && (m_listed[j] >> 3) < offset) ++j;
+      if (j < m_listed.size() && (m_listed[j] >> 3) == offset) return FailRepeated(uint32_t(offset));
     }
     return true;
   }
 
   int KindOf(uint32_t offset) const {
-    const auto it = std::lower_bound(listed_.begin(), listed_.end(), uint64_t(offset) << 3);
-    if (it != listed_.end() && (*it >> 3) == offset) return int(*it & 7);
-    const auto a = std::lower_bound(airports_->begin(), airports_->end(), uint64_t(offset) << 32);
-    if (a != airports_->end() && (*a >> 32) == offset) return kAirportKind;
+    const auto it = std::lower_bound(m_listed.begin(), m_listed.end(), uint64_t(offset) << 3);
+    if (it != m_listed.end() && (*it >> 3) == offset) return int(*it & 7);
+    const auto a = std::lower_bound(m_airports->begin(), m_airports->end(), uint64_t(offset) << 32);
+    if (a != m_airports->end() && (*a >> 32) == offset) return kAirportKind;
     return kUnlisted;
   }
 
   bool CheckElement(int kind, uint32_t element, uint32_t entry) {
     if (!CheckEntryText(entry, {kind, element, 0})) return false;
     if (kind > 0) {
-      const uint32_t parent = EntryParent(index_, entry);
-      if (kind == kAirportKind && !Contains(byKind_[kind - 1], parent) && IsUnlistedCity(parent)) {
+      const uint32_t parent = EntryParent(m_index, entry);
+      if (kind == kAirportKind && !Contains(m_byKind[kind - 1], parent) && IsUnlistedCity(parent)) {
         if (!CheckEntryText(parent, {kUnlistedCity, 0, entry})) return false;
-      } else if (!Contains(byKind_[kind - 1], parent)) {
+      } else if (!Contains(m_byKind[kind - 1], parent)) {
         return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kParentOffset, "parentOffset",
                     "the parent (0x%08X) of the %s at 0x%08X is %s, not %s", parent, kKindNames[kind], entry,
                     KindWithArticle(KindOf(parent)), KindWithArticle(kind - 1));
       }
     }
     if (kind != kAirportKind) return true;
-    const uint32_t ident = EntryIdent(index_, entry);
+    const uint32_t ident = EntryIdent(m_index, entry);
     if (ident != 0) {
       if (!CheckEntryText(ident, {kUnlisted, 0, entry})) return false;
       // Whether a table lists it is answered for all identifiers at once.
-      idents_.push_back(uint64_t(ident) << 32 | element);
+      m_idents.push_back(uint64_t(ident) << 32 | element);
     }
-    const uint64_t ref = AirportFileRefOffset(index_, entry);
-    if (!RangeInside(indexSize_, ref, kAirportFileRefSize))
+    const uint64_t ref = AirportFileRefOffset(m_index, entry);
+    if (!RangeInside(m_indexSize, ref, kAirportFileRefSize))
       return Fail("INDEX_FILE", ref, "fileRefOffset",
                   "the file reference of the airport at 0x%08X (fileRefOffset 0x%08X) lies past the end of the file",
                   entry, uint32_t(ref - entry));
@@ -165,27 +165,27 @@ class PairValidator {
   // whose parent is a state: its chain to the region stays whole, and the
   // city list offers no empty item for it.
   bool IsUnlistedCity(uint32_t parent) const {
-    return KindOf(parent) == kUnlisted && RangeInside(indexSize_, parent, index_entry::kNameText) &&
-           Contains(byKind_[int(IndexTable::State)], EntryParent(index_, parent));
+    return KindOf(parent) == kUnlisted && RangeInside(m_indexSize, parent, index_entry::kNameText) &&
+           Contains(m_byKind[int(IndexTable::State)], EntryParent(m_index, parent));
   }
 
   // An identifier link must name an entry of its own kind, one that no table
   // lists: the sorted links are walked along the sorted tables.
   bool CheckIdentifiersUnlisted() {
-    RadixSort(idents_, [](uint64_t link) { return link >> 32; }, 32);
+    RadixSort(m_idents, [](uint64_t link) { return link >> 32; }, 32);
     uint32_t worst = UINT32_MAX;  // the first airport, in table order, whose identifier is listed
     size_t j = 0, a = 0;
-    for (uint64_t link : idents_) {
+    for (uint64_t link : m_idents) {
       const uint64_t ident = link >> 32;
-      while (j < listed_.size() && (listed_[j] >> 3) < ident) ++j;
-      while (a < airports_->size() && ((*airports_)[a] >> 32) < ident) ++a;
-      const bool listed = (j < listed_.size() && (listed_[j] >> 3) == ident) ||
-                          (a < airports_->size() && ((*airports_)[a] >> 32) == ident);
+      while (j < m_listed.size() && (m_listed[j] >> 3) < ident) ++j;
+      while (a < m_airports->size() && ((*m_airports)[a] >> 32) < ident) ++a;
+      const bool listed = (j < m_listed.size() && (m_listed[j] >> 3) == ident) ||
+                          (a < m_airports->size() && ((*m_airports)[a] >> 32) == ident);
       if (listed) worst = std::min(worst, uint32_t(link));
     }
     if (worst == UINT32_MAX) return true;
     const uint32_t entry = Element(kAirportKind, worst);
-    const uint32_t ident = EntryIdent(index_, entry);
+    const uint32_t ident = EntryIdent(m_index, entry);
     return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kIdentOffset, "identOffset",
                 "the identifier (0x%08X) of the airport at 0x%08X is %s, not an identifier entry", ident, entry,
                 KindWithArticle(KindOf(ident)));
@@ -195,12 +195,12 @@ class PairValidator {
   // kMaxNameBytes and agreeing with nameLength (which may or may not count
   // the terminator).
   bool CheckEntryText(uint32_t entry, const EntryRole& role) {
-    if (!RangeInside(indexSize_, entry, index_entry::kNameText))
+    if (!RangeInside(m_indexSize, entry, index_entry::kNameText))
       return Fail("INDEX_FILE", entry, "entry", "the %s lies past the end of the file", Who(role, entry).c_str());
     const uint64_t nameAt = uint64_t(entry) + index_entry::kNameText;
-    const uint64_t available = indexSize_ - nameAt;
+    const uint64_t available = m_indexSize - nameAt;
     const size_t scan = size_t(std::min<uint64_t>(available, kMaxNameBytes + 1));
-    const auto* name = index_->view + nameAt;
+    const auto* name = m_index->view + nameAt;
     const auto* zero = static_cast<const uint8_t*>(std::memchr(name, 0, scan));
     if (!zero) {
       if (scan == available)
@@ -210,7 +210,7 @@ class PairValidator {
                   kMaxNameBytes);
     }
     const int64_t length = zero - name;
-    const int32_t stated = EntryNameLength(index_, entry);
+    const int32_t stated = EntryNameLength(m_index, entry);
     if (stated != length && stated != length + 1)
       return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kNameLength, "nameLength",
                   "the name length (%d) of the %s disagrees with its %lld-byte name", stated, Who(role, entry).c_str(),
@@ -244,7 +244,7 @@ class PairValidator {
           firstElement = i;
           continue;
         }
-        return Fail("STR_INDEX", uint64_t(offsets_[k]) + 4 * uint64_t(i), "table element",
+        return Fail("STR_INDEX", uint64_t(m_offsets[k]) + 4 * uint64_t(i), "table element",
                     "%s table element %u lists the entry at 0x%08X again (%s table element %u lists it already)",
                     kKindNames[k], i, entry, kKindNames[firstKind], firstElement);
       }
@@ -253,30 +253,30 @@ class PairValidator {
 
   bool Fail(const char* file, uint64_t offset, std::string field, const char* format, ...)
       __attribute__((format(printf, 5, 6))) {
-    if (problem_) {
+    if (m_problem) {
       char text[512];
       va_list args;
       va_start(args, format);
       std::vsnprintf(text, sizeof text, format, args);
       va_end(args);
-      problem_->file = file;
-      problem_->offset = offset;
-      problem_->field = std::move(field);
-      problem_->what = text;
+      m_problem->file = file;
+      m_problem->offset = offset;
+      m_problem->field = std::move(field);
+      m_problem->what = text;
     }
     SetLastError(ERROR_INVALID_DATA);
     return false;
   }
 
-  const MappedFile* index_;
-  const MappedFile* str_;
-  IndexProblem* problem_;
-  uint64_t indexSize_;
-  uint32_t offsets_[6] = {};
-  std::vector<uint64_t> listed_;  // (offset << 3 | kind) of every region, country, state and city, ascending
-  const std::vector<uint64_t>* airports_ = nullptr;
-  std::vector<uint32_t> byKind_[kAirportKind];  // the offsets of each table but the airports', ascending
-  std::vector<uint64_t> idents_;  // (identifier offset << 32 | airport table position)
+  const MappedFile* m_index;
+  const MappedFile* m_str;
+  IndexProblem* m_problem;
+  uint64_t m_indexSize;
+  uint32_t m_offsets[6] = {};
+  std::vector<uint64_t> m_listed;  // (offset << 3 | kind) of every region, country, state and city, ascending
+  const std::vector<uint64_t>* m_airports = nullptr;
+  std::vector<uint32_t> m_byKind[kAirportKind];  // the offsets of each table but the airports', ascending
+  std::vector<uint64_t> m_idents;  // (identifier offset << 32 | airport table position)
 };
 
 bool ReadyRecord(const MappedFile* file) {

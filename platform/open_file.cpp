@@ -46,8 +46,8 @@ std::string OpenCause(int err, bool folderMissing) {
 }  // namespace
 
 void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = fd;
 }
 
 bool OpenRegularFile(const std::string& hostPath, uint64_t sizeCap, OpenedFile* out, FileFailure* failure,

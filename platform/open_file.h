@@ -21,9 +21,9 @@ inline constexpr uint64_t kMaxCatalogueFileBytes = 16ull << 20;  // SCENERY.DAT,
 class UniqueFd {
  public:
   UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
+  explicit UniqueFd(int fd) : m_fd(fd) {}
   ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept {
     if (this != &other) reset(other.release());
     return *this;
@@ -31,17 +31,17 @@ class UniqueFd {
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
 
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return m_fd; }
+  explicit operator bool() const { return m_fd >= 0; }
   int release() {
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = m_fd;
+    m_fd = -1;
     return fd;
   }
   void reset(int fd = -1);
 
  private:
-  int fd_ = -1;
+  int m_fd = -1;
 };
 
 // Why a file could not be used: the Win32-style code (also left as the

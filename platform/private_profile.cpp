@@ -53,7 +53,7 @@ PrivateProfile PrivateProfile::Load(const std::string& path) {
 
 PrivateProfile PrivateProfile::Parse(std::string_view text) {
   PrivateProfile profile;
-  profile.loaded_ = true;
+  profile.m_loaded = true;
   if (text.size() > kMaxProfileFileBytes) {
     // The line the limit falls into is incomplete: leave it out too.
     text = text.substr(0, kMaxProfileFileBytes + 1);
@@ -79,14 +79,14 @@ PrivateProfile PrivateProfile::Parse(std::string_view text) {
       const size_t close = line.rfind(']');
       if (close == std::string_view::npos) continue;
       std::string name = Fold(Trim(line.substr(1, close - 1)));
-      if (auto it = profile.index_.find(name); it != profile.index_.end()) {
+      if (auto it = profile.m_index.find(name); it != profile.m_index.end()) {
         // A later section of the same name is never consulted.
         current = nullptr;
         continue;
       }
-      profile.sections_.emplace_back();
-      profile.index_.emplace(std::move(name), profile.sections_.size() - 1);
-      current = &profile.sections_.back();
+      profile.m_sections.emplace_back();
+      profile.m_index.emplace(std::move(name), profile.m_sections.size() - 1);
+      current = &profile.m_sections.back();
       continue;
     }
     if (!current) continue;
@@ -104,8 +104,8 @@ PrivateProfile PrivateProfile::Parse(std::string_view text) {
 
 std::string PrivateProfile::GetString(std::string_view section, std::string_view key,
                                       std::string_view defaultValue, bool* cut) const {
-  if (auto s = index_.find(Fold(section)); s != index_.end()) {
-    const Section& sec = sections_[s->second];
+  if (auto s = m_index.find(Fold(section)); s != m_index.end()) {
+    const Section& sec = m_sections[s->second];
     if (auto k = sec.keys.find(Fold(key)); k != sec.keys.end()) return Cut(k->second, cut);
   }
   // The system's reader drops trailing blanks of the default.

@@ -51,17 +51,17 @@ class PrivateProfile {
                         std::string_view defaultValue, bool* cut = nullptr) const;
 
   // True when the file was found and read (always true after Parse).
-  bool loaded() const { return loaded_; }
+  bool loaded() const { return m_loaded; }
 
  private:
   struct Section {
     // Folded key -> value as written (trimmed, unquoted, not yet cut).
     std::unordered_map<std::string, std::string> keys;
   };
-  bool loaded_ = false;
-  std::vector<Section> sections_;
+  bool m_loaded = false;
+  std::vector<Section> m_sections;
   // Folded section name -> index of its first section.
-  std::unordered_map<std::string, size_t> index_;
+  std::unordered_map<std::string, size_t> m_index;
 };
 
 // One lookup in one file: PrivateProfile::Load(fileName).GetString(...). A

@@ -171,26 +171,26 @@ std::string AnsiData(uint32_t type, const std::u16string& units) {
 
 class Lines {
  public:
-  explicit Lines(std::string_view text) : text_(text) {}
+  explicit Lines(std::string_view text) : m_text(text) {}
   bool Next(std::string_view* line) {
-    if (pos_ >= text_.size()) return false;
-    size_t end = text_.find('\n', pos_);
-    if (end == std::string_view::npos) end = text_.size();
-    *line = text_.substr(pos_, end - pos_);
-    pos_ = end + 1;
+    if (m_pos >= m_text.size()) return false;
+    size_t end = m_text.find('\n', m_pos);
+    if (end == std::string_view::npos) end = m_text.size();
+    *line = m_text.substr(m_pos, end - m_pos);
+    m_pos = end + 1;
     return true;
   }
 
  private:
-  std::string_view text_;
-  size_t pos_ = 0;
+  std::string_view m_text;
+  size_t m_pos = 0;
 };
 
 }  // namespace
 
 class WineRegistryParser {
  public:
-  explicit WineRegistryParser(WineRegistry* reg) : reg_(reg) {}
+  explicit WineRegistryParser(WineRegistry* reg) : m_reg(reg) {}
 
   void Run(std::string_view text) {
     Lines lines(text);
@@ -232,7 +232,7 @@ class WineRegistryParser {
     if (!ParseQuoted(line, &pos, ']', &name)) return WineRegistry::kNoKey;
     const std::vector<std::u16string> parts = SplitFolded(name);
     if (parts.empty()) return WineRegistry::kNoKey;
-    return reg_->CreateKey(parts);
+    return m_reg->CreateKey(parts);
   }
 
   // `"name"=<data>` or `@=<data>`. The lines that continue a hex list are
@@ -252,7 +252,7 @@ class WineRegistryParser {
       ok = ParseScalarValue(rest, &data);
     }
     if (!ok || key == WineRegistry::kNoKey) return;
-    reg_->keys_[key].values[Fold(std::move(name))] = std::move(data);
+    m_reg->m_keys[key].values[Fold(std::move(name))] = std::move(data);
   }
 
   // "string", str:"string", str(N):"string" and dword:XXXXXXXX.
@@ -320,10 +320,10 @@ class WineRegistryParser {
     return true;
   }
 
-  WineRegistry* reg_;
+  WineRegistry* m_reg;
 };
 
-WineRegistry::WineRegistry() : keys_(1) {}
+WineRegistry::WineRegistry() : m_keys(1) {}
 
 WineRegistry WineRegistry::Parse(std::string_view text) {
   WineRegistry reg;
@@ -351,8 +351,8 @@ WineRegistry WineRegistry::LoadMachine(FileFailure* failure) { return LoadFile(W
 size_t WineRegistry::CreateKey(const std::vector<std::u16string>& folded) {
   size_t key = 0;
   for (const auto& part : folded) {
-    auto [it, added] = children_.try_emplace({key, part}, keys_.size());
-    if (added) keys_.emplace_back();
+    auto [it, added] = m_children.try_emplace({key, part}, m_keys.size());
+    if (added) m_keys.emplace_back();
     key = it->second;
   }
   return key;
@@ -362,8 +362,8 @@ size_t WineRegistry::FindKey(const std::vector<std::u16string>& folded) const {
   if (folded.empty()) return kNoKey;
   size_t key = 0;
   for (const auto& part : folded) {
-    const auto it = children_.find({key, part});
-    if (it == children_.end()) return kNoKey;
+    const auto it = m_children.find({key, part});
+    if (it == m_children.end()) return kNoKey;
     key = it->second;
   }
   return key;
@@ -385,12 +385,12 @@ bool WineRegistry::HasKey(std::string_view keyPath) const { return OpenKey(keyPa
 std::optional<std::string> WineRegistry::QueryValue(std::string_view keyPath, std::string_view valueName) const {
   const size_t key = OpenKey(keyPath);
   if (key == kNoKey) return std::nullopt;
-  const auto& values = keys_[key].values;
+  const auto& values = m_keys[key].values;
   const auto it = values.find(Fold(Windows1252ToUtf16(valueName)));
   if (it == values.end()) return std::nullopt;
   return it->second;
 }
 
-size_t WineRegistry::KeyCount() const { return keys_.size() - 1; }
+size_t WineRegistry::KeyCount() const { return m_keys.size() - 1; }
 
 }  // namespace wexo

@@ -67,9 +67,9 @@ class WineRegistry {
 
   friend class WineRegistryParser;
 
-  std::vector<Key> keys_;  // keys_[0] is HKEY_LOCAL_MACHINE itself
+  std::vector<Key> m_keys;  // m_keys[0] is HKEY_LOCAL_MACHINE itself
   // (parent key, folded name) → child key.
-  std::map<std::pair<size_t, std::u16string>, size_t> children_;
+  std::map<std::pair<size_t, std::u16string>, size_t> m_children;
 };
 
 }  // namespace wexo

@@ -28,15 +28,15 @@ using formats::RawSubRecord;
 class FileImage {
  public:
   explicit FileImage(const std::vector<uint8_t>& bytes)
-      : size_(bytes.size()), bytes_(new uint8_t[bytes.size()]) {
-    if (size_) std::memcpy(bytes_.get(), bytes.data(), size_);
+      : m_size(bytes.size()), m_bytes(new uint8_t[bytes.size()]) {
+    if (m_size) std::memcpy(m_bytes.get(), bytes.data(), m_size);
   }
-  RecordView At(uint64_t offset) const { return RecordView{bytes_.get(), size_, offset}; }
-  uint64_t size() const { return size_; }
+  RecordView At(uint64_t offset) const { return RecordView{m_bytes.get(), m_size, offset}; }
+  uint64_t size() const { return m_size; }
 
  private:
-  uint64_t size_;
-  std::unique_ptr<uint8_t[]> bytes_;
+  uint64_t m_size;
+  std::unique_ptr<uint8_t[]> m_bytes;
 };
 
 void PatchU32(std::vector<uint8_t>& bytes, uint64_t at, uint32_t value) {

@@ -30,19 +30,19 @@ using Runway = AirportRecordSpec::Runway;
 class SceneryImage {
  public:
   explicit SceneryImage(const std::vector<AirportRecordSpec>& airports) {
-    const std::vector<uint8_t> bytes = formats::SceneryFileBytes(airports, &offsets_);
-    size_ = bytes.size();
-    bytes_.reset(new uint8_t[size_]);
-    std::memcpy(bytes_.get(), bytes.data(), size_);
+    const std::vector<uint8_t> bytes = formats::SceneryFileBytes(airports, &m_offsets);
+    m_size = bytes.size();
+    m_bytes.reset(new uint8_t[m_size]);
+    std::memcpy(m_bytes.get(), bytes.data(), m_size);
   }
-  RecordView Record(size_t k = 0) const { return RecordView{bytes_.get(), size_, offsets_.at(k)}; }
-  RecordView At(uint64_t offset) const { return RecordView{bytes_.get(), size_, offset}; }
-  uint64_t size() const { return size_; }
+  RecordView Record(size_t k = 0) const { return RecordView{m_bytes.get(), m_size, m_offsets.at(k)}; }
+  RecordView At(uint64_t offset) const { return RecordView{m_bytes.get(), m_size, offset}; }
+  uint64_t size() const { return m_size; }
 
  private:
-  std::vector<uint32_t> offsets_;
-  uint64_t size_ = 0;
-  std::unique_ptr<uint8_t[]> bytes_;
+  std::vector<uint32_t> m_offsets;
+  uint64_t m_size = 0;
+  std::unique_ptr<uint8_t[]> m_bytes;
 };
 
 using SectionFn = std::function<int(const RecordView&, char*, size_t)>;

@@ -31,8 +31,8 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 class HostPathTable : public ::testing::TestWithParam<PathCase> {
  protected:
   void SetUp() override {
-    formats::WriteWinePrefix(prefix_, {});
-    const std::string c = prefix_ + "/drive_c";
+    formats::WriteWinePrefix(m_prefix, {});
+    const std::string c = m_prefix + "/drive_c";
     formats::WriteFileText(c + "/program files/Sim/scenery/world/scenery.dat", "x");
     fs::create_directories(c + "/Dup/ABC");
     fs::create_directories(c + "/Dup/abc");
@@ -46,19 +46,19 @@ class HostPathTable : public ::testing::TestWithParam<PathCase> {
   }
 
   std::string Expand(std::string s) const {
-    std::string backslashed = dir_.path();
+    std::string backslashed = m_dir.path();
     for (auto& ch : backslashed)
       if (ch == '/') ch = '\\';
     const std::pair<std::string, std::string> subs[] = {
-        {"{c}", prefix_ + "/dosdevices/c:"}, {"{prefix}", prefix_}, {"{dirb}", backslashed}, {"{dir}", dir_.path()}};
+        {"{c}", m_prefix + "/dosdevices/c:"}, {"{prefix}", m_prefix}, {"{dirb}", backslashed}, {"{dir}", m_dir.path()}};
     for (const auto& [from, to] : subs)
       for (size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
     return s;
   }
 
-  testing::TempDir dir_;
-  std::string prefix_ = dir_ / "wine";
-  testing::ScopedWinePrefix scoped_{prefix_};
+  testing::TempDir m_dir;
+  std::string m_prefix = m_dir / "wine";
+  testing::ScopedWinePrefix m_scoped{m_prefix};
 };
 
 TEST_P(HostPathTable, Resolves) {
@@ -127,23 +127,23 @@ INSTANTIATE_TEST_SUITE_P(
 // Sets or clears one environment variable for the life of the object.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+  ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
     if (value)
       ::setenv(name, value->c_str(), 1);
     else
       ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
+    if (m_old)
+      ::setenv(m_name, m_old->c_str(), 1);
     else
-      ::unsetenv(name_);
+      ::unsetenv(m_name);
   }
 
  private:
-  const char* name_;
-  std::optional<std::string> old_;
+  const char* m_name;
+  std::optional<std::string> m_old;
 };
 
 TEST(WinePrefix, FromTheEnvironment) {

@@ -40,16 +40,16 @@ std::vector<uint8_t> Pattern(size_t n) {
 class MappedFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    formats::WriteWinePrefix(prefix_, {});
-    formats::WriteFileBytes(prefix_ + "/drive_c/Sim/INDEX_FILE", content_);
-    formats::WriteFileBytes(prefix_ + "/drive_c/Sim/EMPTY.DAT", {});
-    fs::create_directories(prefix_ + "/drive_c/Sim/Scenery");
+    formats::WriteWinePrefix(m_prefix, {});
+    formats::WriteFileBytes(m_prefix + "/drive_c/Sim/INDEX_FILE", m_content);
+    formats::WriteFileBytes(m_prefix + "/drive_c/Sim/EMPTY.DAT", {});
+    fs::create_directories(m_prefix + "/drive_c/Sim/Scenery");
   }
 
-  testing::TempDir dir_;
-  std::string prefix_ = dir_ / "wine";
-  testing::ScopedWinePrefix scoped_{prefix_};
-  std::vector<uint8_t> content_ = Pattern(4097);
+  testing::TempDir m_dir;
+  std::string m_prefix = m_dir / "wine";
+  testing::ScopedWinePrefix m_scoped{m_prefix};
+  std::vector<uint8_t> m_content = Pattern(4097);
 };
 
 struct OpenFailure {
@@ -64,7 +64,7 @@ class OpenFailureTable : public MappedFileTest, public ::testing::WithParamInter
 
 TEST_P(OpenFailureTable, RefusesAndLeavesNothingOpen) {
   std::string path = GetParam().path;
-  if (const size_t at = path.find("{dir}"); at != std::string::npos) path.replace(at, 5, dir_.path());
+  if (const size_t at = path.find("{dir}"); at != std::string::npos) path.replace(at, 5, m_dir.path());
   const size_t before = OpenDescriptors();
   SetLastError(kUntouched);
   EXPECT_EQ(OpenMappedFile(path.c_str()), nullptr);
@@ -98,7 +98,7 @@ TEST_F(MappedFileTest, OpensAWindowsPathWholeAndRecordsIt) {
   ASSERT_NE(file->view, nullptr);
   EXPECT_NE(file->fileHandle, -1);
   EXPECT_NE(file->mappingHandle, -1);
-  EXPECT_EQ(std::vector<uint8_t>(file->view, file->view + content_.size()), content_);
+  EXPECT_EQ(std::vector<uint8_t>(file->view, file->view + m_content.size()), m_content);
   // The path as given, zero-padded to 260 characters.
   EXPECT_EQ(std::string(file->path, std::strlen(path)), path);
   EXPECT_EQ(std::string(file->path + std::strlen(path), kMaxPath - std::strlen(path)),
@@ -109,7 +109,7 @@ TEST_F(MappedFileTest, OpensAWindowsPathWholeAndRecordsIt) {
   EXPECT_EQ(MappedFileSize(file.get()), 4097u);
   EXPECT_EQ(MappedFileAt(file.get(), 0), file->view);
   EXPECT_EQ(MappedFileAt(file.get(), 4096), file->view + 4096);
-  EXPECT_EQ(*MappedFileAt(file.get(), 4096), content_[4096]);
+  EXPECT_EQ(*MappedFileAt(file.get(), 4096), m_content[4096]);
   file.reset();  // the owner's release closes the file too
   EXPECT_EQ(OpenDescriptors(), before);
 }

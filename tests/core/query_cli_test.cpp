@@ -118,45 +118,45 @@ std::string Crlf(const std::string& text) {
 // Reads the sample's own files through the core, for the expected texts.
 class SampleIndex {
  public:
-  explicit SampleIndex(int row) : prefix_(kSample) {
+  explicit SampleIndex(int row) : m_prefix(kSample) {
     SetSimEnableMask(kSupportedSimMask);
-    DetectSimInstalls(sims_);
+    DetectSimInstalls(m_sims);
     std::string message;
-    EXPECT_EQ(OpenIndexPair(*SimPath(sims_, row), index_, &message), 1) << message;
-    row_ = row;
+    EXPECT_EQ(OpenIndexPair(*SimPath(m_sims, row), m_index, &message), 1) << message;
+    m_row = row;
   }
   ~SampleIndex() { SetSimEnableMask(127); }
-  const FacilityIndex& index() const { return index_; }
+  const FacilityIndex& index() const { return m_index; }
   uint32_t Entry(const std::string& ident) const {
     AirportQuery q;
     q.id = ident;
-    for (uint32_t a : SearchAirports(index_, q).rows)
-      if (AirportIdentText(index_.indexFile.get(), a) == ident) return a;
+    for (uint32_t a : SearchAirports(m_index, q).rows)
+      if (AirportIdentText(m_index.indexFile.get(), a) == ident) return a;
     ADD_FAILURE() << "no " << ident;
     return 0;
   }
   // A TSV row as the program prints it.
   std::string Row(const std::string& ident) const { return RowAt(Entry(ident)); }
   std::string RowAt(uint32_t a) const {
-    const AirportRowCells c = ReadAirportRow(index_, a);
+    const AirportRowCells c = ReadAirportRow(m_index, a);
     return Utf8(c.name) + "\t" + Utf8(c.ident) + "\t" + Utf8(c.city) + "\t" + Utf8(c.state) + "\t" +
            Utf8(c.country) + "\t" + Utf8(c.region) + "\t" + std::to_string(a) + "\n";
   }
-  AirportFileRef Ref(const std::string& ident) const { return ReadAirportFileRef(index_.indexFile.get(), Entry(ident)); }
+  AirportFileRef Ref(const std::string& ident) const { return ReadAirportFileRef(m_index.indexFile.get(), Entry(ident)); }
   std::string SceneryName(const std::string& ident) {
     SceneryCatalogue catalogue;
-    EXPECT_EQ(LoadSceneryLibrary(sims_, row_, catalogue), 1);
+    EXPECT_EQ(LoadSceneryLibrary(m_sims, m_row, catalogue), 1);
     const AirportFileRef ref = Ref(ident);
     const char* name = FindSceneryFileName(catalogue, ref.fileGuid);
     return name ? name : "";
   }
-  int32_t AirportTotal() const { return AirportCount(index_.strIndex.get()); }
+  int32_t AirportTotal() const { return AirportCount(m_index.strIndex.get()); }
 
  private:
-  testing::ScopedWinePrefix prefix_;
-  SimTable sims_;
-  FacilityIndex index_;
-  int row_ = 0;
+  testing::ScopedWinePrefix m_prefix;
+  SimTable m_sims;
+  FacilityIndex m_index;
+  int m_row = 0;
 };
 
 std::string GuidText(const AirportFileRef& ref, const char* open, const char* close) {

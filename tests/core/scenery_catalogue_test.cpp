@@ -362,16 +362,16 @@ TEST_F(SceneryCatalogueTest, DamagedFilesNeverReadOutsideTheFile) {
 
 class CatalogueFileTest : public SceneryCatalogueTest {
  protected:
-  testing::TempDir dir_;
+  testing::TempDir m_dir;
 };
 
 TEST_F(CatalogueFileTest, ReadsFilesAndRefusesWhatItCannotMap) {
   const CatalogueEntry a = Entry(1, "a");
-  formats::WriteFileBytes(dir_ / "good.dat", CatalogueFileBytes(22, {a}));
+  formats::WriteFileBytes(m_dir / "good.dat", CatalogueFileBytes(22, {a}));
   std::vector<uint8_t> kind5 = CatalogueFileBytes(22, {a});
   PutU32(kind5, 4, 5);
-  formats::WriteFileBytes(dir_ / "kind5.dat", kind5);
-  formats::WriteFileBytes(dir_ / "empty.dat", {});
+  formats::WriteFileBytes(m_dir / "kind5.dat", kind5);
+  formats::WriteFileBytes(m_dir / "empty.dat", {});
   struct Case {
     const char* name;
     std::string path;
@@ -380,11 +380,11 @@ TEST_F(CatalogueFileTest, ReadsFilesAndRefusesWhatItCannotMap) {
     uint32_t count;
   };
   const std::vector<Case> cases = {
-      {"valid file", dir_ / "good.dat", 1, ERROR_SUCCESS, 1},
-      {"missing file", dir_ / "missing.dat", 0, ERROR_FILE_NOT_FOUND, 0},
-      {"empty file", dir_ / "empty.dat", 0, ERROR_FILE_INVALID, 0},
-      {"unknown kind", dir_ / "kind5.dat", 0, ERROR_INVALID_PARAMETER, 0},
-      {"a folder", dir_.path(), 0, ERROR_ACCESS_DENIED, 0},
+      {"valid file", m_dir / "good.dat", 1, ERROR_SUCCESS, 1},
+      {"missing file", m_dir / "missing.dat", 0, ERROR_FILE_NOT_FOUND, 0},
+      {"empty file", m_dir / "empty.dat", 0, ERROR_FILE_INVALID, 0},
+      {"unknown kind", m_dir / "kind5.dat", 0, ERROR_INVALID_PARAMETER, 0},
+      {"a folder", m_dir.path(), 0, ERROR_ACCESS_DENIED, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -402,9 +402,9 @@ TEST_F(CatalogueFileTest, ReadsFilesAndRefusesWhatItCannotMap) {
 TEST_F(CatalogueFileTest, AreaCatalogueIsLookedForByTheCatalogueKind) {
   // Each kind's catalogue sits in its own area; only the one the kind names is read.
   const CatalogueEntry e9 = Entry(9, "nine"), e22 = Entry(22, "twenty-two");
-  formats::WriteFileBytes(dir_ / "sim/Area/scenery/filelist.dat", CatalogueFileBytes(9, {e9}));
-  formats::WriteFileBytes(dir_ / "sim/Area/scenery.dat", CatalogueFileBytes(22, {e22}));
-  const std::string sim = dir_ / "sim";
+  formats::WriteFileBytes(m_dir / "sim/Area/scenery/filelist.dat", CatalogueFileBytes(9, {e9}));
+  formats::WriteFileBytes(m_dir / "sim/Area/scenery.dat", CatalogueFileBytes(22, {e22}));
+  const std::string sim = m_dir / "sim";
   struct Case {
     int kind;
     std::string simFolder;
@@ -457,7 +457,7 @@ TEST_F(CatalogueFileTest, PathOverTheLimitIsRefusedNotCut) {
   // An area folder whose catalogue path is exactly 259 characters is read;
   // one character more and the path is refused rather than cut, since the cut
   // path would name another file (here "SCENERY.DA", which exists).
-  const std::string sim = dir_ / "s";
+  const std::string sim = m_dir / "s";
   const std::string tail = "\\SCENERY.DAT";
   const size_t room = 259 - sim.size() - 1 - tail.size();  // for the area folder name
   const std::string area(room, 'a');

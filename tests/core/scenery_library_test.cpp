@@ -47,10 +47,10 @@ std::string FoundName(const CatalogueEntry& e) {
 // A Wine prefix whose drive C: holds the simulator folder C:\Sim.
 class SceneryLibraryTest : public ::testing::Test {
  protected:
-  SceneryLibraryTest() : prefix_(dir_.path()) {
-    std::filesystem::create_directories(dir_ / "drive_c/Sim");
-    std::filesystem::create_directories(dir_ / "dosdevices");
-    std::filesystem::create_directory_symlink(dir_ / "drive_c", dir_ / "dosdevices/c:");
+  SceneryLibraryTest() : m_prefix(m_dir.path()) {
+    std::filesystem::create_directories(m_dir / "drive_c/Sim");
+    std::filesystem::create_directories(m_dir / "dosdevices");
+    std::filesystem::create_directory_symlink(m_dir / "drive_c", m_dir / "dosdevices/c:");
   }
   void TearDown() override {
     FreeCatalogue(TestCatalogue());
@@ -59,14 +59,14 @@ class SceneryLibraryTest : public ::testing::Test {
 
   // A file under drive C:, named by its host path relative to the drive.
   void Write(const std::string& onDriveC, const std::vector<uint8_t>& bytes) {
-    formats::WriteFileBytes(dir_ / ("drive_c/" + onDriveC), bytes);
+    formats::WriteFileBytes(m_dir / ("drive_c/" + onDriveC), bytes);
   }
   void WriteCfg(const std::vector<SceneryArea>& areas, const std::string& folder = "Sim") {
-    formats::WriteFileText(dir_ / ("drive_c/" + folder + "/Scenery.cfg"), SceneryCfgText(areas));
+    formats::WriteFileText(m_dir / ("drive_c/" + folder + "/Scenery.cfg"), SceneryCfgText(areas));
   }
 
-  testing::TempDir dir_;
-  testing::ScopedWinePrefix prefix_;
+  testing::TempDir m_dir;
+  testing::ScopedWinePrefix m_prefix;
 };
 
 TEST(SceneryAreaFolderTest, TurnsLocalValuesIntoAreaFolders) {
@@ -282,7 +282,7 @@ TEST_F(SceneryLibraryTest, PathsJoinWithOneBackslashAndStayWithin259Characters) 
   const std::string sim = "C:\\" + folder + "\\";
   ASSERT_EQ(sim.size(), 246u);
   const std::string config = "Scenery12.cfg";  // 246 + 13 = 259
-  formats::WriteFileText(dir_ / ("drive_c/" + folder + "/" + config),
+  formats::WriteFileText(m_dir / ("drive_c/" + folder + "/" + config),
                          SceneryCfgText({Area(1, "A")}));
   Write(folder + "/A/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "a")}));  // "A\SCENERY.DAT": 13
 
@@ -298,9 +298,9 @@ TEST_F(SceneryLibraryTest, PathsJoinWithOneBackslashAndStayWithin259Characters) 
       {"catalogue path of 260 characters", sim + "\\", "Scenery.cfg", 0},
       {"without the trailing backslash", sim.substr(0, sim.size() - 1), config, 1},
   };
-  formats::WriteFileText(dir_ / ("drive_c/" + folder + "/Scenery.cfg"),
+  formats::WriteFileText(m_dir / ("drive_c/" + folder + "/Scenery.cfg"),
                          SceneryCfgText({Area(1, "A")}));
-  formats::WriteFileText(dir_ / ("drive_c/" + folder + "/" + config + "x"),
+  formats::WriteFileText(m_dir / ("drive_c/" + folder + "/" + config + "x"),
                          SceneryCfgText({Area(1, "A")}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

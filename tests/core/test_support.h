@@ -12,11 +12,11 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return m_path; }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
  private:
-  std::string path_;
+  std::string m_path;
 };
 
 // Sets $WINEPREFIX for the life of the object and restores it after.
@@ -26,8 +26,8 @@ class ScopedWinePrefix {
   ~ScopedWinePrefix();
 
  private:
-  std::string old_;
-  bool had_;
+  std::string m_old;
+  bool m_had;
 };
 
 }  // namespace wexo::testing

@@ -15,8 +15,8 @@
 class ApplicationTest : public QObject {
   Q_OBJECT
  private slots:
-  void init() { settings_ = std::make_unique<wexo::uitest::ScopedSettings>(); }
-  void cleanup() { settings_.reset(); }
+  void init() { m_settings = std::make_unique<wexo::uitest::ScopedSettings>(); }
+  void cleanup() { m_settings.reset(); }
 
   void theApplicationAddsNothingToCaptions();
   void captionsAreExact_data();
@@ -24,7 +24,7 @@ class ApplicationTest : public QObject {
   void noUsableSimulatorEndsTheProgramWithAFailure();
 
  private:
-  std::unique_ptr<wexo::uitest::ScopedSettings> settings_;
+  std::unique_ptr<wexo::uitest::ScopedSettings> m_settings;
 };
 
 void ApplicationTest::theApplicationAddsNothingToCaptions() {

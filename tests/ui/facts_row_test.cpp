@@ -71,132 +71,132 @@ class FactsRowTest : public QObject {
   void mnemonicsDoNotClash();
 
  private:
-  std::unique_ptr<ScopedSettings> settings_;
-  std::unique_ptr<wexo::testing::ScopedWinePrefix> prefix_;
-  std::unique_ptr<CAirportSearchDlg> dlg_;
-  XAirportFactsRow* row_ = nullptr;
+  std::unique_ptr<ScopedSettings> m_settings;
+  std::unique_ptr<wexo::testing::ScopedWinePrefix> m_prefix;
+  std::unique_ptr<CAirportSearchDlg> m_dlg;
+  XAirportFactsRow* m_row = nullptr;
 };
 
 void FactsRowTest::init() {
   // This one brings simulators of its own.
   const QByteArray test = QTest::currentTestFunction();
   if (test == "factsAreReadAgainForAnotherSimulator" || test == "mnemonicsDoNotClash") {
-    settings_ = std::make_unique<ScopedSettings>();
+    m_settings = std::make_unique<ScopedSettings>();
     return;
   }
   if (!QFile::exists(SampleFolder() + "/system.reg")) QSKIP("the sample simulator has not been generated");
-  settings_ = std::make_unique<ScopedSettings>();
-  prefix_ = std::make_unique<wexo::testing::ScopedWinePrefix>(SampleFolder().toStdString());
-  dlg_ = std::make_unique<CAirportSearchDlg>();
-  QVERIFY(dlg_->OnInitDialog());
-  dlg_->show();
-  QVERIFY(QTest::qWaitFor([&] { return !dlg_->isLoading(); }, 30000));
-  row_ = dlg_->m_factsRow;
-  QVERIFY(row_);
+  m_settings = std::make_unique<ScopedSettings>();
+  m_prefix = std::make_unique<wexo::testing::ScopedWinePrefix>(SampleFolder().toStdString());
+  m_dlg = std::make_unique<CAirportSearchDlg>();
+  QVERIFY(m_dlg->OnInitDialog());
+  m_dlg->show();
+  QVERIFY(QTest::qWaitFor([&] { return !m_dlg->isLoading(); }, 30000));
+  m_row = m_dlg->m_factsRow;
+  QVERIFY(m_row);
 }
 
 void FactsRowTest::cleanup() {
-  dlg_.reset();
-  prefix_.reset();
-  settings_.reset();
+  m_dlg.reset();
+  m_prefix.reset();
+  m_settings.reset();
 }
 
 void FactsRowTest::controlsWaitForTheFacts() {
   // The name field works at once; the facts controls only with the facts.
-  QVERIFY(dlg_->m_nameEdit->isEnabled());
-  if (!row_->factsReady()) {
-    QVERIFY(!row_->nearEdit()->isEnabled());
-    QVERIFY(!row_->runwaySpin()->isEnabled());
-    QTest::keyClicks(dlg_->m_nameEdit, "sea");
-    QVERIFY(dlg_->m_foundLabel->text().contains(" of "));
+  QVERIFY(m_dlg->m_nameEdit->isEnabled());
+  if (!m_row->factsReady()) {
+    QVERIFY(!m_row->nearEdit()->isEnabled());
+    QVERIFY(!m_row->runwaySpin()->isEnabled());
+    QTest::keyClicks(m_dlg->m_nameEdit, "sea");
+    QVERIFY(m_dlg->m_foundLabel->text().contains(" of "));
   }
-  QVERIFY(QTest::qWaitFor([&] { return row_->factsReady(); }, 30000));
-  for (QWidget* w : std::initializer_list<QWidget*>{row_->nearEdit(), row_->selectedButton(), row_->radiusSpin(),
-                                                    row_->runwaySpin(), row_->surfaceCombo(), row_->ilsCheck(),
-                                                    row_->serviceCombo()}) {
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
+  for (QWidget* w : std::initializer_list<QWidget*>{m_row->nearEdit(), m_row->selectedButton(), m_row->radiusSpin(),
+                                                    m_row->runwaySpin(), m_row->surfaceCombo(), m_row->ilsCheck(),
+                                                    m_row->serviceCombo()}) {
     QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
   }
-  QVERIFY(!row_->progressLabel()->isVisible());
-  QVERIFY(row_->facts()->KnownCount() > 40000);
+  QVERIFY(!m_row->progressLabel()->isVisible());
+  QVERIFY(m_row->facts()->KnownCount() > 40000);
 }
 
 void FactsRowTest::filtersNarrowTheListLive() {
-  QVERIFY(QTest::qWaitFor([&] { return row_->factsReady(); }, 30000));
-  const int all = dlg_->m_resultList->rowCountShown();
-  QSignalSpy searches(dlg_.get(), &CAirportSearchDlg::airportListFilled);
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
+  const int all = m_dlg->m_resultList->rowCountShown();
+  QSignalSpy searches(m_dlg.get(), &CAirportSearchDlg::airportListFilled);
   int last = all;
   // Each change searches again and the count text counts what is kept.
   auto narrowed = [&](const char* what) {
-    const int now = dlg_->m_resultList->rowCountShown();
+    const int now = m_dlg->m_resultList->rowCountShown();
     QVERIFY2(now < last && now > 0, what);
-    QCOMPARE(dlg_->m_foundLabel->text(), QString("(%1 of %2 airports found)").arg(now).arg(all));
+    QCOMPARE(m_dlg->m_foundLabel->text(), QString("(%1 of %2 airports found)").arg(now).arg(all));
     last = now;
   };
-  row_->runwaySpin()->setValue(6000);
+  m_row->runwaySpin()->setValue(6000);
   narrowed("runway");
-  Choose(row_->surfaceCombo(), "Hard");
+  Choose(m_row->surfaceCombo(), "Hard");
   narrowed("surface");
-  QTest::mouseClick(row_->ilsCheck(), Qt::LeftButton);
+  QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
   narrowed("ILS");
-  Choose(row_->serviceCombo(), "Tower");
+  Choose(m_row->serviceCombo(), "Tower");
   narrowed("service");
   QCOMPARE(searches.count(), 4);
   // Back to any: every airport again.
-  row_->runwaySpin()->setValue(0);
-  Choose(row_->surfaceCombo(), "Surface");
-  QTest::mouseClick(row_->ilsCheck(), Qt::LeftButton);
-  Choose(row_->serviceCombo(), "Service");
-  QCOMPARE(dlg_->m_resultList->rowCountShown(), all);
-  QCOMPARE(dlg_->m_foundLabel->text(), QString("(%1 airports found)").arg(all));
+  m_row->runwaySpin()->setValue(0);
+  Choose(m_row->surfaceCombo(), "Surface");
+  QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
+  Choose(m_row->serviceCombo(), "Service");
+  QCOMPARE(m_dlg->m_resultList->rowCountShown(), all);
+  QCOMPARE(m_dlg->m_foundLabel->text(), QString("(%1 airports found)").arg(all));
 }
 
 void FactsRowTest::distanceColumnsAppearAndOrder() {
-  QVERIFY(QTest::qWaitFor([&] { return row_->factsReady(); }, 30000));
-  const int all = dlg_->m_resultList->rowCountShown();
-  QCOMPARE(dlg_->m_resultList->model()->columnCount(), 6);
-  QTest::keyClicks(row_->nearEdit(), "KSEA");
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
+  const int all = m_dlg->m_resultList->rowCountShown();
+  QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 6);
+  QTest::keyClicks(m_row->nearEdit(), "KSEA");
   // A reference point alone keeps every airport and adds two columns.
-  QCOMPARE(dlg_->m_resultList->rowCountShown(), all);
-  QCOMPARE(dlg_->m_resultList->model()->columnCount(), 8);
-  QCOMPARE(dlg_->m_resultList->model()->headerData(6, Qt::Horizontal).toString(), QString("Distance (nm)"));
-  QCOMPARE(dlg_->m_resultList->model()->headerData(7, Qt::Horizontal).toString(), QString("Bearing"));
-  row_->radiusSpin()->setValue(30);
-  const QList<double> within = Distances(*dlg_);
+  QCOMPARE(m_dlg->m_resultList->rowCountShown(), all);
+  QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 8);
+  QCOMPARE(m_dlg->m_resultList->model()->headerData(6, Qt::Horizontal).toString(), QString("Distance (nm)"));
+  QCOMPARE(m_dlg->m_resultList->model()->headerData(7, Qt::Horizontal).toString(), QString("Bearing"));
+  m_row->radiusSpin()->setValue(30);
+  const QList<double> within = Distances(*m_dlg);
   QVERIFY(within.size() > 3 && within.size() < all);
   for (double d : within) QVERIFY(d >= 0 && d <= 30.0);
-  for (const QString& b : Column(*dlg_, 7)) QVERIFY(b.toInt() >= 0 && b.toInt() <= 359);
+  for (const QString& b : Column(*m_dlg, 7)) QVERIFY(b.toInt() >= 0 && b.toInt() <= 359);
 
-  ClickHeading(dlg_->m_resultList, 6);
-  QList<double> up = Distances(*dlg_);
+  ClickHeading(m_dlg->m_resultList, 6);
+  QList<double> up = Distances(*m_dlg);
   QVERIFY(std::is_sorted(up.begin(), up.end()));
-  QCOMPARE(Column(*dlg_, 1).first(), QString("KSEA"));
-  QCOMPARE(Column(*dlg_, 6).first(), QString("0.0"));
-  ClickHeading(dlg_->m_resultList, 6);
-  QList<double> down = Distances(*dlg_);
+  QCOMPARE(Column(*m_dlg, 1).first(), QString("KSEA"));
+  QCOMPARE(Column(*m_dlg, 6).first(), QString("0.0"));
+  ClickHeading(m_dlg->m_resultList, 6);
+  QList<double> down = Distances(*m_dlg);
   QVERIFY(std::is_sorted(down.rbegin(), down.rend()));
   QCOMPARE(down.size(), up.size());
-  QVERIFY(dlg_->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_near_ksea.png"));
+  QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_near_ksea.png"));
 
   // Without a reference point the columns go again.
-  row_->nearEdit()->clear();
-  QCOMPARE(dlg_->m_resultList->model()->columnCount(), 6);
-  QCOMPARE(dlg_->m_resultList->rowCountShown(), all);
+  m_row->nearEdit()->clear();
+  QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 6);
+  QCOMPARE(m_dlg->m_resultList->rowCountShown(), all);
 }
 
 void FactsRowTest::answersTheSeattleQuestionAsTheCoreDoes() {
-  QVERIFY(QTest::qWaitFor([&] { return row_->factsReady(); }, 30000));
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
   // "Hard runway of at least 6,000 ft with an ILS within 60 nm of KSEA".
-  QTest::keyClicks(row_->nearEdit(), "ksea");
-  row_->radiusSpin()->setValue(60);
-  row_->runwaySpin()->setValue(6000);
-  Choose(row_->surfaceCombo(), "Hard");
-  QTest::mouseClick(row_->ilsCheck(), Qt::LeftButton);
+  QTest::keyClicks(m_row->nearEdit(), "ksea");
+  m_row->radiusSpin()->setValue(60);
+  m_row->runwaySpin()->setValue(6000);
+  Choose(m_row->surfaceCombo(), "Hard");
+  QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
 
   // The same question put to the core over facts read afresh.
-  const wexo::FacilityIndex& index = *dlg_->m_index;
-  const std::string folder = *wexo::SimPath(dlg_->m_sims, dlg_->m_simIndex);
-  const wexo::AirportFactsTable facts = wexo::ReadAirportFacts(wexo::PlanFactsRead(index, *dlg_->m_catalogue, folder));
+  const wexo::FacilityIndex& index = *m_dlg->m_index;
+  const std::string folder = *wexo::SimPath(m_dlg->m_sims, m_dlg->m_simIndex);
+  const wexo::AirportFactsTable facts = wexo::ReadAirportFacts(wexo::PlanFactsRead(index, *m_dlg->m_catalogue, folder));
   const wexo::AirportFacts* sea = facts.AtPosition(wexo::AirportPositionOfIdent(index, "KSEA"));
   QVERIFY(sea);
   wexo::FactsQuery q;
@@ -210,37 +210,37 @@ void FactsRowTest::answersTheSeattleQuestionAsTheCoreDoes() {
   for (uint32_t a : expected.rows)
     idents << QString::fromStdString(wexo::Windows1252ToUtf8(wexo::AirportIdentText(index.indexFile.get(), a)));
   QVERIFY(idents.contains("KSEA") && idents.contains("KBFI"));
-  QCOMPARE(Column(*dlg_, 1), idents);
-  QCOMPARE(dlg_->m_foundLabel->text(), QString::fromStdString(expected.countText));
+  QCOMPARE(Column(*m_dlg, 1), idents);
+  QCOMPARE(m_dlg->m_foundLabel->text(), QString::fromStdString(expected.countText));
 }
 
 void FactsRowTest::selectedAirportBecomesTheReference() {
-  QVERIFY(QTest::qWaitFor([&] { return row_->factsReady(); }, 30000));
-  QTest::keyClicks(dlg_->m_idEdit, "KPDX");
-  QVERIFY(dlg_->m_resultList->rowCountShown() >= 1);
-  dlg_->m_resultList->SetSelectionMark(0);
-  QTest::mouseClick(row_->selectedButton(), Qt::LeftButton);
-  QCOMPARE(row_->nearEdit()->text(), Column(*dlg_, 1).first());
-  QCOMPARE(Column(*dlg_, 6).first(), QString("0.0"));
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
+  QTest::keyClicks(m_dlg->m_idEdit, "KPDX");
+  QVERIFY(m_dlg->m_resultList->rowCountShown() >= 1);
+  m_dlg->m_resultList->SetSelectionMark(0);
+  QTest::mouseClick(m_row->selectedButton(), Qt::LeftButton);
+  QCOMPARE(m_row->nearEdit()->text(), Column(*m_dlg, 1).first());
+  QCOMPARE(Column(*m_dlg, 6).first(), QString("0.0"));
 }
 
 void FactsRowTest::wordsMatchAnywhereInTheName() {
-  QCheckBox* words = dlg_->m_wordsCheck;
+  QCheckBox* words = m_dlg->m_wordsCheck;
   QCOMPARE(words->text(), QString("&Match words anywhere"));
   QVERIFY(!words->isChecked());
-  QTest::keyClicks(dlg_->m_nameEdit, "heathrow");
+  QTest::keyClicks(m_dlg->m_nameEdit, "heathrow");
   // Off: only names that begin with it.
-  const QStringList starting = Column(*dlg_, 0);
+  const QStringList starting = Column(*m_dlg, 0);
   for (const QString& name : starting) QVERIFY2(name.startsWith("heathrow", Qt::CaseInsensitive), qPrintable(name));
   QVERIFY(!starting.contains("London Heathrow Airport"));
   QTest::mouseClick(words, Qt::LeftButton);
-  const QStringList names = Column(*dlg_, 0);
+  const QStringList names = Column(*m_dlg, 0);
   QVERIFY(names.contains("London Heathrow Airport"));
   QVERIFY(names.size() > starting.size());
   for (const QString& name : names) QVERIFY2(name.contains("heathrow", Qt::CaseInsensitive), qPrintable(name));
-  dlg_->m_nameEdit->clear();
-  QTest::keyClicks(dlg_->m_nameEdit, "int san");
-  const QStringList both = Column(*dlg_, 0);
+  m_dlg->m_nameEdit->clear();
+  QTest::keyClicks(m_dlg->m_nameEdit, "int san");
+  const QStringList both = Column(*m_dlg, 0);
   QVERIFY(!both.isEmpty());
   for (const QString& name : both) {
     QVERIFY2(name.contains(QRegularExpression("(^|[ \\-/(),.&])int", QRegularExpression::CaseInsensitiveOption)),
@@ -251,12 +251,12 @@ void FactsRowTest::wordsMatchAnywhereInTheName() {
 }
 
 void FactsRowTest::runwayListFillsForTheSelectedAirport() {
-  XFlatComboBox* runways = dlg_->m_runwayCombo;
+  XFlatComboBox* runways = m_dlg->m_runwayCombo;
   QCOMPARE(runways->count(), 0);
-  QTest::keyClicks(dlg_->m_idEdit, "KSEA");
-  const int kseaRow = int(Column(*dlg_, 1).indexOf("KSEA"));
+  QTest::keyClicks(m_dlg->m_idEdit, "KSEA");
+  const int kseaRow = int(Column(*m_dlg, 1).indexOf("KSEA"));
   QVERIFY(kseaRow >= 0);
-  dlg_->m_resultList->setCurrentIndex(dlg_->m_resultList->model()->index(kseaRow, 0));
+  m_dlg->m_resultList->setCurrentIndex(m_dlg->m_resultList->model()->index(kseaRow, 0));
   QVERIFY(runways->count() >= 2);
   QStringList items;
   for (int i = 0; i < runways->count(); ++i) items << runways->itemText(i);
@@ -266,23 +266,23 @@ void FactsRowTest::runwayListFillsForTheSelectedAirport() {
   QVERIFY2(!items.filter("ILS ").isEmpty(), qPrintable(items.join('|')));
 
   // Choosing an item changes no other control.
-  const QString count = dlg_->m_foundLabel->text();
-  const QStringList rows = Column(*dlg_, 0);
+  const QString count = m_dlg->m_foundLabel->text();
+  const QStringList rows = Column(*m_dlg, 0);
   runways->setCurrentIndex(1);
   emit runways->activated(1);
-  QCOMPARE(dlg_->m_foundLabel->text(), count);
-  QCOMPARE(Column(*dlg_, 0), rows);
-  QCOMPARE(dlg_->m_idEdit->text(), QString("KSEA"));
-  QVERIFY(dlg_->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_runways.png"));
+  QCOMPARE(m_dlg->m_foundLabel->text(), count);
+  QCOMPARE(Column(*m_dlg, 0), rows);
+  QCOMPARE(m_dlg->m_idEdit->text(), QString("KSEA"));
+  QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_runways.png"));
 
   // Another airport lists its own places; no row, no places.
-  dlg_->m_idEdit->clear();
-  QTest::keyClicks(dlg_->m_idEdit, "KBFI");
-  dlg_->m_resultList->setCurrentIndex(dlg_->m_resultList->model()->index(0, 0));
+  m_dlg->m_idEdit->clear();
+  QTest::keyClicks(m_dlg->m_idEdit, "KBFI");
+  m_dlg->m_resultList->setCurrentIndex(m_dlg->m_resultList->model()->index(0, 0));
   QStringList other;
   for (int i = 0; i < runways->count(); ++i) other << runways->itemText(i);
   QVERIFY(!other.isEmpty() && other != items);
-  QTest::keyClicks(dlg_->m_idEdit, "ZZZZ");
+  QTest::keyClicks(m_dlg->m_idEdit, "ZZZZ");
   QCOMPARE(runways->count(), 0);
 }
 
@@ -292,33 +292,33 @@ void FactsRowTest::factsAreReadAgainForAnotherSimulator() {
   cfs2.folder = "C:\\Program Files\\CFS2\\";
   cfs2.world = wexo::uitest::WritePacific;
   wexo::uitest::SimPrefix prefix({cfs2, wexo::uitest::SimSpec{}});
-  dlg_ = std::make_unique<CAirportSearchDlg>();
-  QVERIFY(dlg_->OnInitDialog());
-  dlg_->show();
-  QVERIFY(QTest::qWaitFor([&] { return !dlg_->isLoading(); }, 20000));
-  row_ = dlg_->m_factsRow;
-  QVERIFY(QTest::qWaitFor([&] { return row_->factsReady(); }, 20000));
+  m_dlg = std::make_unique<CAirportSearchDlg>();
+  QVERIFY(m_dlg->OnInitDialog());
+  m_dlg->show();
+  QVERIFY(QTest::qWaitFor([&] { return !m_dlg->isLoading(); }, 20000));
+  m_row = m_dlg->m_factsRow;
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 20000));
   // The fixture's scenery files are not in its catalogue: a table of
   // airports without facts, one per airport.
-  QCOMPARE(row_->facts()->size(), size_t(wexo::uitest::kWorldAirports));
-  QCOMPARE(row_->facts()->KnownCount(), size_t(0));
-  const auto before = row_->facts();
-  QTest::mouseClick(row_->ilsCheck(), Qt::LeftButton);
-  QCOMPARE(dlg_->m_foundLabel->text(), QString("(0 of 12 airports found)"));
+  QCOMPARE(m_row->facts()->size(), size_t(wexo::uitest::kWorldAirports));
+  QCOMPARE(m_row->facts()->KnownCount(), size_t(0));
+  const auto before = m_row->facts();
+  QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
+  QCOMPARE(m_dlg->m_foundLabel->text(), QString("(0 of 12 airports found)"));
 
   auto choose = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) {
     sel->m_simCombo->setCurrentIndex(0);
     sel->findChild<QPushButton*>("m_okButton")->click();
   });
-  dlg_->m_simButton->click();
-  QCOMPARE(dlg_->m_simIndex, 4);
-  QVERIFY(QTest::qWaitFor([&] { return row_->factsReady(); }, 20000));
-  QVERIFY(row_->facts() != before);
-  QCOMPARE(row_->facts()->size(), size_t(2));
+  m_dlg->m_simButton->click();
+  QCOMPARE(m_dlg->m_simIndex, 4);
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 20000));
+  QVERIFY(m_row->facts() != before);
+  QCOMPARE(m_row->facts()->size(), size_t(2));
   // The ILS box is still checked: the new simulator's list obeys it.
-  QCOMPARE(dlg_->m_foundLabel->text(), QString("(0 of 2 airports found)"));
-  QTest::mouseClick(row_->ilsCheck(), Qt::LeftButton);
-  QCOMPARE(dlg_->m_foundLabel->text(), QString("(2 airports found)"));
+  QCOMPARE(m_dlg->m_foundLabel->text(), QString("(0 of 2 airports found)"));
+  QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
+  QCOMPARE(m_dlg->m_foundLabel->text(), QString("(2 airports found)"));
 }
 
 void FactsRowTest::mnemonicsDoNotClash() {

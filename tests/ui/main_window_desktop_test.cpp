@@ -33,21 +33,21 @@ namespace {
 // The application font for the life of the object.
 class ScopedAppFont {
  public:
-  explicit ScopedAppFont(int pointSize) : saved_(QApplication::font()) {
-    QFont font = saved_;
+  explicit ScopedAppFont(int pointSize) : m_saved(QApplication::font()) {
+    QFont font = m_saved;
     font.setPointSize(pointSize);
     QApplication::setFont(font);
   }
-  ~ScopedAppFont() { QApplication::setFont(saved_); }
+  ~ScopedAppFont() { QApplication::setFont(m_saved); }
 
  private:
-  QFont saved_;
+  QFont m_saved;
 };
 
 // A dark application palette for the life of the object (light otherwise).
 class ScopedAppPalette {
  public:
-  explicit ScopedAppPalette(bool dark) : saved_(QApplication::palette()) {
+  explicit ScopedAppPalette(bool dark) : m_saved(QApplication::palette()) {
     if (!dark) return;
     QPalette p;
     p.setColor(QPalette::Window, QColor(45, 45, 48));
@@ -61,10 +61,10 @@ class ScopedAppPalette {
     p.setColor(QPalette::HighlightedText, Qt::white);
     QApplication::setPalette(p);
   }
-  ~ScopedAppPalette() { QApplication::setPalette(saved_); }
+  ~ScopedAppPalette() { QApplication::setPalette(m_saved); }
 
  private:
-  QPalette saved_;
+  QPalette m_saved;
 };
 
 QString Plain(QString text) { return text.remove(QLatin1Char('&')); }
@@ -116,8 +116,8 @@ QRect GeometryOf(const QWidget& dlg, const char* name) { return dlg.findChild<QW
 class MainWindowDesktopTest : public QObject {
   Q_OBJECT
  private slots:
-  void init() { settings_ = std::make_unique<ScopedSettings>(); }
-  void cleanup() { settings_.reset(); }
+  void init() { m_settings = std::make_unique<ScopedSettings>(); }
+  void cleanup() { m_settings.reset(); }
 
   void keyboardChoicesInAFilterListKeepTheFocus_data();
   void keyboardChoicesInAFilterListKeepTheFocus();
@@ -136,7 +136,7 @@ class MainWindowDesktopTest : public QObject {
   void theLayoutHoldsAtTheDesktopsFontSizes();
 
  private:
-  std::unique_ptr<ScopedSettings> settings_;
+  std::unique_ptr<ScopedSettings> m_settings;
 };
 
 void MainWindowDesktopTest::keyboardChoicesInAFilterListKeepTheFocus_data() {
@@ -390,7 +390,7 @@ void MainWindowDesktopTest::theLayoutHoldsAtTheDesktopsFontSizes() {
   ScopedAppFont font(points);
   ScopedAppPalette palette(dark);
   SimPrefix prefix({wexo::uitest::Cfs2(), wexo::uitest::Fs2002()});
-  settings_->SetDefaultSim(4);  // the taller picture
+  m_settings->SetDefaultSim(4);  // the taller picture
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
   QCOMPARE(dlg->font().pointSize(), points);

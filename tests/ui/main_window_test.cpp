@@ -71,8 +71,8 @@ QString SystemText(const QString& what) { return what + "\n\n" + kNotFound; }
 class MainWindowTest : public QObject {
   Q_OBJECT
  private slots:
-  void init() { settings_ = std::make_unique<ScopedSettings>(); }
-  void cleanup() { settings_.reset(); }
+  void init() { m_settings = std::make_unique<ScopedSettings>(); }
+  void cleanup() { m_settings.reset(); }
 
   void startsLoadedWithEveryAirport();
   void refusesRowActionsWhileTheLoaderRuns();
@@ -103,7 +103,7 @@ class MainWindowTest : public QObject {
   void sampleSimulator();
 
  private:
-  std::unique_ptr<ScopedSettings> settings_;
+  std::unique_ptr<ScopedSettings> m_settings;
 };
 
 void MainWindowTest::startsLoadedWithEveryAirport() {
@@ -414,7 +414,7 @@ void MainWindowTest::simulatorSwitchReloads() {
   // Ok stores the simulator in use.
   dlg->findChild<QPushButton*>("m_okButton")->click();
   QCOMPARE(dlg->result(), int(QDialog::Accepted));
-  QCOMPARE(settings_->DefaultSim(), 4);
+  QCOMPARE(m_settings->DefaultSim(), 4);
 }
 
 void MainWindowTest::cancelOrATypedNameChangesNothing() {
@@ -442,7 +442,7 @@ void MainWindowTest::cancelOrATypedNameChangesNothing() {
   QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
   QVERIFY(dlg->m_nameEdit->isEnabled());
   dlg->findChild<QPushButton*>("m_okButton")->click();
-  QCOMPARE(settings_->DefaultSim(), 5);
+  QCOMPARE(m_settings->DefaultSim(), 5);
 }
 
 void MainWindowTest::failedReloadEmptiesTheListsAndLeavesAWayOut() {
@@ -598,7 +598,7 @@ void MainWindowTest::storedSettingChoosesTheSimulator() {
   std::vector<SimSpec> sims;
   for (int r : found) sims.push_back(r == 4 ? Cfs2() : r == 5 ? Fs2002() : Fs2004());
   SimPrefix prefix(sims);
-  if (stored != -100) settings_->SetDefaultSim(stored);
+  if (stored != -100) m_settings->SetDefaultSim(stored);
   CAirportSearchDlg dlg;
   QCOMPARE(dlg.FindSimulators(), 1);
   QCOMPARE(dlg.m_simIndex, row);
@@ -607,7 +607,7 @@ void MainWindowTest::storedSettingChoosesTheSimulator() {
   QCOMPARE(dlg.m_simButton->isEnabled(), buttonEnabledAtStart);
   // Ok stores the row in use, a fallback the user never chose included.
   dlg.OnOK();
-  QCOMPARE(settings_->DefaultSim(), row);
+  QCOMPARE(m_settings->DefaultSim(), row);
 }
 
 void MainWindowTest::escapeBeepsCloseRequestAndOkStoreAndEnd_data() {
@@ -619,7 +619,7 @@ void MainWindowTest::escapeBeepsCloseRequestAndOkStoreAndEnd_data() {
 void MainWindowTest::escapeBeepsCloseRequestAndOkStoreAndEnd() {
   QFETCH(bool, byCloseRequest);
   SimPrefix prefix({Cfs2(), Fs2002()});
-  settings_->SetDefaultSim(4);
+  m_settings->SetDefaultSim(4);
   auto dlg = Start();
   QVERIFY(dlg);
   QCOMPARE(dlg->m_simIndex, 4);
@@ -631,7 +631,7 @@ void MainWindowTest::escapeBeepsCloseRequestAndOkStoreAndEnd() {
   QCOMPARE(beeps.at(0), QVariantList({800, 100}));
   QVERIFY(dlg->isVisible());
   QCOMPARE(finished.count(), 0);
-  settings_->SetDefaultSim(5);
+  m_settings->SetDefaultSim(5);
   if (byCloseRequest)
     QVERIFY(dlg->close());
   else
@@ -640,7 +640,7 @@ void MainWindowTest::escapeBeepsCloseRequestAndOkStoreAndEnd() {
   QCOMPARE(finished.count(), 1);
   QCOMPARE(dlg->result(), int(QDialog::Accepted));
   QVERIFY(!dlg->isVisible());
-  QCOMPARE(settings_->DefaultSim(), 4);
+  QCOMPARE(m_settings->DefaultSim(), 4);
 }
 
 void MainWindowTest::closeRequestWhileLoadingStopsTheLoader() {
@@ -655,7 +655,7 @@ void MainWindowTest::closeRequestWhileLoadingStopsTheLoader() {
   QVERIFY(!dlg.isLoading());
   QVERIFY(!dlg.isVisible());
   QCOMPARE(dlg.result(), int(QDialog::Accepted));
-  QCOMPARE(settings_->DefaultSim(), 5);
+  QCOMPARE(m_settings->DefaultSim(), 5);
   QCOMPARE(beeps.count(), 0);
   // Whatever the loader had posted before it stopped is dropped: the closed
   // window is never filled.

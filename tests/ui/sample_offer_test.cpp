@@ -36,11 +36,11 @@ const QString kQuit = QStringLiteral("&Quit");
 // Everything the program may write goes below this folder while it lives.
 class ScopedDataHome {
  public:
-  ScopedDataHome() : old_(qgetenv("XDG_DATA_HOME")), had_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+  ScopedDataHome() : m_old(qgetenv("XDG_DATA_HOME")), m_had(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(path()));
   }
-  ~ScopedDataHome() { had_ ? qputenv("XDG_DATA_HOME", old_) : qunsetenv("XDG_DATA_HOME"); }
-  QString path() const { return QString::fromStdString(dir_.path()); }
+  ~ScopedDataHome() { m_had ? qputenv("XDG_DATA_HOME", m_old) : qunsetenv("XDG_DATA_HOME"); }
+  QString path() const { return QString::fromStdString(m_dir.path()); }
   // Every file below the folder, relative to it, sorted.
   QStringList Files() const {
     QStringList files;
@@ -51,9 +51,9 @@ class ScopedDataHome {
   }
 
  private:
-  wexo::testing::TempDir dir_;
-  QByteArray old_;
-  bool had_;
+  wexo::testing::TempDir m_dir;
+  QByteArray m_old;
+  bool m_had;
 };
 
 // What a message box showed and which button the test pressed.
@@ -69,9 +69,9 @@ struct Offer {
 // busy cursor was on.
 class Watcher {
  public:
-  explicit Watcher(QString press) : press_(std::move(press)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start(5);
+  explicit Watcher(QString press) : m_press(std::move(press)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start(5);
   }
   std::vector<Offer> boxes;
   QStringList progressLabels;
@@ -93,15 +93,15 @@ class Watcher {
       QAbstractButton* chosen = nullptr;
       for (QAbstractButton* b : box->buttons()) {
         offer.buttons << b->text();
-        if (b->text() == press_) chosen = b;
+        if (b->text() == m_press) chosen = b;
       }
       if (box->defaultButton()) offer.defaultButton = box->defaultButton()->text();
       boxes.push_back(offer);
       (chosen ? chosen : box->buttons().value(0))->click();
     }
   }
-  QString press_;
-  QTimer timer_;
+  QString m_press;
+  QTimer m_timer;
 };
 
 // The sample's rows as the window would find them in `prefix`.
@@ -133,14 +133,14 @@ class SampleOfferTest : public QObject {
   void installedDataBesideTheProgram();
 
  private:
-  std::unique_ptr<ScopedSettings> settings_;
+  std::unique_ptr<ScopedSettings> m_settings;
 };
 
 void SampleOfferTest::initTestCase() {
   // The data folder is named after these, as in the program.
   QCoreApplication::setOrganizationName(QStringLiteral("quorvent"));
   QCoreApplication::setApplicationName(QStringLiteral("wexo_airports"));
-  settings_ = std::make_unique<ScopedSettings>();
+  m_settings = std::make_unique<ScopedSettings>();
 }
 
 void SampleOfferTest::offerWithoutUsableSimulator_data() {

@@ -50,8 +50,8 @@ const QString kChangedNotice =
 class WindowFilesTest : public QObject {
   Q_OBJECT
  private slots:
-  void init() { settings_ = std::make_unique<ScopedSettings>(); }
-  void cleanup() { settings_.reset(); }
+  void init() { m_settings = std::make_unique<ScopedSettings>(); }
+  void cleanup() { m_settings.reset(); }
 
   void windows1252TextConvertsEveryByteBothWays() {
     std::string all;
@@ -89,7 +89,7 @@ class WindowFilesTest : public QObject {
     // Written back by the window, the file reads the same to both readers.
     dlg.OnOK();
     QCOMPARE(wexo::ReadDefaultSim(file), expected);
-    QCOMPARE(settings_->DefaultSim(), expected);
+    QCOMPARE(m_settings->DefaultSim(), expected);
   }
 
   void aSettingsFileThatIsANamedPipeNeitherBlocksNorIsWritten() {
@@ -161,7 +161,7 @@ class WindowFilesTest : public QObject {
   }
 
  private:
-  std::unique_ptr<ScopedSettings> settings_;
+  std::unique_ptr<ScopedSettings> m_settings;
 };
 
 QTEST_MAIN(WindowFilesTest)

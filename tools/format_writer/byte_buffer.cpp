@@ -22,7 +22,7 @@ void ByteBuffer::fixed(std::string_view s, size_t width) {
 }
 
 void ByteBuffer::patchU32(size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes_.at(at + i) = uint8_t(v >> (8 * i));
+  for (int i = 0; i < 4; ++i) m_bytes.at(at + i) = uint8_t(v >> (8 * i));
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -29,17 +29,17 @@ class IndexWriter {
   // or a link target tests point anywhere they like.
   uint32_t AddLooseEntry(std::string_view name, uint32_t parent = 0);
 
-  std::vector<uint8_t> IndexFileBytes() const { return index_.bytes(); }
+  std::vector<uint8_t> IndexFileBytes() const { return m_index.bytes(); }
   std::vector<uint8_t> StrIndexBytes() const;
   // Writes <folder>/INDEX_FILE and <folder>/STR_INDEX (host paths).
   void WriteTo(const std::string& hostFolder) const;
 
-  size_t AirportCount() const { return tables_[4].size(); }
+  size_t AirportCount() const { return m_tables[4].size(); }
 
  private:
   uint32_t AddEntry(std::string_view name, uint32_t parent, uint32_t ident, const FileRefSpec* ref);
-  ByteBuffer index_;
-  std::vector<uint32_t> tables_[5];
+  ByteBuffer m_index;
+  std::vector<uint32_t> m_tables[5];
 };
 
 }  // namespace wexo::formats

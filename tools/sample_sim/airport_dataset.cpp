@@ -28,21 +28,21 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 // Walks the lines of a text, numbering them for messages.
 class LineReader {
  public:
-  LineReader(const std::string& text, std::string fileName) : text_(text), file_(std::move(fileName)) {}
+  LineReader(const std::string& text, std::string fileName) : m_text(text), m_file(std::move(fileName)) {}
 
   bool Next(std::string_view* line) {
-    if (pos_ >= text_.size()) return false;
-    size_t end = text_.find('\n', pos_);
-    if (end == std::string::npos) end = text_.size();
-    *line = std::string_view(text_).substr(pos_, end - pos_);
+    if (m_pos >= m_text.size()) return false;
+    size_t end = m_text.find('\n', m_pos);
+    if (end == std::string::npos) end = m_text.size();
+    *line = std::string_view(m_text).substr(m_pos, end - m_pos);
     if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
-    pos_ = end + 1;
-    ++number_;
+    m_pos = end + 1;
+    ++m_number;
     return true;
   }
 
   [[noreturn]] void Fail(const std::string& what) const {
-    throw std::runtime_error(file_ + " line " + std::to_string(number_) + ": " + what);
+    throw std::runtime_error(m_file + " line " + std::to_string(m_number) + ": " + what);
   }
 
   template <typename T>
@@ -68,10 +68,10 @@ class LineReader {
   }
 
  private:
-  const std::string& text_;
-  std::string file_;
-  size_t pos_ = 0;
-  size_t number_ = 0;
+  const std::string& m_text;
+  std::string m_file;
+  size_t m_pos = 0;
+  size_t m_number = 0;
 };
 
 std::string ReadTextFile(const std::string& path) {

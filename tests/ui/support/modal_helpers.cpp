@@ -10,14 +10,14 @@
 
 namespace wexo::uitest {
 
-ErrorBoxRecorder::ErrorBoxRecorder() : boxes_(std::make_shared<std::vector<Box>>()) {
-  previous_ = wexo::ui::SetErrorBoxHandler([boxes = boxes_](QWidget* owner, const std::string& text) {
+ErrorBoxRecorder::ErrorBoxRecorder() : m_boxes(std::make_shared<std::vector<Box>>()) {
+  m_previous = wexo::ui::SetErrorBoxHandler([boxes = m_boxes](QWidget* owner, const std::string& text) {
     boxes->push_back({owner, owner ? QString::fromLatin1(owner->metaObject()->className()) : QString(), text,
                       wexo::ui::ErrorBoxText(text)});
   });
 }
 
-ErrorBoxRecorder::~ErrorBoxRecorder() { wexo::ui::SetErrorBoxHandler(std::move(previous_)); }
+ErrorBoxRecorder::~ErrorBoxRecorder() { wexo::ui::SetErrorBoxHandler(std::move(m_previous)); }
 
 bool WhileModal(const std::function<void()>& trigger, const std::function<void(QDialog*)>& inspect,
                 const std::function<void(QDialog*)>& close) {
@@ -68,11 +68,11 @@ struct ShownWindowGuard::State {
 
 ShownWindowGuard::ShownWindowGuard(const char* className, std::function<void(QWidget*)> act, const char* file,
                                    int line)
-    : state_(std::make_unique<State>()) {
-  state_->className = className;
-  state_->file = file;
-  state_->line = line;
-  State* state = state_.get();
+    : m_state(std::make_unique<State>()) {
+  m_state->className = className;
+  m_state->file = file;
+  m_state->line = line;
+  State* state = m_state.get();
   QObject::connect(&state->timer, &QTimer::timeout, [state, act] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || !w->inherits(state->className.constData())) continue;
@@ -88,14 +88,14 @@ ShownWindowGuard::ShownWindowGuard(const char* className, std::function<void(QWi
 ShownWindowGuard::ShownWindowGuard(ShownWindowGuard&&) noexcept = default;
 
 ShownWindowGuard::~ShownWindowGuard() {
-  if (!state_) return;
-  state_->timer.stop();
-  if (!state_->fired && !QTest::currentTestFailed()) {
-    const QByteArray message = "no " + state_->className + " opened while the test waited for one";
-    QTest::qFail(message.constData(), state_->file, state_->line);
+  if (!m_state) return;
+  m_state->timer.stop();
+  if (!m_state->fired && !QTest::currentTestFailed()) {
+    const QByteArray message = "no " + m_state->className + " opened while the test waited for one";
+    QTest::qFail(message.constData(), m_state->file, m_state->line);
   }
 }
 
-bool ShownWindowGuard::fired() const { return state_ && state_->fired; }
+bool ShownWindowGuard::fired() const { return m_state && m_state->fired; }
 
 }  // namespace wexo::uitest

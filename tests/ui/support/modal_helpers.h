@@ -29,12 +29,12 @@ class ErrorBoxRecorder {
   ~ErrorBoxRecorder();
   ErrorBoxRecorder(const ErrorBoxRecorder&) = delete;
   ErrorBoxRecorder& operator=(const ErrorBoxRecorder&) = delete;
-  const std::vector<Box>& boxes() const { return *boxes_; }
-  void clear() { boxes_->clear(); }
+  const std::vector<Box>& boxes() const { return *m_boxes; }
+  void clear() { m_boxes->clear(); }
 
  private:
-  std::shared_ptr<std::vector<Box>> boxes_;
-  std::function<void(QWidget*, const std::string&)> previous_;
+  std::shared_ptr<std::vector<Box>> m_boxes;
+  std::function<void(QWidget*, const std::string&)> m_previous;
 };
 
 // Runs `trigger`; if a modal dialog opens meanwhile, `inspect` looks at it
@@ -62,7 +62,7 @@ class [[nodiscard]] ShownWindowGuard {
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<State> m_state;
 };
 
 template <typename T>

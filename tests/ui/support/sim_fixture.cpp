@@ -74,7 +74,7 @@ const char* RegistryKeyOf(int row) {
 SimPrefix::SimPrefix(const std::vector<SimSpec>& sims) {
   std::vector<formats::RegistryKey> keys;
   for (const SimSpec& sim : sims) keys.push_back({RegistryKeyOf(sim.row), {formats::StringValue("EXE PATH", sim.folder)}});
-  formats::WriteWinePrefix(dir_.path(), keys);
+  formats::WriteWinePrefix(m_dir.path(), keys);
   for (const SimSpec& sim : sims) {
     const std::string host = HostFolder(sim.folder);
     formats::IndexWriter w;
@@ -92,7 +92,7 @@ SimPrefix::SimPrefix(const std::vector<SimSpec>& sims) {
                               formats::CatalogueFileBytes(kind, {{{1, 2, 3, 4}, "Scenery\\World\\scenery\\world"}}));
     }
   }
-  scoped_ = std::make_unique<testing::ScopedWinePrefix>(dir_.path());
+  m_scoped = std::make_unique<testing::ScopedWinePrefix>(m_dir.path());
 }
 
 SimPrefix::~SimPrefix() = default;
@@ -102,23 +102,23 @@ std::string SimPrefix::HostFolder(const std::string& windowsFolder) const {
   for (char& c : rest)
     if (c == '\\') c = '/';
   while (!rest.empty() && rest.back() == '/') rest.pop_back();
-  return dir_.path() + "/drive_c" + rest;
+  return m_dir.path() + "/drive_c" + rest;
 }
 
 ScopedSettings::ScopedSettings() {
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir_.path()));
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir_.path()));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(m_dir.path()));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_dir.path()));
   // The window finds the store's file as the query tool does, from the
   // config folder.
-  if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfigHome_ = old;
-  ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+  if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_oldConfigHome = old;
+  ::setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
   QSettings("quorvent", "wexo_airports").clear();
 }
 
 ScopedSettings::~ScopedSettings() {
   QSettings("quorvent", "wexo_airports").clear();
-  if (oldConfigHome_)
-    ::setenv("XDG_CONFIG_HOME", oldConfigHome_->c_str(), 1);
+  if (m_oldConfigHome)
+    ::setenv("XDG_CONFIG_HOME", m_oldConfigHome->c_str(), 1);
   else
     ::unsetenv("XDG_CONFIG_HOME");
 }

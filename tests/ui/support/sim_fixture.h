@@ -49,13 +49,13 @@ class SimPrefix {
  public:
   explicit SimPrefix(const std::vector<SimSpec>& sims);
   ~SimPrefix();
-  const std::string& path() const { return dir_.path(); }
+  const std::string& path() const { return m_dir.path(); }
   // The host folder of a Windows folder under drive C:.
   std::string HostFolder(const std::string& windowsFolder) const;
 
  private:
-  testing::TempDir dir_;
-  std::unique_ptr<testing::ScopedWinePrefix> scoped_;
+  testing::TempDir m_dir;
+  std::unique_ptr<testing::ScopedWinePrefix> m_scoped;
 };
 
 // The per-user settings store in a temporary folder for the life of the object.
@@ -68,8 +68,8 @@ class ScopedSettings {
   int DefaultSim() const;
 
  private:
-  testing::TempDir dir_;
-  std::optional<std::string> oldConfigHome_;
+  testing::TempDir m_dir;
+  std::optional<std::string> m_oldConfigHome;
 };
 
 // Starts the main window as the program does, shows it and waits for the
