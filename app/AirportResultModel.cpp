@@ -40,7 +40,8 @@ void AirportResultModel::SetPlacement(std::shared_ptr<const wexo::AirportFactsTa
   if (sameColumns) {
     m_facts = std::move(facts);
     m_near = near;
-    if (m_near && !m_rows.empty()) emit dataChanged(index(0, kDistanceColumn), index(int(m_rows.size()) - 1, kBearingColumn));
+    if (m_near && !m_rows.empty())
+      emit dataChanged(index(0, kDistanceColumn), index(int(m_rows.size()) - 1, kBearingColumn));
     if (m_orderColumn == kDistanceColumn) m_orderColumn = -1;
     return;
   }
@@ -96,9 +97,7 @@ void AirportResultModel::SortRows(int column, bool ascending) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-int AirportResultModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(m_rows.size());
-}
+int AirportResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 int AirportResultModel::columnCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;

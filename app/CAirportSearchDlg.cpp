@@ -4,9 +4,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileSystemWatcher>
-#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -20,22 +20,22 @@
 
 #include "app/FilterListModel.h"
 #include "app/XAirportFactsRow.h"
-#include "app/runway_list.h"
+#include "app/XAirportListCtrl.h"
 #include "app/about_entry.h"
 #include "app/airport_commands.h"
-#include "app/XAirportListCtrl.h"
-#include "controls/dialog_units.h"
+#include "app/dialogs/CSelectSimDlg.h"
 #include "app/feedback.h"
+#include "app/runway_list.h"
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
+#include "controls/dialog_units.h"
 #include "controls/error_box.h"
 #include "controls/resources.h"
 #include "controls/windows1252_text.h"
 #include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
-#include "app/dialogs/CSelectSimDlg.h"
 #include "sim/scenery_library.h"
 #include "sim/sim_choice.h"
 #include "ui_CAirportSearchDlg.h"
@@ -283,8 +283,8 @@ int CAirportSearchDlg::FindSimulators() {
     m_errorText = wexo::SystemMessageText(code);
     // A registry file that is there but unreadable is named with its cause
     // (a host path, in UTF-8; the box shows Windows-1252).
-    ShowErrorBox(NoSimulatorMessage(code, registry.text.empty() ? std::string()
-                                                                : wexo::Utf8ToWindows1252(registry.text)));
+    ShowErrorBox(
+        NoSimulatorMessage(code, registry.text.empty() ? std::string() : wexo::Utf8ToWindows1252(registry.text)));
     return 0;
   };
   wexo::SetSimEnableMask(wexo::kSupportedSimMask);
@@ -370,7 +370,8 @@ void CAirportSearchDlg::OnSelectSimulator() {
   FillAirportList();
   EnableSearchControls(1);
   m_nameEdit->setFocus();
-  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex)) m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
+  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex))
+    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
 }
 
 void CAirportSearchDlg::ReloadFailed(const std::string& countText) {
@@ -473,7 +474,8 @@ wexo::FilterSelection CAirportSearchDlg::CurrentFilters() const {
 int CAirportSearchDlg::FillFilterList(FilterLevel level) {
   wexo::ui::BusyCursor busy;
   m_loadingLabel->setText(QString::fromLatin1(wexo::FilterProgressText(level)));
-  std::optional<wexo::FilterListContents> contents = wexo::FillFilterList(IndexOrNone(m_index), level, CurrentFilters());
+  std::optional<wexo::FilterListContents> contents =
+      wexo::FillFilterList(IndexOrNone(m_index), level, CurrentFilters());
   const uint32_t code = wexo::LastError();
   const bool filled = contents.has_value();
   ShowFilterList(level, m_index, std::move(contents));
@@ -517,8 +519,7 @@ void CAirportSearchDlg::MoveListsAboveTo(FilterLevel level) {
   if (entry == wexo::kAnyEntry) return;
   const wexo::FilterSelection up = wexo::FilterAncestors(*m_index, level, entry);
   const uint32_t ancestors[] = {up.region, up.country, up.state};
-  for (int above = int(level) - 1; above >= 0; --above)
-    SelectFilterItem(FilterLevel(above), ancestors[above]);
+  for (int above = int(level) - 1; above >= 0; --above) SelectFilterItem(FilterLevel(above), ancestors[above]);
 }
 
 void CAirportSearchDlg::OnCountryChanged() {
@@ -591,11 +592,11 @@ void CAirportSearchDlg::OnFactsFiltersChanged() {
 void CAirportSearchDlg::FillRunwayList() {
   // The airport the user selected, not merely the one at the selection mark.
   const QModelIndexList selected = m_resultList->selectionModel()->selectedRows();
-  const std::optional<uint32_t> airport = m_loading || selected.size() != 1
-                                              ? std::nullopt
-                                              : m_resultList->results()->EntryAt(selected.first().row());
+  const std::optional<uint32_t> airport =
+      m_loading || selected.size() != 1 ? std::nullopt : m_resultList->results()->EntryAt(selected.first().row());
   m_runwayCombo->clear();
-  m_runwayCombo->addItems(wexo::ui::StartingPositionItems(IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, airport));
+  m_runwayCombo->addItems(
+      wexo::ui::StartingPositionItems(IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, airport));
 }
 
 void CAirportSearchDlg::OnNameChanged() {
@@ -662,11 +663,13 @@ void CAirportSearchDlg::OnResultDoubleClick(const QModelIndex& index) {
 
 void CAirportSearchDlg::OnProperties() {
   // MarkedAirport gives nothing while the loader owns the rows.
-  wexo::ui::ShowAirportProperties(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, MarkedAirport());
+  wexo::ui::ShowAirportProperties(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex,
+                                  MarkedAirport());
 }
 
 void CAirportSearchDlg::OnFacilityInformation() {
-  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, MarkedAirport());
+  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex,
+                                    MarkedAirport());
 }
 
 void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }

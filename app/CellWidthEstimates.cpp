@@ -25,7 +25,7 @@ inline void Prefetch(const void* at) {
 template <typename Each>
 std::array<std::vector<uint32_t>, CellWidthEstimates::kColumns> PickCandidates(Each each) {
   constexpr size_t kColumns = CellWidthEstimates::kColumns;
-  using Entry = std::pair<int, uint32_t>;  // (estimate, entry offset)
+  using Entry = std::pair<int, uint32_t>;          // (estimate, entry offset)
   std::array<std::vector<Entry>, kColumns> heaps;  // least estimate on top
   const auto greater = std::greater<Entry>();
   each([&](uint32_t entry, const CellWidthEstimates::Widths& w) {

@@ -6,8 +6,7 @@
 
 FilterListModel::FilterListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void FilterListModel::SetContents(std::shared_ptr<const wexo::FacilityIndex> index,
-                                  wexo::FilterListContents contents) {
+void FilterListModel::SetContents(std::shared_ptr<const wexo::FacilityIndex> index, wexo::FilterListContents contents) {
   beginResetModel();
   m_index = std::move(index);
   m_contents = std::move(contents);

@@ -23,8 +23,8 @@ constexpr SurfaceChoice kSurfaceChoices[] = {
     {"Surface", 0}, {"Hard", wexo::kSurfaceHard}, {"Soft", wexo::kSurfaceSoft}, {"Water", wexo::kSurfaceWater}};
 
 // The service choices, in the report's order; "Any service" first.
-constexpr const char* kServiceTexts[] = {"ATIS",   "Clearance", "CTAF",   "Ground", "Tower",  "Departure",
-                                         "Approach", "Center",  "FSS",    "MULTICOM", "UNICOM", "AWOS"};
+constexpr const char* kServiceTexts[] = {"ATIS",     "Clearance", "CTAF", "Ground",   "Tower",  "Departure",
+                                         "Approach", "Center",    "FSS",  "MULTICOM", "UNICOM", "AWOS"};
 static_assert(std::size(kServiceTexts) == size_t(wexo::kFrequencyServiceCount));
 
 QString Tip(const char* text) { return CAirportSearchDlg::WrapTipText(QString::fromLatin1(text)); }
@@ -69,15 +69,17 @@ XAirportFactsRow::XAirportFactsRow(QWidget* parent) : QWidget(parent) {
   m_serviceCombo = new XFlatComboBox(this);
   m_serviceCombo->setObjectName(QStringLiteral("m_serviceCombo"));
   m_serviceCombo->addItem(QStringLiteral("Service"), -1);
-  for (int s = 0; s < wexo::kFrequencyServiceCount; ++s) m_serviceCombo->addItem(QString::fromLatin1(kServiceTexts[s]), s);
+  for (int s = 0; s < wexo::kFrequencyServiceCount; ++s)
+    m_serviceCombo->addItem(QString::fromLatin1(kServiceTexts[s]), s);
   m_progressLabel = new QLabel(this);
   m_progressLabel->setObjectName(QStringLiteral("m_factsProgressLabel"));
   // The progress shows what fits of it rather than push the row past the
   // window's edge at a large font.
   m_progressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-  for (QWidget* w : std::initializer_list<QWidget*>{nearLabel, m_nearEdit, m_selectedButton, radiusLabel, m_radiusSpin, runwayLabel,
-                                                    m_runwaySpin, m_surfaceCombo, m_ilsCheck, m_serviceCombo})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{nearLabel, m_nearEdit, m_selectedButton, radiusLabel, m_radiusSpin, runwayLabel,
+                                       m_runwaySpin, m_surfaceCombo, m_ilsCheck, m_serviceCombo})
     row->addWidget(w);
   row->addWidget(m_progressLabel, 1);
   row->addStretch(0);
@@ -129,7 +131,8 @@ void XAirportFactsRow::ShowProgress(const QString& text) {
   const bool reading = !text.isEmpty();
   m_progressLabel->setText(text);
   m_progressLabel->setVisible(reading);
-  for (QWidget* w : std::initializer_list<QWidget*>{m_surfaceCombo, m_ilsCheck, m_serviceCombo}) w->setVisible(!reading);
+  for (QWidget* w : std::initializer_list<QWidget*>{m_surfaceCombo, m_ilsCheck, m_serviceCombo})
+    w->setVisible(!reading);
 }
 
 void XAirportFactsRow::StartReading(std::shared_ptr<const wexo::FacilityIndex> index,
@@ -147,13 +150,16 @@ void XAirportFactsRow::StartReading(std::shared_ptr<const wexo::FacilityIndex> i
     auto progress = [this, generation](size_t done, size_t all) {
       const QString text = QStringLiteral("(Reading facts %1 of %2)").arg(done).arg(all);
       QMetaObject::invokeMethod(
-          this, [this, generation, text] { if (generation == m_generation && !m_facts) ShowProgress(text); },
+          this,
+          [this, generation, text] {
+            if (generation == m_generation && !m_facts) ShowProgress(text);
+          },
           Qt::QueuedConnection);
     };
     auto table = std::make_shared<const wexo::AirportFactsTable>(wexo::ReadAirportFacts(*plan, progress, &m_cancel));
     if (m_cancel) return;
-    QMetaObject::invokeMethod(this, [this, generation, table] { ReadingDone(generation, table); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation, table] { ReadingDone(generation, table); }, Qt::QueuedConnection);
   });
 }
 

@@ -4,8 +4,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QPen>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
 #include <vector>

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "app/feedback.h"
-#include "controls/error_box.h"
 #include "app/dialogs/CAirportPropertiesDlg.h"
 #include "app/dialogs/CFacilityInfoDlg.h"
+#include "app/feedback.h"
+#include "controls/error_box.h"
 #include "index/airport_search.h"
-#include "platform/mapped_file.h"
 #include "platform/last_error.h"
+#include "platform/mapped_file.h"
 #include "sim/scenery_catalogue.h"
 
 namespace wexo::ui {
@@ -34,7 +34,6 @@ std::string GuidLookupFailure(const AirportFileRef& ref) {
                 ref.fileGuid[1], ref.fileGuid[2], ref.fileGuid[3]);
   return what;
 }
-
 
 // Steps shared by both commands: the marked airport and its simulator
 // folder, or none after the beep that refuses the command.
@@ -80,8 +79,6 @@ std::optional<MarkedAirport> MarkedAirportOf(const FacilityIndex& index, std::op
   if (airport.name.size() > kMaxCellText) airport.name.resize(kMaxCellText);
   return airport;
 }
-
-
 
 void ShowFacilityInformation(QWidget* owner, const FacilityIndex& index, const SceneryCatalogue& catalogue,
                              const SimInstall* sims, int simIndex, std::optional<uint32_t> markedEntry) {

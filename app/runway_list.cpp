@@ -1,10 +1,10 @@
 #include "app/runway_list.h"
 
 #include "app/airport_commands.h"
+#include "controls/windows1252_text.h"
 #include "facility/airport_record.h"
 #include "facility/starting_positions.h"
 #include "platform/mapped_file.h"
-#include "controls/windows1252_text.h"
 
 namespace wexo::ui {
 

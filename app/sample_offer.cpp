@@ -136,9 +136,9 @@ bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData) {
   if (!SampleIsWritten(prefix)) {
     const std::string failure = WriteSample(owner, sampleData, prefix);
     if (!failure.empty()) {
-      ShowErrorBox(owner, Utf8ToWindows1252("The sample simulator cannot be written to " +
-                                            QDir::toNativeSeparators(prefix).toStdString() + ":\r\n" + failure +
-                                            "\r\n"));
+      ShowErrorBox(owner,
+                   Utf8ToWindows1252("The sample simulator cannot be written to " +
+                                     QDir::toNativeSeparators(prefix).toStdString() + ":\r\n" + failure + "\r\n"));
       return false;
     }
   }

@@ -173,10 +173,11 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
   std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
   Check(opened, raw, path.c_str());
   auto exec = [&](const char* sql) { Check(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), raw, sql); };
-  exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-       "CREATE TABLE airports(pos INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE, ident TEXT COLLATE NOCASE,"
-       " city TEXT, state TEXT, country TEXT COLLATE NOCASE, region TEXT, entry INTEGER);"
-       "BEGIN");
+  exec(
+      "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+      "CREATE TABLE airports(pos INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE, ident TEXT COLLATE NOCASE,"
+      " city TEXT, state TEXT, country TEXT COLLATE NOCASE, region TEXT, entry INTEGER);"
+      "BEGIN");
   sqlite3_stmt* insert = nullptr;
   Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert, nullptr),
         raw, "insert");
@@ -199,11 +200,12 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
   // Each index holds every column a question prints, so no question reads the
   // table itself; the table position (the rowid) right after the key orders
   // equal names, so rows come out in the index's order with no sort.
-  exec("COMMIT;"
-       "CREATE INDEX airports_name ON airports(name, pos, ident, city, state, country, region, entry);"
-       "CREATE INDEX airports_ident ON airports(ident, pos, name, city, state, country, region, entry);"
-       "CREATE INDEX airports_country ON airports(country, name, pos, ident, city, state, region, entry);"
-       "ANALYZE;");
+  exec(
+      "COMMIT;"
+      "CREATE INDEX airports_name ON airports(name, pos, ident, city, state, country, region, entry);"
+      "CREATE INDEX airports_ident ON airports(ident, pos, name, city, state, country, region, entry);"
+      "CREATE INDEX airports_country ON airports(country, name, pos, ident, city, state, region, entry);"
+      "ANALYZE;");
 }
 
 std::string NoCasePrefixEnd(const std::string& prefix) {

@@ -200,10 +200,9 @@ void BM_Sqlite(benchmark::State& state, const DataSet* s, Question q) {
 // The range of `keys` (sorted by `text`) whose text begins with `prefix`.
 template <typename Text>
 std::pair<size_t, size_t> PrefixRange(const std::vector<uint32_t>& keys, const std::string& prefix, Text text) {
-  const auto lo = std::partition_point(keys.begin(), keys.end(),
-                                       [&](uint32_t a) { return ComparePrefix(text(a), prefix) < 0; });
-  const auto hi =
-      std::partition_point(lo, keys.end(), [&](uint32_t a) { return ComparePrefix(text(a), prefix) == 0; });
+  const auto lo =
+      std::partition_point(keys.begin(), keys.end(), [&](uint32_t a) { return ComparePrefix(text(a), prefix) < 0; });
+  const auto hi = std::partition_point(lo, keys.end(), [&](uint32_t a) { return ComparePrefix(text(a), prefix) == 0; });
   return {size_t(lo - keys.begin()), size_t(hi - keys.begin())};
 }
 
@@ -240,8 +239,8 @@ void BM_Floor(benchmark::State& state, const DataSet* s, Question q) {
         auto countryOf = [idx](uint32_t a) { return EntryParent(idx, EntryParent(idx, EntryParent(idx, a))); };
         const auto lo = std::partition_point(s->byCountryName.begin(), s->byCountryName.end(),
                                              [&](uint32_t a) { return countryOf(a) < s->country; });
-        const auto hi = std::partition_point(lo, s->byCountryName.end(),
-                                             [&](uint32_t a) { return countryOf(a) == s->country; });
+        const auto hi =
+            std::partition_point(lo, s->byCountryName.end(), [&](uint32_t a) { return countryOf(a) == s->country; });
         cells(&*lo, &*lo + (hi - lo));
         break;
       }
@@ -303,8 +302,8 @@ int main(int argc, char** argv) {
     DataSets()[n] = std::make_unique<DataSet>(n);
     const DataSet* s = DataSets()[n].get();
     const std::string size = "/" + std::to_string(n);
-    for (Question q : {Question::kEverything, Question::kNameSan, Question::kIdK, Question::kCountry,
-                       Question::kAllById}) {
+    for (Question q :
+         {Question::kEverything, Question::kNameSan, Question::kIdK, Question::kCountry, Question::kAllById}) {
       const std::string name = QuestionName(q);
       benchmark::RegisterBenchmark((name + "/core" + size).c_str(), BM_Core, s, q)->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark((name + "/sqlite" + size).c_str(), BM_Sqlite, s, q)->Unit(benchmark::kMicrosecond);

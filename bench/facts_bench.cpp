@@ -73,8 +73,8 @@ struct World {
   // class; the R*Tree and the B-tree index over the positions.
   void BuildDatabase() {
     sqlite3_open(":memory:", &db);
-    sqlite3_create_function(db, "distance_nm", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlDistanceNm,
-                            nullptr, nullptr);
+    sqlite3_create_function(db, "distance_nm", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlDistanceNm, nullptr,
+                            nullptr);
     Exec(db,
          "CREATE TABLE regions(id INTEGER PRIMARY KEY, name TEXT);"
          "CREATE TABLE countries(id INTEGER PRIMARY KEY, name TEXT, region INTEGER);"
@@ -272,8 +272,8 @@ void Core(benchmark::State& state, const World& w) {
 // filter over the whole airport table at every run, thirty times slower.
 void Sqlite(benchmark::State& state, const World& w, bool rtree) {
   const LatitudeBand band = LatitudeBandAround(w.ksea, kRadiusNm);
-  const double lonSpan = (band.maxLatDeg - w.ksea.latDeg) / std::cos(std::max(std::fabs(band.minLatDeg),
-                                                                             std::fabs(band.maxLatDeg)) * M_PI / 180);
+  const double lonSpan = (band.maxLatDeg - w.ksea.latDeg) /
+                         std::cos(std::max(std::fabs(band.minLatDeg), std::fabs(band.maxLatDeg)) * M_PI / 180);
   const std::string joins =
       "JOIN cities c ON c.id = a.city JOIN states t ON t.id = c.state JOIN countries k ON k.id = t.country "
       "JOIN regions r ON r.id = k.region ";

@@ -74,8 +74,10 @@ std::optional<FactsOptions> ParseFactsOptions(const FactsOptionText& text, std::
   for (const std::string& name : text.services) {
     const std::optional<FrequencyService> s = ServiceByKeyword(name);
     if (!s) {
-      *problem = "--service takes atis, multicom, unicom, ctaf, ground, tower, clearance, approach, departure, "
-                 "center, fss or awos, not '" + name + "'";
+      *problem =
+          "--service takes atis, multicom, unicom, ctaf, ground, tower, clearance, approach, departure, "
+          "center, fss or awos, not '" +
+          name + "'";
       return std::nullopt;
     }
     o.filter.services |= ServiceBit(*s);

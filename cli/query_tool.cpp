@@ -15,9 +15,9 @@
 #include "facility/facility_report.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "platform/last_error.h"
 #include "platform/mapped_file.h"
 #include "platform/open_file.h"
-#include "platform/last_error.h"
 #include "platform/windows1252.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/scenery_library.h"
@@ -45,16 +45,17 @@ struct Options {
   }
 };
 
-const std::set<std::string> kValueOptions = {"sim",  "name", "id",   "region", "country", "state",
-                                             "city", "sort", "format", "entry", "near", "radius",
-                                             "min-runway", "surface", "service"};
+const std::set<std::string> kValueOptions = {"sim",   "name",   "id",         "region",  "country",
+                                             "state", "city",   "sort",       "format",  "entry",
+                                             "near",  "radius", "min-runway", "surface", "service"};
 const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version", "ils", "words"};
 
 // The options each command takes besides --sim.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"sims", {}},
-    {"search", {"name", "id", "region", "country", "state", "city", "sort", "descending", "format", "near", "radius",
-                "min-runway", "surface", "service", "ils", "words"}},
+    {"search",
+     {"name", "id", "region", "country", "state", "city", "sort", "descending", "format", "near", "radius",
+      "min-runway", "surface", "service", "ils", "words"}},
     {"report", {"id", "entry", "crlf"}},
     {"properties", {"id", "entry"}},
 };
@@ -390,8 +391,7 @@ std::string GuidText(const uint32_t guid[4], const char* open, const char* close
   return text;
 }
 
-int RunAirportCommand(const Options& o, const SimInstall* sims, int row, CommandOutput* out,
-                      std::string* err) {
+int RunAirportCommand(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
   const bool report = o.command == "report";
   const std::string& folder = *SimPath(sims, row);
   FacilityIndex index;
@@ -408,7 +408,8 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
   const AirportFileRef ref = ReadAirportFileRef(index.indexFile.get(), airport);
   const char* fileName = FindSceneryFileName(catalogue, ref.fileGuid);
   if (!fileName && report) {
-    *err += TerminalLines(ErrorMessage(LastError(), "Cannot get file name for " + GuidText(ref.fileGuid, "GUID<", ">.")));
+    *err +=
+        TerminalLines(ErrorMessage(LastError(), "Cannot get file name for " + GuidText(ref.fileGuid, "GUID<", ">.")));
     return kExitNothingFound;
   }
   // The properties show the placeholder name for a GUID no catalogue knows.
@@ -546,8 +547,7 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
   const auto allowed = kCommandOptions.find(o.command);
   if (allowed == kCommandOptions.end()) return UsageError(err, "unknown command '" + o.command + "'");
   for (const auto& [name, value] : o.values)
-    if (name != "sim" && !allowed->second.count(name))
-      return UsageError(err, o.command + " takes no option --" + name);
+    if (name != "sim" && !allowed->second.count(name)) return UsageError(err, o.command + " takes no option --" + name);
   for (const std::string& name : o.flags)
     if (!allowed->second.count(name)) return UsageError(err, o.command + " takes no option --" + name);
   if (const std::string* sim = o.value("sim")) {
@@ -564,13 +564,12 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
     if (!ParseFactsOptions(FactsText(o), &problem)) return UsageError(err, problem);
   }
   if (o.command == "report" || o.command == "properties") {
-    if (o.has("id") == o.has("entry"))
-      return UsageError(err, o.command + " takes either --id IDENT or --entry OFFSET");
+    if (o.has("id") == o.has("entry")) return UsageError(err, o.command + " takes either --id IDENT or --entry OFFSET");
     if (const std::string* ident = o.value("id"); ident && ident->empty())
       return UsageError(err, "--id needs an identifier");
     if (o.has("entry") && !ParseOffset(*o.value("entry")))
-      return UsageError(err, "--entry takes an INDEX_FILE offset in decimal or 0x-hexadecimal, not '" +
-                                 *o.value("entry") + "'");
+      return UsageError(
+          err, "--entry takes an INDEX_FILE offset in decimal or 0x-hexadecimal, not '" + *o.value("entry") + "'");
   }
 
   if (o.command == "sims") return RunSims(out, err);

@@ -11,9 +11,9 @@ namespace wexo::cli {
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 2;          // bad command line
-inline constexpr int kExitNothingFound = 3;   // no simulator, airport, row or scenery file name
-inline constexpr int kExitUnreadable = 4;     // an index or scenery file cannot be read
+inline constexpr int kExitUsage = 2;         // bad command line
+inline constexpr int kExitNothingFound = 3;  // no simulator, airport, row or scenery file name
+inline constexpr int kExitUnreadable = 4;    // an index or scenery file cannot be read
 
 // The text of --help.
 std::string HelpText();

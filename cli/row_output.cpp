@@ -5,8 +5,7 @@
 namespace wexo::cli {
 namespace {
 
-constexpr const char* kHeadings[] = {"Airport Name",   "ID",     "City", "State/Prov.",
-                                     "Country/Region", "Global", "Entry"};
+constexpr const char* kHeadings[] = {"Airport Name", "ID", "City", "State/Prov.", "Country/Region", "Global", "Entry"};
 constexpr const char* kJsonKeys[] = {"name", "id", "city", "state", "country", "region"};
 
 std::string DistanceText(double nm) {
@@ -76,8 +75,7 @@ void RowWriter::Begin(std::string& out) {
   out += '\n';
 }
 
-void RowWriter::Row(std::string& out, const std::array<std::string, 6>& cells, uint32_t entry,
-                    const RowPlace& place) {
+void RowWriter::Row(std::string& out, const std::array<std::string, 6>& cells, uint32_t entry, const RowPlace& place) {
   if (m_format == RowFormat::kJson) {
     out += m_rows == 0 ? "[\n" : ",\n";
     out += "  {";

@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "controls/dialog_units.h"
 #include "controls/XSysLink.h"
+#include "controls/dialog_units.h"
 #include "controls/resources.h"
 #include "ui_CAboutDlg.h"
 #include "wexo_version.h"

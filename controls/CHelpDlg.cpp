@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "controls/CAboutDlg.h"
-#include "controls/dialog_units.h"
 #include "controls/LimitedTextEdit.h"
+#include "controls/dialog_units.h"
 #include "controls/resources.h"
 #include "controls/windows1252_text.h"
 #include "ui_CHelpDlg.h"
@@ -81,8 +81,7 @@ bool CHelpDlg::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Drop:
         if (event->type() == QEvent::MouseButtonPress) OnHelpEditSetFocus();
         return true;
-      default:
-        break;
+      default: break;
     }
   }
   return QDialog::eventFilter(watched, event);

@@ -208,8 +208,7 @@ void XFlatComboBox::PaintControl(QPainter& painter) const {
   const int cx = button.left() + button.width() / 2 + shift;
   const int top = button.top() + (button.height() - 4) / 2 + shift;
   auto arrow = [&](int dx, int dy, const QColor& colour) {
-    for (int row = 0; row < 4; ++row)
-      painter.fillRect(cx - 3 + row + dx, top + row + dy, 7 - 2 * row, 1, colour);
+    for (int row = 0; row < 4; ++row) painter.fillRect(cx - 3 + row + dx, top + row + dy, 7 - 2 * row, 1, colour);
   };
   if (enabled) {
     arrow(0, 0, p.color(QPalette::Active, QPalette::ButtonText));
@@ -235,11 +234,7 @@ void XFlatComboBox::PaintFrames(QPainter& painter, const PendingFrame& frame) co
       Draw3dRect(painter, w - 1 - t, 2, w - 3, h - 2, m_clrHighlight, m_clrHighlight);
       Draw3dRect(painter, w - 2 - t, 2, w - 3, h - 2, m_clrHighlight, m_clrHighlight);
       break;
-    case FrameRaised:
-      Draw3dRect(painter, w - 1 - t, 2, w - 3, h - 2, m_clrHighlight, m_clrShadow);
-      break;
-    case FramePressed:
-      Draw3dRect(painter, w - t, 3, w - 2, h - 1, m_clrShadow, m_clrHighlight);
-      break;
+    case FrameRaised: Draw3dRect(painter, w - 1 - t, 2, w - 3, h - 2, m_clrHighlight, m_clrShadow); break;
+    case FramePressed: Draw3dRect(painter, w - t, 3, w - 2, h - 1, m_clrShadow, m_clrHighlight); break;
   }
 }

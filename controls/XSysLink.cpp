@@ -26,8 +26,7 @@ bool OpenUrl(const QUrl& url) {
 
 }  // namespace
 
-XSysLink::XSysLink(QWidget* parent)
-    : QLabel(parent), m_linkColour(0, 0, 255), m_visitedColour(128, 0, 128) {
+XSysLink::XSysLink(QWidget* parent) : QLabel(parent), m_linkColour(0, 0, 255), m_visitedColour(128, 0, 128) {
   setCursor(wexo::ui::HandCursor());
   setTextFormat(Qt::PlainText);
   setFocusPolicy(Qt::NoFocus);

@@ -107,8 +107,8 @@ void ApplyDialogUnits(QWidget* dialog) {
     if (!du.isValid()) continue;
     QRect px = DialogUnitsToPixels(du.toRect(), units);
     if (qobject_cast<QComboBox*>(child)) px.setHeight(child->sizeHint().height());
-    if (auto* label = qobject_cast<QLabel*>(child); label && !label->wordWrap() &&
-                                                    !(label->alignment() & Qt::AlignRight))
+    if (auto* label = qobject_cast<QLabel*>(child);
+        label && !label->wordWrap() && !(label->alignment() & Qt::AlignRight))
       px.setWidth(qMax(px.width(), label->sizeHint().width()));
     child->setGeometry(px);
     const QVariant anchor = child->property("anchor");

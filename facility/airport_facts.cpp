@@ -59,16 +59,16 @@ struct GuidHash {
 
 uint8_t SurfaceClassOf(uint32_t surfaceCode) {
   switch (surfaceCode) {
-    case 2:   // Cement
-    case 3:   // Asphalt
-    case 6:   // Oil Treated
+    case 2:  // Cement
+    case 3:  // Asphalt
+    case 6:  // Oil Treated
       return kSurfaceHard;
-    case 1:   // Dirt
-    case 4:   // Grass
-    case 5:   // Gravel
-    case 7:   // Mats: laid on a prepared field, not a paved one
-    case 8:   // Snow
-    case 9:   // Coral
+    case 1:  // Dirt
+    case 4:  // Grass
+    case 5:  // Gravel
+    case 7:  // Mats: laid on a prepared field, not a paved one
+    case 8:  // Snow
+    case 9:  // Coral
       return kSurfaceSoft;
     case 10:  // Water
       return kSurfaceWater;
@@ -177,7 +177,7 @@ AirportFactsTable::AirportFactsTable(std::vector<AirportFacts> facts) : m_facts(
 }
 
 std::pair<const uint32_t*, const uint32_t*> AirportFactsTable::PositionsInLatitudes(double minLatDeg,
-                                                                                   double maxLatDeg) const {
+                                                                                    double maxLatDeg) const {
   const auto first = std::lower_bound(m_byLatitude.begin(), m_byLatitude.end(), minLatDeg,
                                       [this](uint32_t pos, double lat) { return m_facts[pos].latDeg < lat; });
   const auto last = std::upper_bound(first, m_byLatitude.end(), maxLatDeg,
@@ -202,7 +202,8 @@ size_t AirportFactsTable::KnownCount() const {
   return size_t(std::count_if(m_facts.begin(), m_facts.end(), [](const AirportFacts& f) { return f.known(); }));
 }
 
-FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue, const std::string& simFolder) {
+FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue,
+                            const std::string& simFolder) {
   FactsReadPlan plan;
   const MappedFile* str = index.strIndex.get();
   const MappedFile* idx = index.indexFile.get();

@@ -107,7 +107,8 @@ struct FactsReadPlan {
 // in the scenery catalogue once. Airports whose GUID the catalogue does not
 // know, whose path would not fit, or whose record offset is 0 are left out
 // (they get no facts).
-FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue, const std::string& simFolder);
+FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue,
+                            const std::string& simFolder);
 
 // Called now and then with the number of airports read so far and the total.
 using FactsProgress = std::function<void(size_t done, size_t total)>;

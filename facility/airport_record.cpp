@@ -266,20 +266,17 @@ std::optional<FrequencyFields> ReadFrequency(const RecordView& record, const Sub
 std::optional<RunwayFields> ReadRunway(const RecordView& record, const SubRecord& sub) {
   const uint8_t* p = TypedBytes(record, sub, kRunwayRecordType);
   if (!p) return std::nullopt;
-  return RunwayFields{ReadU32(p + offsetof(RunwayRecordLayout, angle)),
-                      ReadI32(p + offsetof(RunwayRecordLayout, length)),
-                      ReadU32(p + offsetof(RunwayRecordLayout, designatorCode)),
-                      ReadI32(p + offsetof(RunwayRecordLayout, number)),
-                      ReadU32(p + offsetof(RunwayRecordLayout, surfaceCode))};
+  return RunwayFields{
+      ReadU32(p + offsetof(RunwayRecordLayout, angle)), ReadI32(p + offsetof(RunwayRecordLayout, length)),
+      ReadU32(p + offsetof(RunwayRecordLayout, designatorCode)), ReadI32(p + offsetof(RunwayRecordLayout, number)),
+      ReadU32(p + offsetof(RunwayRecordLayout, surfaceCode))};
 }
 
 std::optional<IlsFields> ReadIls(const RecordView& record, const SubRecord& sub) {
   const uint8_t* p = TypedBytes(record, sub, kIlsRecordType);
   if (!p) return std::nullopt;
-  return IlsFields{ReadU32(p + offsetof(IlsRecordLayout, heading)),
-                   ReadU32(p + offsetof(IlsRecordLayout, frequency)),
-                   ReadU32(p + offsetof(IlsRecordLayout, kind)),
-                   ReadU32(p + offsetof(IlsRecordLayout, endFlags)),
+  return IlsFields{ReadU32(p + offsetof(IlsRecordLayout, heading)), ReadU32(p + offsetof(IlsRecordLayout, frequency)),
+                   ReadU32(p + offsetof(IlsRecordLayout, kind)), ReadU32(p + offsetof(IlsRecordLayout, endFlags)),
                    PaddedText(p + offsetof(IlsRecordLayout, ident), sizeof(IlsRecordLayout::ident))};
 }
 
@@ -287,26 +284,23 @@ namespace {
 
 // Element `index` of an array of `elementSize`-byte elements, when the array
 // is of that size and the element lies inside the file.
-const uint8_t* ElementAt(const RecordView& record, const EntryArray& array, uint32_t elementSize,
-                         uint32_t index) {
+const uint8_t* ElementAt(const RecordView& record, const EntryArray& array, uint32_t elementSize, uint32_t index) {
   if (array.elementSize != elementSize || index >= array.count) return nullptr;
   if (!BytesAt(record.base, record.size, array.offset, sizeof(EntryArrayLayout))) return nullptr;
-  return BytesAt(record.base, record.size,
-                 array.offset + sizeof(EntryArrayLayout) + uint64_t(index) * elementSize, elementSize);
+  return BytesAt(record.base, record.size, array.offset + sizeof(EntryArrayLayout) + uint64_t(index) * elementSize,
+                 elementSize);
 }
 
 }  // namespace
 
-std::optional<ParkingFields> ReadParkingEntry(const RecordView& record, const EntryArray& array,
-                                              uint32_t index) {
+std::optional<ParkingFields> ReadParkingEntry(const RecordView& record, const EntryArray& array, uint32_t index) {
   const uint8_t* p = ElementAt(record, array, kParkingEntrySize, index);
   if (!p) return std::nullopt;
   const uint32_t word = ReadU32(p + offsetof(ParkingEntryLayout, packed));
   return ParkingFields{word & 0x7F, (word >> 7) & 0x1FFF, (word >> 20) & 0x3F};
 }
 
-std::optional<std::string_view> ReadTaxiwayName(const RecordView& record, const EntryArray& array,
-                                                uint32_t index) {
+std::optional<std::string_view> ReadTaxiwayName(const RecordView& record, const EntryArray& array, uint32_t index) {
   const uint8_t* p = ElementAt(record, array, kTaxiwayNameEntrySize, index);
   if (!p) return std::nullopt;
   if (p[0] == ' ') return std::string_view();

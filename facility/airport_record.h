@@ -323,8 +323,7 @@ std::optional<IlsFields> ReadIls(const RecordView& record, const SubRecord& sub)
 std::optional<ParkingFields> ReadParkingEntry(const RecordView& record, const EntryArray& array, uint32_t index);
 // Element `index` of an array of 8-byte TaxiwayNameEntry elements: up to 8
 // characters ending at the first NUL (an empty or space-led name has none).
-std::optional<std::string_view> ReadTaxiwayName(const RecordView& record, const EntryArray& array,
-                                                uint32_t index);
+std::optional<std::string_view> ReadTaxiwayName(const RecordView& record, const EntryArray& array, uint32_t index);
 
 // ---------------------------------------------------------------------------
 // Decoders.

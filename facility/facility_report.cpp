@@ -66,26 +66,25 @@ struct FrequencyServiceRow {
 };
 
 constexpr FrequencyServiceRow kFrequencyServices[kFrequencyServiceCount] = {
-    {1, 1, "ATIS Frequency"},     {7, 7, "Clearance Delivery"},  {4, 4, "CTAF Frequency"},
-    {5, 5, "Ground Frequency"},   {6, 6, "Tower Frequency"},     {9, 9, "Departure Frequency"},
-    {8, 8, "Approach Frequency"}, {10, 10, "Center Frequency"},  {11, 11, "FSS Frequency"},
-    {2, 2, "MULTICOM Frequency"}, {3, 3, "UNICOM Frequency"},    {12, 13, "AWOS Frequency"},
+    {1, 1, "ATIS Frequency"},     {7, 7, "Clearance Delivery"}, {4, 4, "CTAF Frequency"},
+    {5, 5, "Ground Frequency"},   {6, 6, "Tower Frequency"},    {9, 9, "Departure Frequency"},
+    {8, 8, "Approach Frequency"}, {10, 10, "Center Frequency"}, {11, 11, "FSS Frequency"},
+    {2, 2, "MULTICOM Frequency"}, {3, 3, "UNICOM Frequency"},   {12, 13, "AWOS Frequency"},
 };
 
-constexpr const char* kSurfaceNames[] = {"Unknown", "Dirt", "Cement", "Asphalt", "Grass", "Gravel",
-                                         "Oil Treated", "Mats", "Snow", "Coral", "Water"};
+constexpr const char* kSurfaceNames[] = {"Unknown",     "Dirt", "Cement", "Asphalt", "Grass", "Gravel",
+                                         "Oil Treated", "Mats", "Snow",   "Coral",   "Water"};
 
-constexpr const char* kParkingTypeNames[] = {
-    "TYPE UNKNOWN", "RAMP GA",         "RAMP GA SMALL", "RAMP GA MEDIUM", "RAMP GA LARGE", "RAMP CARGO",
-    "RAMP MIL CARGO", "RAMP MIL COMBAT", "GATE SMALL", "GATE MEDIUM",    "GATE HEAVY",    "DOCK GA"};
+constexpr const char* kParkingTypeNames[] = {"TYPE UNKNOWN",  "RAMP GA",     "RAMP GA SMALL",  "RAMP GA MEDIUM",
+                                             "RAMP GA LARGE", "RAMP CARGO",  "RAMP MIL CARGO", "RAMP MIL COMBAT",
+                                             "GATE SMALL",    "GATE MEDIUM", "GATE HEAVY",     "DOCK GA"};
 
 constexpr const char* kParkingNamePrefixes[] = {
-    "PARKING NONE", "PARKING", "N PARKING", "NE PARKING", "E PARKING", "SE PARKING", "S PARKING",
-    "SW PARKING",   "W PARKING", "NW PARKING", "GATE",    "DOCK",      "GATE A",     "GATE B",
-    "GATE C",       "GATE D",  "GATE E",    "GATE F",    "GATE G",    "GATE H",     "GATE I",
-    "GATE J",       "GATE K",  "GATE L",    "GATE M",    "GATE N",    "GATE O",     "GATE P",
-    "GATE Q",       "GATE R",  "GATE S",    "GATE T",    "GATE U",    "GATE V",     "GATE W",
-    "GATE X",       "GATE Y",  "GATE Z"};
+    "PARKING NONE", "PARKING",    "N PARKING", "NE PARKING", "E PARKING", "SE PARKING", "S PARKING", "SW PARKING",
+    "W PARKING",    "NW PARKING", "GATE",      "DOCK",       "GATE A",    "GATE B",     "GATE C",    "GATE D",
+    "GATE E",       "GATE F",     "GATE G",    "GATE H",     "GATE I",    "GATE J",     "GATE K",    "GATE L",
+    "GATE M",       "GATE N",     "GATE O",    "GATE P",     "GATE Q",    "GATE R",     "GATE S",    "GATE T",
+    "GATE U",       "GATE V",     "GATE W",    "GATE X",     "GATE Y",    "GATE Z"};
 
 // Codes above this name the prefix without a space before the number.
 constexpr uint32_t kLastSpacedParkingName = 11;
@@ -98,8 +97,7 @@ const char* TableText(const char* const (&table)[N], uint32_t code, const char* 
 // Latitudes and longitudes share one shape: a hemisphere letter, whole
 // degrees, minutes and seconds; the seconds are rounded on their own and never
 // carry into the minutes.
-bool HemisphereText(double degrees, char positive, char negative, bool threeDigitDegrees, char* buffer,
-                    size_t size) {
+bool HemisphereText(double degrees, char positive, char negative, bool threeDigitDegrees, char* buffer, size_t size) {
   if (!std::isfinite(degrees) || std::fabs(degrees) >= 2147483648.0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -150,13 +148,9 @@ const char* ReciprocalDesignatorLetter(uint32_t designatorCode) {
 
 const char* SurfaceName(uint32_t surfaceCode) { return TableText(kSurfaceNames, surfaceCode, "***"); }
 
-const char* ParkingTypeName(uint32_t parkingType) {
-  return TableText(kParkingTypeNames, parkingType, "UNKNOWN");
-}
+const char* ParkingTypeName(uint32_t parkingType) { return TableText(kParkingTypeNames, parkingType, "UNKNOWN"); }
 
-const char* ParkingNamePrefix(uint32_t parkingName) {
-  return TableText(kParkingNamePrefixes, parkingName, "UNKNOWN");
-}
+const char* ParkingNamePrefix(uint32_t parkingName) { return TableText(kParkingNamePrefixes, parkingName, "UNKNOWN"); }
 
 // ---------------------------------------------------------------------------
 // Position texts.
@@ -306,8 +300,8 @@ int FormatRunwayTable(const RecordView& record, char* buffer, size_t size) {
     text.Line("%-6s     %6d  %-12s %-8s  %-9s  %s", primaryEnd, runway->length, surface, primary.ident,
               primary.frequency, primary.heading);
     if (runway->designatorCode != 4)
-      text.Line("%-6s     %6d  %-12s %-8s  %-9s  %s", reciprocalEnd, runway->length, surface,
-                reciprocal.ident, reciprocal.frequency, reciprocal.heading);
+      text.Line("%-6s     %6d  %-12s %-8s  %-9s  %s", reciprocalEnd, runway->length, surface, reciprocal.ident,
+                reciprocal.frequency, reciprocal.heading);
   }
   return 1;
 }

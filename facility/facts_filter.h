@@ -38,7 +38,7 @@ struct Placement {
 std::optional<Placement> PlaceFrom(const GeoPoint& near, const AirportFacts* facts);
 
 struct FactsQuery {
-  AirportQuery base;  // name, identifier and region/country/state/city
+  AirportQuery base;   // name, identifier and region/country/state/city
   bool words = false;  // the name holds words to find anywhere in the name
   FactsFilter facts;
 };

@@ -53,8 +53,11 @@ int main(int argc, char** argv) {
   AirportRecordSpec aids;
   aids.ident = "AIDS";
   AirportRecordSpec::Runway r{9, 1, 8000, 3, 90, {}};
-  r.ils = {{109.1, 90, "IAAA", true, 5}, {109.3, 90, "IBBB", true, 4, 0u}, {109.5, 270, "ICCC", false},
-           {109.7, 90, "IDDD", true, 3}, {109.9, 90, "IEEE", true}};
+  r.ils = {{109.1, 90, "IAAA", true, 5},
+           {109.3, 90, "IBBB", true, 4, 0u},
+           {109.5, 270, "ICCC", false},
+           {109.7, 90, "IDDD", true, 3},
+           {109.9, 90, "IEEE", true}};
   aids.runways = {r, {18, 3, 5000, 11, 180, {}}};
   wexo::formats::WriteFileBytes(dir + "/landing_aids", wexo::formats::SceneryFileBytes({aids}, &offsets));
 

@@ -53,7 +53,10 @@ std::vector<AirportQuery> QuestionsFor(const FacilityIndex& index, uint32_t salt
       case 1: q.filters.city = city; break;
       case 2: q.filters.state = EntryParent(idx, city); break;
       case 3: q.filters.region = EntryParent(idx, EntryParent(idx, EntryParent(idx, city))); break;
-      case 4: q.filters.country = EntryParent(idx, EntryParent(idx, city)); q.filters.city = city; break;
+      case 4:
+        q.filters.country = EntryParent(idx, EntryParent(idx, city));
+        q.filters.city = city;
+        break;
       default: break;
     }
     questions.push_back(q);
@@ -108,8 +111,19 @@ struct WrittenPair {
 };
 
 WrittenPair WritePair(std::mt19937& random) {
-  static const char* const kNames[] = {"Alpha", "ALPHA", "alpha field", "Saint-Pierre A", "SAINT-PIERRE B", "b",
-                                       "\xC9" "cole", "\xE9" "cole", "_x", "Zulu", ""};
+  static const char* const kNames[] = {"Alpha",
+                                       "ALPHA",
+                                       "alpha field",
+                                       "Saint-Pierre A",
+                                       "SAINT-PIERRE B",
+                                       "b",
+                                       "\xC9"
+                                       "cole",
+                                       "\xE9"
+                                       "cole",
+                                       "_x",
+                                       "Zulu",
+                                       ""};
   static const char* const kIdents[] = {"K1", "k1", "K10", "", "E\xE9", "LFPG", "A"};
   auto pick = [&](size_t n) { return size_t(random() % n); };
   auto name = [&]() -> std::string {
@@ -146,11 +160,11 @@ WrittenPair WritePair(std::mt19937& random) {
     const size_t element = 24 + 4 * pick(elements());
     const uint32_t other = ReadU32(pair.str.data() + 24 + 4 * pick(elements()));
     switch (pick(6)) {
-      case 0: put32(pair.str, element, other); break;                              // listed twice
-      case 1: put32(pair.index, ReadU32(pair.str.data() + element), other); break;  // parent of another kind
+      case 0: put32(pair.str, element, other); break;                                   // listed twice
+      case 1: put32(pair.index, ReadU32(pair.str.data() + element), other); break;      // parent of another kind
       case 2: put32(pair.index, ReadU32(pair.str.data() + element) + 4, other); break;  // identifier link
       case 3: put32(pair.index, ReadU32(pair.str.data() + element) + 24, uint32_t(random())); break;  // nameLength
-      case 4: put32(pair.str, 4 * pick(6), uint32_t(24 + 4 * pick(elements() + 2))); break;  // table offset
+      case 4: put32(pair.str, 4 * pick(6), uint32_t(24 + 4 * pick(elements() + 2))); break;           // table offset
       case 5: pair.index.resize(pick(pair.index.size() + 1)); break;
     }
   }

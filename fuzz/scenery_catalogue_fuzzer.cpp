@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // GUIDs taken from the file itself, and the GUID of no file.
     for (size_t at = 0; RangeInside(size, at, 16) && at < 128; at += 4) {
-      const uint32_t guid[4] = {ReadU32(file + at), ReadU32(file + at + 4),
-                                ReadU32(file + at + 8), ReadU32(file + at + 12)};
+      const uint32_t guid[4] = {ReadU32(file + at), ReadU32(file + at + 4), ReadU32(file + at + 8),
+                                ReadU32(file + at + 12)};
       Lookup(cat, guid);
     }
     const uint32_t zero[4] = {0, 0, 0, 0};

@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ReadSceneryLibrary(catalogue, kCatalogueKind22, "C:\\Sim", "Scenery.cfg") == 1);
   Check(CatalogueCount(catalogue) <= kCatalogueCapacity);
   const uint32_t world[4] = {1, 2, 3, 4};
-  if (const char* name = FindSceneryFileName(catalogue, world)) Check(std::string_view(name) == "Scenery\\World\\scenery\\a");
+  if (const char* name = FindSceneryFileName(catalogue, world))
+    Check(std::string_view(name) == "Scenery\\World\\scenery\\a");
 
   // The same text parsed in memory: every area's value and folder within
   // their limits.

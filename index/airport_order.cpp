@@ -51,7 +51,8 @@ bool AirportOrder::IdentRanks(const std::vector<uint32_t>& rows, std::vector<uin
   // offsets, instead of a search per row.
   std::vector<uint64_t> byOffset(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) byOffset[i] = uint64_t(rows[i]) << 32 | i;
-  RadixSort(byOffset, [](uint64_t r) { return r >> 32; }, 32);
+  RadixSort(
+      byOffset, [](uint64_t r) { return r >> 32; }, 32);
   size_t k = 0;
   for (uint64_t r : byOffset) {
     const uint32_t offset = uint32_t(r >> 32);
@@ -81,7 +82,8 @@ struct Keyed {
 template <typename TextOf>
 void SortByText(std::vector<Keyed>& keyed, const std::vector<uint64_t>& nextKeys, const TextOf& textOf) {
   // Made in table order; the stable passes keep equal keys so.
-  RadixSort(keyed, [](const Keyed& k) { return k.key; }, 64);
+  RadixSort(
+      keyed, [](const Keyed& k) { return k.key; }, 64);
   for (size_t begin = 0; begin < keyed.size();) {
     size_t end = begin + 1;
     while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;

@@ -54,8 +54,8 @@ AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const Airpo
     const uint32_t state = EntryParent(idx, city);
     const uint32_t country = EntryParent(idx, state);
     const uint32_t region = EntryParent(idx, country);
-    if (!RegionFilterAccepts(f, region) || !CountryFilterAccepts(f, country) ||
-        !StateFilterAccepts(f, state) || !CityFilterAccepts(f, city))
+    if (!RegionFilterAccepts(f, region) || !CountryFilterAccepts(f, country) || !StateFilterAccepts(f, state) ||
+        !CityFilterAccepts(f, city))
       continue;
     result.rows.push_back(airport);
     if (progress && i % 50 == 0) progress(Format("(%d of %d)", i, result.tableCount));
@@ -84,8 +84,7 @@ std::pair<size_t, size_t> PrefixRange(const std::vector<uint32_t>& order, const 
     }
     return 0;
   };
-  const auto begin = std::partition_point(order.begin(), order.end(),
-                                          [&](uint32_t e) { return comparePrefix(e) < 0; });
+  const auto begin = std::partition_point(order.begin(), order.end(), [&](uint32_t e) { return comparePrefix(e) < 0; });
   const auto end = std::partition_point(begin, order.end(), [&](uint32_t e) { return comparePrefix(e) == 0; });
   return {size_t(begin - order.begin()), size_t(end - order.begin())};
 }
@@ -192,7 +191,7 @@ AirportRowCells ReadAirportRow(const FacilityIndex& index, uint32_t airport) {
   const uint32_t country = EntryParent(idx, state);
   const uint32_t region = EntryParent(idx, country);
   return {EntryName(idx, airport), AirportIdentText(idx, airport), EntryName(idx, city),
-          EntryName(idx, state),   EntryName(idx, country),          EntryName(idx, region)};
+          EntryName(idx, state),   EntryName(idx, country),        EntryName(idx, region)};
 }
 
 const char* AirportRowCell(const FacilityIndex& index, uint32_t airport, int column) {
@@ -208,8 +207,7 @@ const char* AirportRowCell(const FacilityIndex& index, uint32_t airport, int col
 }
 
 const char* FilterProgressText(FilterLevel level) {
-  static const char* const kTexts[] = {"Loading regions", "Loading countries", "Loading states",
-                                       "Loading cities"};
+  static const char* const kTexts[] = {"Loading regions", "Loading countries", "Loading states", "Loading cities"};
   return kTexts[int(level)];
 }
 
@@ -274,9 +272,8 @@ int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int c
 
 void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending) {
   if (column != 0 && column != 1) return;  // every pair compares equal: a stable sort changes nothing
-  std::stable_sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
-    return CompareResultRows(indexFile, a, b, column, ascending) < 0;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](uint32_t a, uint32_t b) { return CompareResultRows(indexFile, a, b, column, ascending) < 0; });
 }
 
 namespace {

@@ -127,8 +127,7 @@ void FacilityIndex::reset() {
   m_order = {};
 }
 
-int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFilePtr strIndex,
-                         IndexProblem* problem) {
+int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFilePtr strIndex, IndexProblem* problem) {
   index.reset();
   std::vector<uint64_t> airportsByOffset;
   if (!ValidatePair(indexFile.get(), strIndex.get(), problem, &airportsByOffset)) return 0;
@@ -175,11 +174,10 @@ int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::strin
     const std::string& path = problem.file == "STR_INDEX" ? strPath : indexPath;
     if (message) {
       char where[64];
-      std::snprintf(where, sizeof where, " at offset 0x%08llX (%llu)",
-                    static_cast<unsigned long long>(problem.offset),
+      std::snprintf(where, sizeof where, " at offset 0x%08llX (%llu)", static_cast<unsigned long long>(problem.offset),
                     static_cast<unsigned long long>(problem.offset));
-      *message = ErrorMessage(code, "Cannot open " + problem.file + ".") + "\r\n" + path + where + ": " +
-                 problem.what + ".";
+      *message =
+          ErrorMessage(code, "Cannot open " + problem.file + ".") + "\r\n" + path + where + ": " + problem.what + ".";
     }
     SetLastError(code);
     return 0;
@@ -187,8 +185,8 @@ int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::strin
   return 1;
 }
 
-int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes,
-                            uint64_t strSize, FacilityIndex& index, IndexProblem* problem) {
+int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes, uint64_t strSize,
+                            FacilityIndex& index, IndexProblem* problem) {
   index.reset();
   MappedFilePtr indexFile(MapMemory(indexBytes, indexSize, "INDEX_FILE"));
   if (!indexFile) return 0;

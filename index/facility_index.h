@@ -43,9 +43,7 @@ inline uint32_t TableElement(const uint8_t* table, int32_t i) { return ReadU32(t
 
 // Entry fields of a validated INDEX_FILE (see ValidateIndexPair): plain
 // address arithmetic, no checks.
-inline const uint8_t* EntryAt(const MappedFile* indexFile, uint32_t offset) {
-  return indexFile->view + offset;
-}
+inline const uint8_t* EntryAt(const MappedFile* indexFile, uint32_t offset) { return indexFile->view + offset; }
 inline uint32_t EntryParent(const MappedFile* indexFile, uint32_t offset) {
   return ReadU32(EntryAt(indexFile, offset) + index_entry::kParentOffset);
 }
@@ -190,7 +188,7 @@ int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::strin
 // The same validation and ordering over two files' bytes, which the caller
 // keeps alive and unchanged while `index` is open; for tests and fuzzing.
 // 1, or 0 with the last error set, *problem filled and `index` closed.
-int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes,
-                            uint64_t strSize, FacilityIndex& index, IndexProblem* problem);
+int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes, uint64_t strSize,
+                            FacilityIndex& index, IndexProblem* problem);
 
 }  // namespace wexo

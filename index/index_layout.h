@@ -16,12 +16,12 @@ struct StrIndexHeaderLayout {
 
 // One INDEX_FILE entry; its zero-terminated name text follows the fixed part.
 struct IndexEntryLayout {
-  uint8_t parentOffset[4];   // a country's region, a state's country, a city's state, an airport's city
-  uint8_t identOffset[4];    // airports: the identifier entry, 0 for none
+  uint8_t parentOffset[4];  // a country's region, a state's country, a city's state, an airport's city
+  uint8_t identOffset[4];   // airports: the identifier entry, 0 for none
   uint8_t notRead8[8];
   uint8_t fileRefOffset[4];  // airports: AirportFileRef, counted from the entry itself
   uint8_t notRead20[4];
-  uint8_t nameLength[4];     // signed; the text's length, with or without its terminator
+  uint8_t nameLength[4];  // signed; the text's length, with or without its terminator
   uint8_t notRead28[4];
 };
 

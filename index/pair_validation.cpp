@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -97,7 +97,8 @@ class PairValidator {
     m_listed.reserve(others);
     for (int k = 0; k < kAirportKind; ++k)
       for (uint32_t i = 0, n = Count(k); i < n; ++i) m_listed.push_back(uint64_t(Element(k, i)) << 3 | uint64_t(k));
-    RadixSort(m_listed, [](uint64_t e) { return e; }, 35);
+    RadixSort(
+        m_listed, [](uint64_t e) { return e; }, 35);
     // Parent links are checked against their one expected table, kept apart
     // in half the bytes so that the searches stay in cache.
     for (int k = 0; k < kAirportKind; ++k) {
@@ -110,7 +111,8 @@ class PairValidator {
     for (uint32_t i = 0; i < airportCount; ++i) (*airports)[i] = uint64_t(Element(kAirportKind, i)) << 32 | i;
     // Made in table order: the stable sort by offset leaves equal offsets
     // by table position.
-    RadixSort(*airports, [](uint64_t a) { return a >> 32; }, 32);
+    RadixSort(
+        *airports, [](uint64_t a) { return a >> 32; }, 32);
 
     for (size_t i = 1; i < m_listed.size(); ++i)
       if (m_listed[i] >> 3 == m_listed[i - 1] >> 3) return FailRepeated(uint32_t(m_listed[i] >> 3));
@@ -172,7 +174,8 @@ class PairValidator {
   // An identifier link must name an entry of its own kind, one that no table
   // lists: the sorted links are walked along the sorted tables.
   bool CheckIdentifiersUnlisted() {
-    RadixSort(m_idents, [](uint64_t link) { return link >> 32; }, 32);
+    RadixSort(
+        m_idents, [](uint64_t link) { return link >> 32; }, 32);
     uint32_t worst = UINT32_MAX;  // the first airport, in table order, whose identifier is listed
     size_t j = 0, a = 0;
     for (uint64_t link : m_idents) {
@@ -204,10 +207,10 @@ class PairValidator {
     const auto* zero = static_cast<const uint8_t*>(std::memchr(name, 0, scan));
     if (!zero) {
       if (scan == available)
-        return Fail("INDEX_FILE", nameAt, "nameText", "the name of the %s has no terminating zero before the end of the file",
-                    Who(role, entry).c_str());
-      return Fail("INDEX_FILE", nameAt, "nameText", "the name of the %s is longer than %u bytes", Who(role, entry).c_str(),
-                  kMaxNameBytes);
+        return Fail("INDEX_FILE", nameAt, "nameText",
+                    "the name of the %s has no terminating zero before the end of the file", Who(role, entry).c_str());
+      return Fail("INDEX_FILE", nameAt, "nameText", "the name of the %s is longer than %u bytes",
+                  Who(role, entry).c_str(), kMaxNameBytes);
     }
     const int64_t length = zero - name;
     const int32_t stated = EntryNameLength(m_index, entry);
@@ -276,7 +279,7 @@ class PairValidator {
   std::vector<uint64_t> m_listed;  // (offset << 3 | kind) of every region, country, state and city, ascending
   const std::vector<uint64_t>* m_airports = nullptr;
   std::vector<uint32_t> m_byKind[kAirportKind];  // the offsets of each table but the airports', ascending
-  std::vector<uint64_t> m_idents;  // (identifier offset << 32 | airport table position)
+  std::vector<uint64_t> m_idents;                // (identifier offset << 32 | airport table position)
 };
 
 bool ReadyRecord(const MappedFile* file) {

@@ -71,8 +71,8 @@ std::string HostPath(std::string_view path, bool* folderMissing) {
   if (folderMissing) *folderMissing = false;
   std::string cur;
   std::string_view rest = path;
-  const bool hasDrive = path.size() >= 2 && path[1] == ':' &&
-                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool hasDrive =
+      path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (hasDrive) {
     char letter = path[0];
     if (letter >= 'A' && letter <= 'Z') letter += 32;

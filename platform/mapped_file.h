@@ -36,11 +36,11 @@ inline constexpr int kOwnedCopy = 2;
 inline constexpr uint64_t kMaxMappedFileBytes = kMaxIndexFileBytes;
 
 struct MappedFile {
-  int fileHandle;         // -1 once closed
-  int mappingHandle;      // kOwnedCopy for a file read in, kBorrowedView for MapMemory; -1 once closed
-  const uint8_t* view;    // first byte of the file; null once closed
-  char path[kMaxPath];    // the path the file was opened by, cut to 260 characters
-  FileInformation info;   // as read right after the open
+  int fileHandle;        // -1 once closed
+  int mappingHandle;     // kOwnedCopy for a file read in, kBorrowedView for MapMemory; -1 once closed
+  const uint8_t* view;   // first byte of the file; null once closed
+  char path[kMaxPath];   // the path the file was opened by, cut to 260 characters
+  FileInformation info;  // as read right after the open
 };
 
 // Opens a whole file and reads it into memory owned by the record; the file

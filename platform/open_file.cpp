@@ -69,14 +69,13 @@ bool OpenRegularFile(const std::string& hostPath, uint64_t sizeCap, OpenedFile* 
     const int err = errno;
     return Fail(failure, hostPath, Win32ErrorFromErrno(err), OpenCause(err, false));
   }
-  if (S_ISDIR(st.st_mode))
-    return Fail(failure, hostPath, ERROR_ACCESS_DENIED, "a folder, not a file");
+  if (S_ISDIR(st.st_mode)) return Fail(failure, hostPath, ERROR_ACCESS_DENIED, "a folder, not a file");
   if (!S_ISREG(st.st_mode))
     return Fail(failure, hostPath, ERROR_NOT_SUPPORTED, std::string(KindOf(st.st_mode)) + ", not a regular file");
   if (sizeCap && uint64_t(st.st_size) > sizeCap)
     return Fail(failure, hostPath, ERROR_FILE_TOO_LARGE,
-                "too large (" + std::to_string(uint64_t(st.st_size)) + " bytes; at most " +
-                    std::to_string(sizeCap) + " are read)");
+                "too large (" + std::to_string(uint64_t(st.st_size)) + " bytes; at most " + std::to_string(sizeCap) +
+                    " are read)");
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
     const int err = errno;

@@ -70,8 +70,8 @@ struct OpenedFile {
 //   larger than the cap             ERROR_FILE_TOO_LARGE
 //   an empty path (HostPath's answer for a name no Windows name may be)
 //                                   ERROR_INVALID_NAME
-bool OpenRegularFile(const std::string& hostPath, uint64_t sizeCap, OpenedFile* out,
-                     FileFailure* failure = nullptr, bool folderMissing = false);
+bool OpenRegularFile(const std::string& hostPath, uint64_t sizeCap, OpenedFile* out, FileFailure* failure = nullptr,
+                     bool folderMissing = false);
 
 // Reads exactly `length` bytes at `offset` into `dest`. False with the last
 // error set when the file ends first (it changed since it was opened:

@@ -70,8 +70,7 @@ PrivateProfile PrivateProfile::Parse(std::string_view text) {
     pos = end + 1;
 
     // The system's reader works on zero-terminated text.
-    if (const size_t zero = line.find('\0'); zero != std::string_view::npos)
-      line = line.substr(0, zero);
+    if (const size_t zero = line.find('\0'); zero != std::string_view::npos) line = line.substr(0, zero);
     line = Trim(line);
     if (line.empty() || line.front() == ';') continue;
 
@@ -102,8 +101,8 @@ PrivateProfile PrivateProfile::Parse(std::string_view text) {
   return profile;
 }
 
-std::string PrivateProfile::GetString(std::string_view section, std::string_view key,
-                                      std::string_view defaultValue, bool* cut) const {
+std::string PrivateProfile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                      bool* cut) const {
   if (auto s = m_index.find(Fold(section)); s != m_index.end()) {
     const Section& sec = m_sections[s->second];
     if (auto k = sec.keys.find(Fold(key)); k != sec.keys.end()) return Cut(k->second, cut);
@@ -113,8 +112,8 @@ std::string PrivateProfile::GetString(std::string_view section, std::string_view
   return Cut(defaultValue, cut);
 }
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, const std::string& fileName) {
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    const std::string& fileName) {
   return PrivateProfile::Load(fileName).GetString(section, key, defaultValue);
 }
 

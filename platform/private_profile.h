@@ -47,8 +47,8 @@ class PrivateProfile {
   // The value of `key` in `section`, or `defaultValue` without its trailing
   // blanks; either cut to kMaxProfileValue characters. *cut (if given) tells
   // whether it was cut.
-  std::string GetString(std::string_view section, std::string_view key,
-                        std::string_view defaultValue, bool* cut = nullptr) const;
+  std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                        bool* cut = nullptr) const;
 
   // True when the file was found and read (always true after Parse).
   bool loaded() const { return m_loaded; }
@@ -66,7 +66,7 @@ class PrivateProfile {
 
 // One lookup in one file: PrivateProfile::Load(fileName).GetString(...). A
 // caller that asks many questions of one file loads it once instead.
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, const std::string& fileName);
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    const std::string& fileName);
 
 }  // namespace wexo

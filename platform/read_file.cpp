@@ -6,8 +6,8 @@
 
 namespace wexo {
 
-bool ReadHostFile(const std::string& hostPath, size_t limit, std::string* text, bool folderMissing,
-                  uint64_t sizeCap, FileFailure* failure) {
+bool ReadHostFile(const std::string& hostPath, size_t limit, std::string* text, bool folderMissing, uint64_t sizeCap,
+                  FileFailure* failure) {
   text->clear();
   OpenedFile file;
   if (!OpenRegularFile(hostPath, sizeCap, &file, failure, folderMissing)) return false;

@@ -91,14 +91,38 @@ bool ParseQuoted(std::string_view line, size_t* pos, char endChar, std::u16strin
     if (++i >= line.size()) return false;
     const char e = line[i];
     switch (e) {
-      case 'a': out->push_back(u'\a'); ++i; break;
-      case 'b': out->push_back(u'\b'); ++i; break;
-      case 'e': out->push_back(char16_t(0x1B)); ++i; break;
-      case 'f': out->push_back(u'\f'); ++i; break;
-      case 'n': out->push_back(u'\n'); ++i; break;
-      case 'r': out->push_back(u'\r'); ++i; break;
-      case 't': out->push_back(u'\t'); ++i; break;
-      case 'v': out->push_back(u'\v'); ++i; break;
+      case 'a':
+        out->push_back(u'\a');
+        ++i;
+        break;
+      case 'b':
+        out->push_back(u'\b');
+        ++i;
+        break;
+      case 'e':
+        out->push_back(char16_t(0x1B));
+        ++i;
+        break;
+      case 'f':
+        out->push_back(u'\f');
+        ++i;
+        break;
+      case 'n':
+        out->push_back(u'\n');
+        ++i;
+        break;
+      case 'r':
+        out->push_back(u'\r');
+        ++i;
+        break;
+      case 't':
+        out->push_back(u'\t');
+        ++i;
+        break;
+      case 'v':
+        out->push_back(u'\v');
+        ++i;
+        break;
       case 'x': {
         ++i;
         uint32_t unit = 0;
@@ -108,16 +132,21 @@ bool ParseQuoted(std::string_view line, size_t* pos, char endChar, std::u16strin
         out->push_back(digits ? char16_t(unit) : u'x');
         break;
       }
-      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7': {
         uint32_t unit = 0;
         for (int digits = 0; digits < 3 && i < line.size() && line[i] >= '0' && line[i] <= '7'; ++digits, ++i)
           unit = unit << 3 | uint32_t(line[i] - '0');
         out->push_back(char16_t(unit));
         break;
       }
-      default:
-        AppendCodePoint(*out, NextUtf8CodePoint(line, &i));
-        break;
+      default: AppendCodePoint(*out, NextUtf8CodePoint(line, &i)); break;
     }
   }
   return false;
@@ -208,13 +237,9 @@ class WineRegistryParser {
         continue;
       }
       switch (line[0]) {
-        case '[':
-          key = ParseKeyLine(line);
-          break;
+        case '[': key = ParseKeyLine(line); break;
         case '@':
-        case '"':
-          ParseValueLine(key, line, &lines);
-          break;
+        case '"': ParseValueLine(key, line, &lines); break;
         default:
           // ";;" comments, "#time=", "#arch=", "#class=", "#link" and
           // anything unreadable.
@@ -341,7 +366,8 @@ WineRegistry WineRegistry::LoadFile(const std::string& hostPath, FileFailure* fa
     return Parse(text);
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    if (failure) *failure = FileFailure{ERROR_NOT_ENOUGH_MEMORY, hostPath + ": too large to read in the memory there is"};
+    if (failure)
+      *failure = FileFailure{ERROR_NOT_ENOUGH_MEMORY, hostPath + ": too large to read in the memory there is"};
     return WineRegistry();
   }
 }

@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "platform/mapped_file.h"
 #include "platform/last_error.h"
+#include "platform/mapped_file.h"
 #include "platform/open_file.h"
 #include "platform/windows_path.h"
 
@@ -155,14 +155,12 @@ int AddCatalogueRecord(SceneryCatalogue& catalogue, const uint8_t* record, uint6
     return 0;
   }
   const uint32_t size = ReadU32(record);
-  if (size > kMaxCatalogueRecordBytes || !RangeInside(available, 0, size) ||
-      !HoldsGuidAndName(record, size, *layout)) {
+  if (size > kMaxCatalogueRecordBytes || !RangeInside(available, 0, size) || !HoldsGuidAndName(record, size, *layout)) {
     SetLastError(ERROR_INVALID_DATA);
     return 0;
   }
   const uint8_t* guid = record + layout->guidOffset;
-  if (ReadU32(guid) == 0 && ReadU32(guid + 4) == 0 && ReadU32(guid + 8) == 0 &&
-      ReadU32(guid + 12) == 0) {
+  if (ReadU32(guid) == 0 && ReadU32(guid + 4) == 0 && ReadU32(guid + 8) == 0 && ReadU32(guid + 12) == 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;
   }
@@ -192,8 +190,7 @@ const char* FindSceneryFileName(const SceneryCatalogue& catalogue, const uint32_
       const CatalogueRecord& r = catalogue.records[i];
       if (!r.bytes || !HoldsGuidAndName(r.bytes.get(), r.size, *layout)) continue;
       const uint8_t* g = r.bytes.get() + layout->guidOffset;
-      if (ReadU32(g) == guid[0] && ReadU32(g + 4) == guid[1] && ReadU32(g + 8) == guid[2] &&
-          ReadU32(g + 12) == guid[3])
+      if (ReadU32(g) == guid[0] && ReadU32(g + 4) == guid[1] && ReadU32(g + 8) == guid[2] && ReadU32(g + 12) == guid[3])
         return reinterpret_cast<const char*>(r.bytes.get() + layout->nameOffset);
     }
   }

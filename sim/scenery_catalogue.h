@@ -65,7 +65,7 @@ struct SceneryCatalogue {
   std::unique_ptr<CatalogueRecord[]> records;  // `capacity` slots, or none
   uint32_t count = 0;                          // slots filled, in the order read
   uint32_t capacity = kCatalogueCapacity;
-  int kind = kCatalogueKind22;                 // where the lookup finds GUID and name
+  int kind = kCatalogueKind22;  // where the lookup finds GUID and name
 };
 
 // Capacity 1000, count 0, no slot array, kind 22. Meant to follow

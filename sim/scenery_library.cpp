@@ -5,8 +5,8 @@
 
 #include "platform/case_fold.h"
 #include "platform/last_error.h"
-#include "platform/windows_path.h"
 #include "platform/private_profile.h"
+#include "platform/windows_path.h"
 #include "sim/scenery_catalogue.h"
 
 namespace wexo {
@@ -26,13 +26,11 @@ int CatalogueKindForSim(int simIndex) {
 }
 
 std::optional<std::string> SceneryAreaFolder(std::string_view local) {
-  if (local.empty() || local.size() > kMaxPathChars || EqualAsciiNoCase(local, kMissingLocal))
-    return std::nullopt;
+  if (local.empty() || local.size() > kMaxPathChars || EqualAsciiNoCase(local, kMissingLocal)) return std::nullopt;
   std::string folder(local);
   // A value naming a cabinet file inside the area: the area is its folder.
   if (ContainsNoCase(folder.c_str(), ".CAB")) {
-    if (const size_t slash = folder.rfind('\\'); slash != std::string::npos)
-      folder.resize(slash + 1);
+    if (const size_t slash = folder.rfind('\\'); slash != std::string::npos) folder.resize(slash + 1);
   }
   if (folder.back() != '\\') {
     // Without its backslash the folder would run into the catalogue's file
@@ -96,8 +94,7 @@ int LoadSceneryLibrary(const SimInstall* table, int simIndex, SceneryCatalogue& 
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (!ReadSceneryLibrary(catalogue, CatalogueKindForSim(simIndex), table[simIndex].path->c_str(),
-                          "Scenery.cfg"))
+  if (!ReadSceneryLibrary(catalogue, CatalogueKindForSim(simIndex), table[simIndex].path->c_str(), "Scenery.cfg"))
     return 0;
   if (CatalogueCount(catalogue) > 0) return 1;
   SetLastError(ERROR_FILE_NOT_FOUND);

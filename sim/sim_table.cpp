@@ -22,11 +22,11 @@ struct SimConstants {
 constexpr SimConstants kSims[kSimCount] = {
     {"FS95", "Flight Simulator 95", "SOFTWARE\\Microsoft\\Microsoft Games\\Flight Simulator\\6.0", "PATH"},
     {"FS98", "Flight Simulator 98", "SOFTWARE\\Microsoft\\Microsoft Games\\Flight Simulator\\6.1", "PATH"},
-    {"CFS1", "Combat Flight Simulator Version 1",
-     "SOFTWARE\\Microsoft\\Microsoft Games\\Combat Flight Simulator\\1.00", "PATH"},
+    {"CFS1", "Combat Flight Simulator Version 1", "SOFTWARE\\Microsoft\\Microsoft Games\\Combat Flight Simulator\\1.00",
+     "PATH"},
     {"FS2K", "Flight Simulator 2000", "SOFTWARE\\Microsoft\\Microsoft Games\\Flight Simulator\\7.0", "PATH"},
-    {"CFS2", "Combat Flight Simulator Version 2",
-     "SOFTWARE\\Microsoft\\Microsoft Games\\Combat Flight Simulator\\2.0", "EXE PATH"},
+    {"CFS2", "Combat Flight Simulator Version 2", "SOFTWARE\\Microsoft\\Microsoft Games\\Combat Flight Simulator\\2.0",
+     "EXE PATH"},
     {"FS22", "Flight Simulator 2002", "SOFTWARE\\Microsoft\\Microsoft Games\\Flight Simulator\\8.0", "EXE PATH"},
     {"FS24", "Flight Simulator 2004", "SOFTWARE\\Microsoft\\Microsoft Games\\Flight Simulator\\9.0", "EXE PATH"},
 };
@@ -78,8 +78,8 @@ int ReadSimPaths(SimInstall* table, const WineRegistry* hklm, FileFailure* regis
   }
   // A prefix without a registry file has nothing installed; a registry file
   // that is there but cannot be read is a reason of its own.
-  const bool unreadable = loadFailure.code != 0 && loadFailure.code != ERROR_FILE_NOT_FOUND &&
-                          loadFailure.code != ERROR_PATH_NOT_FOUND;
+  const bool unreadable =
+      loadFailure.code != 0 && loadFailure.code != ERROR_FILE_NOT_FOUND && loadFailure.code != ERROR_PATH_NOT_FOUND;
   if (registryFailure) *registryFailure = unreadable ? loadFailure : FileFailure{};
   bool any = false;
   for (int row = 0; row < kSimCount; ++row) {

@@ -50,8 +50,7 @@ void ApplySimEnableMask(SimInstall* table);
 int ReadSimPaths(SimInstall* table, const WineRegistry* hklm = nullptr, FileFailure* registryFailure = nullptr);
 
 // InitSimTable, ApplySimEnableMask, ReadSimPaths.
-int DetectSimInstalls(SimInstall* table, const WineRegistry* hklm = nullptr,
-                      FileFailure* registryFailure = nullptr);
+int DetectSimInstalls(SimInstall* table, const WineRegistry* hklm = nullptr, FileFailure* registryFailure = nullptr);
 
 // Rows that have a path, 0 to 7.
 int CountFoundSims(const SimInstall* table);

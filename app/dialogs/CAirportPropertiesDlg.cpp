@@ -5,8 +5,8 @@
 #include <QToolTip>
 #include <cstdio>
 
-#include "controls/dialog_units.h"
 #include "controls/XFlatEdit.h"
+#include "controls/dialog_units.h"
 #include "controls/windows1252_text.h"
 #include "ui_CAirportPropertiesDlg.h"
 

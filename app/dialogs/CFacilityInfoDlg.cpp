@@ -3,8 +3,8 @@
 #include <QFontDatabase>
 #include <QPushButton>
 
-#include "controls/dialog_units.h"
 #include "controls/LimitedTextEdit.h"
+#include "controls/dialog_units.h"
 #include "controls/error_box.h"
 #include "controls/windows1252_text.h"
 #include "facility/facility_report.h"

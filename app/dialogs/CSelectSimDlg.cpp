@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "controls/dialog_units.h"
 #include "controls/XFlatComboBox.h"
+#include "controls/dialog_units.h"
 #include "ui_CSelectSimDlg.h"
 
 CSelectSimDlg::CSelectSimDlg(QWidget* owner, const wexo::SimInstall* table) : QDialog(owner), m_table(table) {
@@ -14,10 +14,8 @@ CSelectSimDlg::CSelectSimDlg(QWidget* owner, const wexo::SimInstall* table) : QD
   wexo::ui::ApplyDialogUnits(this);
   DoDataExchange();
   m_simCombo->setInsertPolicy(QComboBox::NoInsert);
-  connect(findChild<QPushButton*>(QStringLiteral("m_okButton")), &QPushButton::clicked, this,
-          &CSelectSimDlg::OnOK);
-  connect(findChild<QPushButton*>(QStringLiteral("m_cancelButton")), &QPushButton::clicked, this,
-          &QDialog::reject);
+  connect(findChild<QPushButton*>(QStringLiteral("m_okButton")), &QPushButton::clicked, this, &CSelectSimDlg::OnOK);
+  connect(findChild<QPushButton*>(QStringLiteral("m_cancelButton")), &QPushButton::clicked, this, &QDialog::reject);
 }
 
 CSelectSimDlg::~CSelectSimDlg() = default;

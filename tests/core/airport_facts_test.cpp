@@ -107,9 +107,18 @@ TEST(AirportFactsOfRecord, SurfaceCodesFallIntoClasses) {
     uint32_t code;
     uint8_t classBits;
   };
-  const Case cases[] = {{0, 0},          {1, kSurfaceSoft}, {2, kSurfaceHard},  {3, kSurfaceHard},
-                        {4, kSurfaceSoft}, {5, kSurfaceSoft}, {6, kSurfaceHard},  {7, kSurfaceSoft},
-                        {8, kSurfaceSoft}, {9, kSurfaceSoft}, {10, kSurfaceWater}, {11, 0}};
+  const Case cases[] = {{0, 0},
+                        {1, kSurfaceSoft},
+                        {2, kSurfaceHard},
+                        {3, kSurfaceHard},
+                        {4, kSurfaceSoft},
+                        {5, kSurfaceSoft},
+                        {6, kSurfaceHard},
+                        {7, kSurfaceSoft},
+                        {8, kSurfaceSoft},
+                        {9, kSurfaceSoft},
+                        {10, kSurfaceWater},
+                        {11, 0}};
   for (const Case& c : cases) {
     const SceneryImage file({Spec(1, 1, {Strip(9, 2000, c.code)})});
     const std::optional<AirportFacts> f = ReadFactsOfRecord(file.Record());
@@ -193,11 +202,16 @@ TEST(Geo, ParsesDecimalDegrees) {
     bool ok;
     double lat, lon;
   };
-  const Case cases[] = {{"47.449,-122.309", true, 47.449, -122.309}, {" -33.9 , 151.2 ", true, -33.9, 151.2},
-                        {"+10,20", true, 10, 20},                     {"90,180", true, 90, 180},
-                        {"91,0", false, 0, 0},                         {"0,-180.5", false, 0, 0},
-                        {"47.449", false, 0, 0},                       {"KSEA", false, 0, 0},
-                        {"1,2,3", false, 0, 0},                        {",", false, 0, 0},
+  const Case cases[] = {{"47.449,-122.309", true, 47.449, -122.309},
+                        {" -33.9 , 151.2 ", true, -33.9, 151.2},
+                        {"+10,20", true, 10, 20},
+                        {"90,180", true, 90, 180},
+                        {"91,0", false, 0, 0},
+                        {"0,-180.5", false, 0, 0},
+                        {"47.449", false, 0, 0},
+                        {"KSEA", false, 0, 0},
+                        {"1,2,3", false, 0, 0},
+                        {",", false, 0, 0},
                         {"nan,1", false, 0, 0}};
   for (const Case& c : cases) {
     const std::optional<GeoPoint> p = ParseGeoPoint(c.text);
@@ -273,8 +287,16 @@ TEST(FactsFilter, EachFilterAndTheirCombination) {
   const Case cases[] = {
       {"none", FactsFilter{}, true, true, true, true},
       {"near alone filters nothing", with([&](FactsFilter& f) { f.near = origin; }), true, true, true, true},
-      {"radius 30.1", with([&](FactsFilter& f) { f.near = origin; f.radiusNm = 30.1; }), true, true, false, false},
-      {"radius 29.9", with([&](FactsFilter& f) { f.near = origin; f.radiusNm = 29.9; }), false, true, false, false},
+      {"radius 30.1", with([&](FactsFilter& f) {
+         f.near = origin;
+         f.radiusNm = 30.1;
+       }),
+       true, true, false, false},
+      {"radius 29.9", with([&](FactsFilter& f) {
+         f.near = origin;
+         f.radiusNm = 29.9;
+       }),
+       false, true, false, false},
       {"runway 4000 inclusive", with([](FactsFilter& f) { f.minRunway = 4000; }), true, false, true, false},
       {"hard", with([](FactsFilter& f) { f.surface = kSurfaceHard; }), true, false, false, false},
       {"soft", with([](FactsFilter& f) { f.surface = kSurfaceSoft; }), false, true, false, false},
@@ -282,11 +304,18 @@ TEST(FactsFilter, EachFilterAndTheirCombination) {
       {"ils", with([](FactsFilter& f) { f.ils = true; }), true, false, false, false},
       {"tower", with([&](FactsFilter& f) { f.services = tower; }), true, false, true, false},
       {"tower and atis", with([&](FactsFilter& f) { f.services = tower | atis; }), true, false, false, false},
-      {"runway and radius", with([&](FactsFilter& f) { f.near = origin; f.radiusNm = 200; f.minRunway = 3000; }),
+      {"runway and radius", with([&](FactsFilter& f) {
+         f.near = origin;
+         f.radiusNm = 200;
+         f.minRunway = 3000;
+       }),
        true, false, true, false},
-      {"all at once",
-       with([&](FactsFilter& f) {
-         f.near = origin; f.radiusNm = 60; f.minRunway = 6000; f.surface = kSurfaceHard; f.ils = true;
+      {"all at once", with([&](FactsFilter& f) {
+         f.near = origin;
+         f.radiusNm = 60;
+         f.minRunway = 6000;
+         f.surface = kSurfaceHard;
+         f.ils = true;
          f.services = tower;
        }),
        true, false, false, false},
@@ -414,7 +443,8 @@ TEST_F(FactsLibrary, AMissingSceneryFileLeavesItsAirportsWithoutFacts) {
 TEST_F(FactsLibrary, CancelStopsTheReading) {
   std::atomic<bool> cancel{true};
   size_t calls = 0;
-  const AirportFactsTable none = ReadAirportFacts(plan, [&](size_t, size_t) { ++calls; }, &cancel);
+  const AirportFactsTable none = ReadAirportFacts(
+      plan, [&](size_t, size_t) { ++calls; }, &cancel);
   EXPECT_EQ(none.KnownCount(), 0u);
   EXPECT_EQ(calls, 0u);
   size_t last = 0;
@@ -440,27 +470,57 @@ TEST_F(FactsLibrary, SearchJoinsFactsToTheNameSearch) {
     return f;
   };
   const Case cases[] = {
-      {"nothing set is the airport search", FactsQuery{},
-       {"BYND", "KBFI", "W01", "W55", "LOST", "KPDX", "KSEA"}, "(7 airports found)"},
+      {"nothing set is the airport search",
+       FactsQuery{},
+       {"BYND", "KBFI", "W01", "W55", "LOST", "KPDX", "KSEA"},
+       "(7 airports found)"},
       {"hard 6000 ft with ILS within 60 nm",
        q([&](FactsQuery& f) {
-         f.facts.near = sea; f.facts.radiusNm = 60; f.facts.minRunway = 6000; f.facts.surface = kSurfaceHard;
+         f.facts.near = sea;
+         f.facts.radiusNm = 60;
+         f.facts.minRunway = 6000;
+         f.facts.surface = kSurfaceHard;
          f.facts.ils = true;
        }),
-       {"KBFI", "KSEA"}, "(2 of 7 airports found)"},
-      {"within 200 nm", q([&](FactsQuery& f) { f.facts.near = sea; f.facts.radiusNm = 200; }),
-       {"KBFI", "W01", "W55", "KPDX", "KSEA"}, "(5 of 7 airports found)"},
+       {"KBFI", "KSEA"},
+       "(2 of 7 airports found)"},
+      {"within 200 nm",
+       q([&](FactsQuery& f) {
+         f.facts.near = sea;
+         f.facts.radiusNm = 200;
+       }),
+       {"KBFI", "W01", "W55", "KPDX", "KSEA"},
+       "(5 of 7 airports found)"},
       {"water", q([](FactsQuery& f) { f.facts.surface = kSurfaceWater; }), {"W55"}, "(1 of 7 airports found)"},
-      {"unicom", q([](FactsQuery& f) { f.facts.services = ServiceBit(FrequencyService::kUnicom); }), {"W01"},
+      {"unicom",
+       q([](FactsQuery& f) { f.facts.services = ServiceBit(FrequencyService::kUnicom); }),
+       {"W01"},
        "(1 of 7 airports found)"},
-      {"name prefix with a facts filter", q([](FactsQuery& f) { f.base.name = "p"; f.facts.ils = true; }),
-       {"KPDX"}, "(1 of 7 airports found)"},
-      {"words", q([](FactsQuery& f) { f.base.name = "int sea"; f.words = true; }), {"KSEA"},
+      {"name prefix with a facts filter",
+       q([](FactsQuery& f) {
+         f.base.name = "p";
+         f.facts.ils = true;
+       }),
+       {"KPDX"},
+       "(1 of 7 airports found)"},
+      {"words",
+       q([](FactsQuery& f) {
+         f.base.name = "int sea";
+         f.words = true;
+       }),
+       {"KSEA"},
        "(1 of 7 airports found)"},
       {"words in any order, identifier prefix",
-       q([](FactsQuery& f) { f.base.name = "international"; f.words = true; f.base.id = "k"; }),
-       {"KBFI", "KPDX", "KSEA"}, "(3 of 7 airports found)"},
-      {"words off: a prefix only", q([](FactsQuery& f) { f.base.name = "international"; }), {},
+       q([](FactsQuery& f) {
+         f.base.name = "international";
+         f.words = true;
+         f.base.id = "k";
+       }),
+       {"KBFI", "KPDX", "KSEA"},
+       "(3 of 7 airports found)"},
+      {"words off: a prefix only",
+       q([](FactsQuery& f) { f.base.name = "international"; }),
+       {},
        "(0 of 7 airports found)"},
   };
   for (const Case& c : cases) {
@@ -503,11 +563,11 @@ TEST(StartingPositions, RunwayEndsThenParkingPlaces) {
   spec.runways.push_back(helipad);
   spec.parking = {{1, 3, 2}, {14, 12, 10}};
   const SceneryImage file({spec});
-  EXPECT_EQ(StartingPositions(file.Record()),
-            (std::vector<std::string>{"Runway 16L  11901 ft  Asphalt  ILS ISEA", "Runway 34R  11901 ft  Asphalt  ILS IZZZ",
-                                      "Runway 13  3000 ft  Grass", "Runway 31  3000 ft  Grass",
-                                      "Runway H2  60 ft  Cement", "PARKING 3 -- RAMP GA SMALL",
-                                      "GATE C12 -- GATE HEAVY"}));
+  EXPECT_EQ(
+      StartingPositions(file.Record()),
+      (std::vector<std::string>{"Runway 16L  11901 ft  Asphalt  ILS ISEA", "Runway 34R  11901 ft  Asphalt  ILS IZZZ",
+                                "Runway 13  3000 ft  Grass", "Runway 31  3000 ft  Grass", "Runway H2  60 ft  Cement",
+                                "PARKING 3 -- RAMP GA SMALL", "GATE C12 -- GATE HEAVY"}));
   EXPECT_TRUE(StartingPositions(file.At(file.size() + 1)).empty());
 }
 

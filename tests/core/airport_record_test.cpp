@@ -27,8 +27,7 @@ using formats::RawSubRecord;
 // sanitizer reports any read past its end.
 class FileImage {
  public:
-  explicit FileImage(const std::vector<uint8_t>& bytes)
-      : m_size(bytes.size()), m_bytes(new uint8_t[bytes.size()]) {
+  explicit FileImage(const std::vector<uint8_t>& bytes) : m_size(bytes.size()), m_bytes(new uint8_t[bytes.size()]) {
     if (m_size) std::memcpy(m_bytes.get(), bytes.data(), m_size);
   }
   RecordView At(uint64_t offset) const { return RecordView{m_bytes.get(), m_size, offset}; }
@@ -227,8 +226,7 @@ TEST(SubRecordWalk, UnknownTypesArePassedOverBySize) {
                                  {kFrequencyRecordType, Body({0x01181250, 1})}});
   const FileImage file(f.bytes);
   const RecordView record = file.At(f.record);
-  EXPECT_EQ(WalkTypes(record),
-            (std::vector<uint32_t>{0x00000099, kIdentRecordType, 0x00010003, kFrequencyRecordType}));
+  EXPECT_EQ(WalkTypes(record), (std::vector<uint32_t>{0x00000099, kIdentRecordType, 0x00010003, kFrequencyRecordType}));
   EXPECT_EQ(IdentOf(record), "KSEA");
   const auto freq = FindSubRecord(record, kFrequencyRecordType);
   ASSERT_TRUE(freq);
@@ -243,8 +241,8 @@ TEST(SubRecordWalk, OnlyTheFirstOfATypeIsFound) {
 }
 
 TEST(SubRecordWalk, ASubRecordTooShortForItsTypeIsPassedOver) {
-  const Fixture f = MakeFixture({{kPositionRecordType, Body({1, 2})},
-                                 {kPositionRecordType, Body({0, 1000, 0, 2000, 0, 30})}});
+  const Fixture f =
+      MakeFixture({{kPositionRecordType, Body({1, 2})}, {kPositionRecordType, Body({0, 1000, 0, 2000, 0, 30})}});
   const FileImage file(f.bytes);
   const RecordView record = file.At(f.record);
   const auto sub = FindSubRecord(record, kPositionRecordType);
@@ -285,8 +283,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SubRecordWalkLimit,
 TEST(SubRecordWalk, ARecordSizeBelowSixteenHasNoSubRecords) {
   for (uint32_t size : {0u, 8u, 15u}) {
     SCOPED_TRACE(size);
-    Fixture f = MakeFixture({{kIdentRecordType, {'K', 'S', 'E', 'A'}},
-                             {kPositionRecordType, Body({0, 1, 0, 2, 0, 3})}});
+    Fixture f =
+        MakeFixture({{kIdentRecordType, {'K', 'S', 'E', 'A'}}, {kPositionRecordType, Body({0, 1, 0, 2, 0, 3})}});
     PatchU32(f.bytes, f.record + 4, size);
     const FileImage file(f.bytes);
     for (uint32_t type : {kIdentRecordType, kPositionRecordType, kRunwayRecordType}) {
@@ -329,9 +327,13 @@ AirportRecordSpec::Ils Aid(const char* ident, uint32_t kind, uint32_t flags) {
 
 TEST(LandingAidWalk, KindsAndFlagsDecideWhatIsListed) {
   AirportRecordSpec spec;
-  spec.runways = {{9, 1, 8000, 3, 90,
-                   {Aid("SKIP5", 5, 2), Aid("PRIM", 4, 2), Aid("NOFLAG", 4, 0), Aid("RECIP", 4, 4),
-                    Aid("BOTH", 4, 6), Aid("END3", 3, 2), Aid("AFTER", 4, 2)}}};
+  spec.runways = {{9,
+                   1,
+                   8000,
+                   3,
+                   90,
+                   {Aid("SKIP5", 5, 2), Aid("PRIM", 4, 2), Aid("NOFLAG", 4, 0), Aid("RECIP", 4, 4), Aid("BOTH", 4, 6),
+                    Aid("END3", 3, 2), Aid("AFTER", 4, 2)}}};
   std::vector<uint32_t> offsets;
   const FileImage file(formats::SceneryFileBytes({spec}, &offsets));
   EXPECT_EQ(AidIdents(file.At(offsets[0])), (std::vector<std::string>{"PRIM", "RECIP", "BOTH"}));
@@ -468,10 +470,10 @@ struct CorruptCase {
   const char* name;
   uint64_t patchAt;  // from the record's start; kRecordLength and beyond: no patch
   uint32_t value;
-  uint64_t cutTo;    // file length from the record's start; 0: as written
+  uint64_t cutTo;               // file length from the record's start; 0: as written
   std::vector<uint32_t> types;  // what the walk of all sub-records meets
   std::string ident;
-  size_t parkingArrays;         // arrays of 20-byte elements the walk hands out
+  size_t parkingArrays;  // arrays of 20-byte elements the walk hands out
 };
 
 constexpr uint32_t F = kFrequencyRecordType;
@@ -523,10 +525,8 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"ContainerSizePastTheEnd", kContainerAt + 4, 0x100, 0, {P, I, F, F, R, L}, "KSEA", 0},
         CorruptCase{"ParkingCountPastTheEnd", kParkingArrayAt, 0xFFFFFFFF, 0, {P, I, F, F, R, L, T}, "KSEA", 0},
         // 0x0CCCCCCD x 20 is 4 in 32 bits: the array must not shrink to 4 bytes.
-        CorruptCase{"ParkingCountOverflows32Bits", kParkingArrayAt, 0x0CCCCCCD, 0, {P, I, F, F, R, L, T}, "KSEA",
-                    0},
-        CorruptCase{"ParkingElementSizeFFFFFFFF", kParkingArrayAt + 4, 0xFFFFFFFF, 0, {P, I, F, F, R, L, T}, "KSEA",
-                    0},
+        CorruptCase{"ParkingCountOverflows32Bits", kParkingArrayAt, 0x0CCCCCCD, 0, {P, I, F, F, R, L, T}, "KSEA", 0},
+        CorruptCase{"ParkingElementSizeFFFFFFFF", kParkingArrayAt + 4, 0xFFFFFFFF, 0, {P, I, F, F, R, L, T}, "KSEA", 0},
         CorruptCase{"TaxiwayCountPastTheEnd", kTaxiwayArrayAt, 2, 0, {P, I, F, F, R, L, T}, "KSEA", 1},
         CorruptCase{"CutInsideTheRunway", kNoPatch, 0, kRunwayAt + 30, {P, I, F, F}, "KSEA", 0},
         CorruptCase{"CutInsideASubRecordHeader", kNoPatch, 0, kIdentAt + 5, {P}, "<none>", 0},
@@ -554,8 +554,8 @@ TEST_P(RecordOutsideTheFile, IsRefusedAsInvalidData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, RecordOutsideTheFile,
-                         ::testing::Values(-1 /* the last byte */, -15 /* 15 bytes left */,
-                                           0xFFFFFFFF, int64_t(1) << 40));
+                         ::testing::Values(-1 /* the last byte */, -15 /* 15 bytes left */, 0xFFFFFFFF,
+                                           int64_t(1) << 40));
 
 TEST(RecordOutsideTheFile, SixteenBytesAtTheEndAreARecord) {
   std::vector<uint32_t> offsets;

@@ -74,10 +74,16 @@ TEST_F(World, NameAndIdPrefixesMatchWithoutCase) {
     const char* count;
   };
   const Case cases[] = {
-      {"", "", {"Boeing Field", "Charles de Gaulle", "Lake San Marcos", "Orly", "Paris Heliport", "SAN DIEGO INTL",
-                "Santa Maria Pub", "Seattle-Tacoma Intl", "Toronto Pearson"}, "(9 airports found)"},
+      {"",
+       "",
+       {"Boeing Field", "Charles de Gaulle", "Lake San Marcos", "Orly", "Paris Heliport", "SAN DIEGO INTL",
+        "Santa Maria Pub", "Seattle-Tacoma Intl", "Toronto Pearson"},
+       "(9 airports found)"},
       {"san", "", {"SAN DIEGO INTL", "Santa Maria Pub"}, "(2 of 9 airports found)"},
-      {"", "k", {"Boeing Field", "SAN DIEGO INTL", "Santa Maria Pub", "Seattle-Tacoma Intl"}, "(4 of 9 airports found)"},
+      {"",
+       "k",
+       {"Boeing Field", "SAN DIEGO INTL", "Santa Maria Pub", "Seattle-Tacoma Intl"},
+       "(4 of 9 airports found)"},
       {"s", "KS", {"SAN DIEGO INTL", "Santa Maria Pub", "Seattle-Tacoma Intl"}, "(3 of 9 airports found)"},
       {"Orly Airport", "", {}, "(0 of 9 airports found)"},  // longer than the name: no match
       {"", "LFPGX", {}, "(0 of 9 airports found)"},
@@ -223,7 +229,16 @@ TEST(AirportSearch, RankedOrderingMatchesTheRowComparison) {
   TempDir dir;
   IndexWriter w;
   const uint32_t c = w.AddCity("C", w.AddState("S", w.AddCountry("K", w.AddRegion("R"))));
-  const char* names[] = {"Zeta", "alpha", "Beta", "ALPHA", "beta", "Alpha", "gamma", "_under", "\xC9" "cole"};
+  const char* names[] = {"Zeta",
+                         "alpha",
+                         "Beta",
+                         "ALPHA",
+                         "beta",
+                         "Alpha",
+                         "gamma",
+                         "_under",
+                         "\xC9"
+                         "cole"};
   const char* idents[] = {"K1", "k1", "B7", "A2", "a2", "Z9", "K1", "M0", "E1"};
   for (int i = 0; i < 9; ++i) w.AddAirport(names[i], idents[i], c);
   const FacilityIndex index = OpenWritten(dir, w);
@@ -270,7 +285,10 @@ TEST(AirportSearch, CountAndProgressTexts) {
   for (int i = 0; i < 12; ++i) twelve.push_back(i * 400 + 7);
   const Case cases[] = {
       {1, {}, true, {"(0 of 1)"}, "(1 airport found)"},
-      {300, {}, true, {"(0 of 300)", "(50 of 300)", "(100 of 300)", "(150 of 300)", "(200 of 300)", "(250 of 300)"},
+      {300,
+       {},
+       true,
+       {"(0 of 300)", "(50 of 300)", "(100 of 300)", "(150 of 300)", "(200 of 300)", "(250 of 300)"},
        "(300 airports found)"},
       {120, {}, true, {"(0 of 120)", "(50 of 120)", "(100 of 120)"}, "(120 airports found)"},
       {200, {3, 50}, false, {"(50 of 200)"}, "(2 of 200 airports found)"},
@@ -376,7 +394,10 @@ FilterSelection PickFilters(const FacilityIndex& index, Pick pick) {
     case Pick::State: s.state = a.state; break;
     case Pick::City: s.city = a.city; break;
     case Pick::AllFour: s = a; break;
-    case Pick::Mismatched: s.region = a.region; s.city = b.city; break;
+    case Pick::Mismatched:
+      s.region = a.region;
+      s.city = b.city;
+      break;
     case Pick::Any: break;
   }
   return s;
@@ -439,12 +460,29 @@ void WriteCrowd(IndexWriter& w) {
       }
     }
   }
-  const char* names[] = {"Alpha", "ALPHA", "alpha field", "Alpha", "Saint-Pierre A", "SAINT-PIERRE A",
-                         "Saint-Pierre B", "Saint-Pierre", "\xC9" "cole", "\xE9" "cole", "\xE9" "cole", "Beta", "b", "_x",
+  const char* names[] = {"Alpha", "ALPHA", "alpha field", "Alpha", "Saint-Pierre A", "SAINT-PIERRE A", "Saint-Pierre B",
+                         "Saint-Pierre",
+                         "\xC9"
+                         "cole",
+                         "\xE9"
+                         "cole",
+                         "\xE9"
+                         "cole",
+                         "Beta", "b", "_x",
                          // alike in their first sixteen bytes and more
                          "International Airport North", "INTERNATIONAL AIRPORT north", "International Airport South"};
-  const char* idents[] = {"K1", "k1", "K10", "", "E\xE9", "E\xC9", "LFPG", "", "K1",
-                          "LONGIDENTIFIER-AB-1", "longidentifier-ab-1", "LONGIDENTIFIER-AB-2"};
+  const char* idents[] = {"K1",
+                          "k1",
+                          "K10",
+                          "",
+                          "E\xE9",
+                          "E\xC9",
+                          "LFPG",
+                          "",
+                          "K1",
+                          "LONGIDENTIFIER-AB-1",
+                          "longidentifier-ab-1",
+                          "LONGIDENTIFIER-AB-2"};
   std::mt19937 random(11);
   for (int i = 0; i < 700; ++i)
     w.AddAirport(names[random() % std::size(names)], idents[random() % std::size(idents)],
@@ -461,11 +499,24 @@ std::vector<uint8_t> ReversedAirportTable(std::vector<uint8_t> str) {
 }
 
 TEST(RankedSearch, AnswersAsTheWalkOverACrowdOfEqualNames) {
-  const std::vector<std::string> names = {"",      "a",        "alpha", "ALPHA F", "alpha field and more",
-                                          "saint-pierre", "Saint-Pierre ", "SAINT-PIERRE A", "\xC9", "\xE9" "cole",
-                                          "b",     "_",        "zzz", "international airport ", "INTERNATIONAL AIRPORT N"};
-  const std::vector<std::string> ids = {"", "k", "K1", "k10", "e\xe9", "E\xC9", "Q", std::string("K\0", 2),
-                                        "longidentifier-"};
+  const std::vector<std::string> names = {"",
+                                          "a",
+                                          "alpha",
+                                          "ALPHA F",
+                                          "alpha field and more",
+                                          "saint-pierre",
+                                          "Saint-Pierre ",
+                                          "SAINT-PIERRE A",
+                                          "\xC9",
+                                          "\xE9"
+                                          "cole",
+                                          "b",
+                                          "_",
+                                          "zzz",
+                                          "international airport ",
+                                          "INTERNATIONAL AIRPORT N"};
+  const std::vector<std::string> ids = {
+      "", "k", "K1", "k10", "e\xe9", "E\xC9", "Q", std::string("K\0", 2), "longidentifier-"};
   const std::vector<Pick> picks = {Pick::Any, Pick::Region, Pick::Country, Pick::State, Pick::City, Pick::Mismatched};
   IndexWriter w;
   WriteCrowd(w);
@@ -486,9 +537,9 @@ TEST(RankedSearch, AnswersAsTheWalkOverACrowdOfEqualNames) {
 TEST(RankedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
   FacilityIndex index;
   std::string message;
-  ASSERT_EQ(OpenIndexPair(std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002", index,
-                          &message),
-            1)
+  ASSERT_EQ(
+      OpenIndexPair(std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002", index, &message),
+      1)
       << message;
   ASSERT_GT(AirportCount(index.strIndex.get()), 1000);
   // A name that several airports share, so that a prefix ends inside a run
@@ -499,8 +550,8 @@ TEST(RankedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
     if (CompareEntryNames(index.indexFile.get(), all[i - 1], all[i]) == 0)
       shared = EntryName(index.indexFile.get(), all[i]);
   ASSERT_FALSE(shared.empty());
-  const std::vector<std::string> names = {"", "san", "S", "sAN ", "int", shared, shared.substr(0, shared.size() - 1),
-                                          "\xE9", "qqqq"};
+  const std::vector<std::string> names = {
+      "", "san", "S", "sAN ", "int", shared, shared.substr(0, shared.size() - 1), "\xE9", "qqqq"};
   const std::vector<std::string> ids = {"", "k", "KS", "lf", "E", "0", "Q9Q9"};
   const std::vector<Pick> picks = {Pick::Any,  Pick::Region,  Pick::Country,   Pick::State,
                                    Pick::City, Pick::AllFour, Pick::Mismatched};

@@ -70,10 +70,10 @@ TEST(IndexEntries, FileReferenceIsCountedFromTheAirportEntry) {
   TempDir dir;
   ByteBuffer b;
   b.padTo(1000);
-  b.u32(0);           // parent
-  b.u32(0);           // ident
+  b.u32(0);  // parent
+  b.u32(0);  // ident
   b.zeros(8);
-  b.u32(60);          // fileRefOffset
+  b.u32(60);  // fileRefOffset
   b.zeros(12);
   b.cstr("X");
   b.padTo(1060);
@@ -95,9 +95,14 @@ struct CompareCase {
 
 TEST(NoCaseComparison, FoldsOnlyAsciiLettersAndComparesUnsignedBytes) {
   const CompareCase cases[] = {
-      {"Abbey", "abbey field", -1}, {"ZULU", "zulu", 0},   {"Z", "a", 1},
-      {"_x", "Ax", -1},             {"", "", 0},           {"a", "", 1},
-      {"\xE9t\xE9", "ete", 1},      {"\xC9T\xC9", "\xE9t\xE9", -1},  // no folding beyond ASCII
+      {"Abbey", "abbey field", -1},
+      {"ZULU", "zulu", 0},
+      {"Z", "a", 1},
+      {"_x", "Ax", -1},
+      {"", "", 0},
+      {"a", "", 1},
+      {"\xE9t\xE9", "ete", 1},
+      {"\xC9T\xC9", "\xE9t\xE9", -1},  // no folding beyond ASCII
       {"abbot", "ABBOT", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CompareNoCase(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -110,9 +115,9 @@ TEST(NoCaseComparison, PrefixMatch) {
     bool expected;
   };
   const Case cases[] = {
-      {"SAN DIEGO", "san", true},      {"Santa Maria", "san", true}, {"Lake San Marcos", "san", false},
-      {"KSEA", "k", true},             {"kbfi", "K", true},          {"Abcdefghi", "abcdefghij", false},
-      {"anything", "", true},          {"S\xE9o", "s\xE9", true},    {"S\xC9o", "s\xE9", false},
+      {"SAN DIEGO", "san", true}, {"Santa Maria", "san", true}, {"Lake San Marcos", "san", false},
+      {"KSEA", "k", true},        {"kbfi", "K", true},          {"Abcdefghi", "abcdefghij", false},
+      {"anything", "", true},     {"S\xE9o", "s\xE9", true},    {"S\xC9o", "s\xE9", false},
   };
   for (const auto& c : cases) EXPECT_EQ(StartsWithNoCase(c.text, c.prefix), c.expected) << c.text << " / " << c.prefix;
 }
@@ -196,8 +201,8 @@ TEST_P(CorruptIndex, IsRefusedAtItsFieldAndOffset) {
   FacilityIndex fromMemory;
   IndexProblem problem;
   SetLastError(0);
-  EXPECT_EQ(OpenIndexPairFromMemory(pair.index.data(), pair.index.size(), pair.str.data(), pair.str.size(),
-                                    fromMemory, &problem),
+  EXPECT_EQ(OpenIndexPairFromMemory(pair.index.data(), pair.index.size(), pair.str.data(), pair.str.size(), fromMemory,
+                                    &problem),
             0);
   EXPECT_EQ(LastError(), ERROR_INVALID_DATA);
   EXPECT_FALSE(fromMemory.isOpen());
@@ -226,23 +231,39 @@ TEST_P(CorruptIndex, IsRefusedAtItsFieldAndOffset) {
 constexpr uint32_t kFar = 0xFFFFFFF0u;
 
 const Mutation kMutations[] = {
-    {"AirportEntryPastTheEnd", {}, [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 0), uint32_t(t.index.size()) - 8); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.index.size() - 8); }, "entry", "past the end"},
-    {"EntryOffsetFarPastTheEnd", {}, [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 0), kFar); },
-     "INDEX_FILE", [](const SmallPair&) { return uint64_t(kFar); }, "entry", "airport table element 0"},
+    {"AirportEntryPastTheEnd",
+     {},
+     [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 0), uint32_t(t.index.size()) - 8); },
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.index.size() - 8); },
+     "entry",
+     "past the end"},
+    {"EntryOffsetFarPastTheEnd",
+     {},
+     [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 0), kFar); },
+     "INDEX_FILE",
+     [](const SmallPair&) { return uint64_t(kFar); },
+     "entry",
+     "airport table element 0"},
     {"UnterminatedName",
      {},
      [](SmallPair& t) {
        // The airport is the last entry, its file reference after its name.
        for (size_t i = t.airport + 32; i < t.index.size(); ++i) t.index[i] = 'x';
      },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport) + 32; }, "nameText", "no terminating zero"},
-    {"NameLongerThan259Bytes", [](SmallPair& t) { t.second = t.w.AddAirport(std::string(260, 'N'), "", t.city); }, {},
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.second) + 32; }, "nameText", "longer than 259"},
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.airport) + 32; },
+     "nameText",
+     "no terminating zero"},
+    {"NameLongerThan259Bytes",
+     [](SmallPair& t) { t.second = t.w.AddAirport(std::string(260, 'N'), "", t.city); },
+     {},
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.second) + 32; },
+     "nameText",
+     "longer than 259"},
     {"MegabyteNameListedOverAndOver",
-     [](SmallPair& t) {
-       t.second = t.w.AddAirport(std::string(1 << 20, 'M'), "", t.city);
-     },
+     [](SmallPair& t) { t.second = t.w.AddAirport(std::string(1 << 20, 'M'), "", t.city); },
      [](SmallPair& t) {
        // Every airport element, many more of them, names the long one.
        ByteBuffer b;
@@ -256,61 +277,150 @@ const Mutation kMutations[] = {
      },
      "STR_INDEX", [](const SmallPair& t) { return uint64_t(ReadU32(t.str.data() + 16)) + 4; }, "table element",
      "again"},
-    {"NameLengthDisagrees", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 24, 5); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport) + 24; }, "nameLength", "disagrees"},
-    {"BrokenParentChain", {}, [](SmallPair& t) { t.Put32(t.index, t.state, 0x00FFFFFFu); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.state); }, "parentOffset", "no table lists"},
-    {"CountryWhoseParentIsACity", {}, [](SmallPair& t) { t.Put32(t.index, t.country, t.city); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.country); }, "parentOffset", "is a city, not a region"},
-    {"CityWhoseParentIsItself", {}, [](SmallPair& t) { t.Put32(t.index, t.city, t.city); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.city); }, "parentOffset", "is a city, not a state"},
-    {"AirportWhoseParentIsItself", {}, [](SmallPair& t) { t.Put32(t.index, t.airport, t.airport); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport); }, "parentOffset",
+    {"NameLengthDisagrees",
+     {},
+     [](SmallPair& t) { t.Put32(t.index, t.airport + 24, 5); },
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.airport) + 24; },
+     "nameLength",
+     "disagrees"},
+    {"BrokenParentChain",
+     {},
+     [](SmallPair& t) { t.Put32(t.index, t.state, 0x00FFFFFFu); },
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.state); },
+     "parentOffset",
+     "no table lists"},
+    {"CountryWhoseParentIsACity",
+     {},
+     [](SmallPair& t) { t.Put32(t.index, t.country, t.city); },
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.country); },
+     "parentOffset",
+     "is a city, not a region"},
+    {"CityWhoseParentIsItself",
+     {},
+     [](SmallPair& t) { t.Put32(t.index, t.city, t.city); },
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.city); },
+     "parentOffset",
+     "is a city, not a state"},
+    {"AirportWhoseParentIsItself",
+     {},
+     [](SmallPair& t) { t.Put32(t.index, t.airport, t.airport); },
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.airport); },
+     "parentOffset",
      "is an airport, not a city"},
-    {"ZeroedIndexFile", {}, [](SmallPair& t) { std::fill(t.index.begin(), t.index.end(), 0); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.country); }, "parentOffset", "not a region"},
+    {"ZeroedIndexFile",
+     {},
+     [](SmallPair& t) { std::fill(t.index.begin(), t.index.end(), 0); },
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.country); },
+     "parentOffset",
+     "not a region"},
     {"AirportUnderAnUnlistedEntryOfACountry",
-     [](SmallPair& t) { t.second = t.w.AddAirport("Field", "", t.w.AddLooseEntry("", t.country)); }, {},
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.second); }, "parentOffset",
+     [](SmallPair& t) { t.second = t.w.AddAirport("Field", "", t.w.AddLooseEntry("", t.country)); },
+     {},
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.second); },
+     "parentOffset",
      "is an entry no table lists, not a city"},
     {"UnlistedCityWithAnUnterminatedName",
      [](SmallPair& t) {
        t.second = t.w.AddLooseEntry("Nowhere", t.state);
        t.w.AddAirport("Field", "", t.second);
      },
-     [](SmallPair& t) { t.Put32(t.index, t.second + 24, 2); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.second) + 24; }, "nameLength", "unlisted city entry"},
-    {"IdentifierOutside", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 4, 0x7FFFFFFFu); },
-     "INDEX_FILE", [](const SmallPair&) { return uint64_t(0x7FFFFFFFu); }, "entry", "identifier entry"},
-    {"IdentifierIsACity", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.city); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport) + 4; }, "identOffset", "is a city"},
-    {"IdentifierIsTheAirportItself", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.airport); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport) + 4; }, "identOffset", "is an airport"},
-    {"IdentifierNameRunningPastItsLength", {},
+     [](SmallPair& t) { t.Put32(t.index, t.second + 24, 2); }, "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.second) + 24; }, "nameLength", "unlisted city entry"},
+    {"IdentifierOutside",
+     {},
+     [](SmallPair& t) { t.Put32(t.index, t.airport + 4, 0x7FFFFFFFu); },
+     "INDEX_FILE",
+     [](const SmallPair&) { return uint64_t(0x7FFFFFFFu); },
+     "entry",
+     "identifier entry"},
+    {"IdentifierIsACity",
+     {},
+     [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.city); },
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.airport) + 4; },
+     "identOffset",
+     "is a city"},
+    {"IdentifierIsTheAirportItself",
+     {},
+     [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.airport); },
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.airport) + 4; },
+     "identOffset",
+     "is an airport"},
+    {"IdentifierNameRunningPastItsLength",
+     {},
      [](SmallPair& t) { std::fill(t.index.begin() + t.ident + 32, t.index.begin() + t.airport, uint8_t('x')); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.ident) + 24; }, "nameLength", "identifier entry"},
-    {"FileReferenceOutside", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 16, 0x1000u); },
-     "INDEX_FILE", [](const SmallPair& t) { return uint64_t(t.airport) + 0x1000u; }, "fileRefOffset", "past the end"},
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.ident) + 24; },
+     "nameLength",
+     "identifier entry"},
+    {"FileReferenceOutside",
+     {},
+     [](SmallPair& t) { t.Put32(t.index, t.airport + 16, 0x1000u); },
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.airport) + 0x1000u; },
+     "fileRefOffset",
+     "past the end"},
     {"SameAirportTwiceInItsTable", [](SmallPair& t) { t.second = t.w.AddAirport("Orly", "LFPO", t.city); },
-     [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 1), t.airport); },
-     "STR_INDEX", [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 1)); }, "table element",
+     [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 1), t.airport); }, "STR_INDEX",
+     [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 1)); }, "table element",
      "airport table element 1 lists the entry"},
-    {"CityListedAsAnAirportToo", {}, [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 0), t.city); },
-     "STR_INDEX", [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 0)); }, "table element",
+    {"CityListedAsAnAirportToo",
+     {},
+     [](SmallPair& t) { t.Put32(t.str, t.ElementAt(4, 0), t.city); },
+     "STR_INDEX",
+     [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 0)); },
+     "table element",
      "city table element 0 lists it already"},
-    {"RegionElementNamingAnAirport", {}, [](SmallPair& t) { t.Put32(t.str, t.ElementAt(0, 0), t.airport); },
-     "STR_INDEX", [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 0)); }, "table element",
+    {"RegionElementNamingAnAirport",
+     {},
+     [](SmallPair& t) { t.Put32(t.str, t.ElementAt(0, 0), t.airport); },
+     "STR_INDEX",
+     [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 0)); },
+     "table element",
      "region table element 0 lists it already"},
-    {"DecreasingTableOffsets", {}, [](SmallPair& t) { t.Put32(t.str, 8, ReadU32(t.str.data() + 4) - 2); },
-     "STR_INDEX", [](const SmallPair&) { return uint64_t(8); }, "tableOffset[2]", "smaller than the one before"},
-    {"TableOffsetInsideTheHeader", {}, [](SmallPair& t) { t.Put32(t.str, 0, 20); },
-     "STR_INDEX", [](const SmallPair&) { return uint64_t(0); }, "tableOffset[0]", "into the header"},
-    {"ZeroedStrIndex", {}, [](SmallPair& t) { std::fill(t.str.begin(), t.str.end(), 0); },
-     "STR_INDEX", [](const SmallPair&) { return uint64_t(0); }, "tableOffset[0]", "into the header"},
-    {"TablePastTheEnd", {}, [](SmallPair& t) { t.Put32(t.str, 20, uint32_t(t.str.size()) + 4); },
-     "STR_INDEX", [](const SmallPair&) { return uint64_t(20); }, "tableOffset[5]", "past the end"},
-    {"HeaderCutShort", {}, [](SmallPair& t) { t.str.resize(20); },
-     "STR_INDEX", [](const SmallPair&) { return uint64_t(0); }, "tableOffset", "cut short"},
+    {"DecreasingTableOffsets",
+     {},
+     [](SmallPair& t) { t.Put32(t.str, 8, ReadU32(t.str.data() + 4) - 2); },
+     "STR_INDEX",
+     [](const SmallPair&) { return uint64_t(8); },
+     "tableOffset[2]",
+     "smaller than the one before"},
+    {"TableOffsetInsideTheHeader",
+     {},
+     [](SmallPair& t) { t.Put32(t.str, 0, 20); },
+     "STR_INDEX",
+     [](const SmallPair&) { return uint64_t(0); },
+     "tableOffset[0]",
+     "into the header"},
+    {"ZeroedStrIndex",
+     {},
+     [](SmallPair& t) { std::fill(t.str.begin(), t.str.end(), 0); },
+     "STR_INDEX",
+     [](const SmallPair&) { return uint64_t(0); },
+     "tableOffset[0]",
+     "into the header"},
+    {"TablePastTheEnd",
+     {},
+     [](SmallPair& t) { t.Put32(t.str, 20, uint32_t(t.str.size()) + 4); },
+     "STR_INDEX",
+     [](const SmallPair&) { return uint64_t(20); },
+     "tableOffset[5]",
+     "past the end"},
+    {"HeaderCutShort",
+     {},
+     [](SmallPair& t) { t.str.resize(20); },
+     "STR_INDEX",
+     [](const SmallPair&) { return uint64_t(0); },
+     "tableOffset",
+     "cut short"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mutations, CorruptIndex, ::testing::ValuesIn(kMutations),
@@ -335,8 +445,8 @@ TEST_P(AllowedIndex, Opens) {
   if (GetParam().mutate) GetParam().mutate(pair);
   FacilityIndex fromMemory;
   IndexProblem problem;
-  EXPECT_EQ(OpenIndexPairFromMemory(pair.index.data(), pair.index.size(), pair.str.data(), pair.str.size(),
-                                    fromMemory, &problem),
+  EXPECT_EQ(OpenIndexPairFromMemory(pair.index.data(), pair.index.size(), pair.str.data(), pair.str.size(), fromMemory,
+                                    &problem),
             1)
       << problem.field << ": " << problem.what;
   EXPECT_TRUE(fromMemory.isOpen());
@@ -356,9 +466,15 @@ const Allowed kAllowed[] = {
     {"AirportWithoutIdentifier", [](SmallPair& t) { t.w.AddAirport("Heliport", "", t.city); }, {}},
     {"TwoAirportsSharingAnIdentifierEntry", [](SmallPair& t) { t.second = t.w.AddAirport("Orly", "LFPO", t.city); },
      [](SmallPair& t) { t.Put32(t.index, t.second + 4, t.ident); }},
-    {"EmptyTables", [](SmallPair& t) { t.w = IndexWriter(); t.airport = t.w.AddRegion("Alone"); }, {}},
+    {"EmptyTables",
+     [](SmallPair& t) {
+       t.w = IndexWriter();
+       t.airport = t.w.AddRegion("Alone");
+     },
+     {}},
     {"AirportUnderAnUnlistedCityOfAState",
-     [](SmallPair& t) { t.w.AddAirport("Field", "", t.w.AddLooseEntry("", t.state)); }, {}},
+     [](SmallPair& t) { t.w.AddAirport("Field", "", t.w.AddLooseEntry("", t.state)); },
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edges, AllowedIndex, ::testing::ValuesIn(kAllowed),

@@ -73,13 +73,11 @@ AirportRecordSpec SeattleTest() {
   AirportRecordSpec a;
   a.position = AirportRecordSpec::Position{47.5, -122.309722, 132};
   a.ident = "KSEA";
-  a.frequencies = {{1, 118.125}, {0, 122.0}, {1, 121.5},  {13, 135.45},
-                   {14, 123.0},  {5, 121.9}, {12, 118.0}};
+  a.frequencies = {{1, 118.125}, {0, 122.0}, {1, 121.5}, {13, 135.45}, {14, 123.0}, {5, 121.9}, {12, 118.0}};
   a.runways = {
       {9, 1, 8000, 3, 90, {Aid(110.1, 90, "IABC", true)}},  // equal angles: heading 360
       {18, 3, 5000, 4, 180, {}},
-      {36, 2, 12000, 2, 0,
-       {Aid(111.7, 180, "IXYZ", false), Aid(109.5, 0, "IOLD", true), Aid(109.9, 10, "INEW", true)}},
+      {36, 2, 12000, 2, 0, {Aid(111.7, 180, "IXYZ", false), Aid(109.5, 0, "IOLD", true), Aid(109.9, 10, "INEW", true)}},
       {2, 4, 100, 99, 0, {}},
       {4, 0, 3000, 1, 40, {}},
   };
@@ -289,9 +287,9 @@ TEST(FrequencySections, EachServiceListsItsKindsInFileOrder) {
   AirportRecordSpec a;
   // Kinds 1 to 13 with a frequency that names the kind, ATIS twice, and two
   // kinds no service shows.
-  a.frequencies = {{1, 118.125}, {0, 100.0}, {2, 102.0}, {3, 103.0},  {4, 104.0},  {5, 105.0},  {6, 106.0},
-                   {7, 107.0},   {8, 108.0}, {9, 109.0}, {10, 110.0}, {11, 111.0}, {13, 113.0}, {12, 112.0},
-                   {14, 114.0},  {1, 121.5}};
+  a.frequencies = {{1, 118.125}, {0, 100.0},  {2, 102.0},  {3, 103.0}, {4, 104.0},  {5, 105.0},
+                   {6, 106.0},   {7, 107.0},  {8, 108.0},  {9, 109.0}, {10, 110.0}, {11, 111.0},
+                   {13, 113.0},  {12, 112.0}, {14, 114.0}, {1, 121.5}};
   const SceneryImage file({a});
   const std::pair<FrequencyService, const char*> expected[] = {
       {FrequencyService::kAtis, "ATIS Frequency:    118.125\r\nATIS Frequency:    121.500"},
@@ -339,19 +337,18 @@ TEST_P(SectionCut, KeepsTheBeginning) {
   EXPECT_EQ(Section(Frequencies(FrequencyService::kAtis), file.Record(), GetParam().size), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, SectionCut,
-    ::testing::Values(CutCase{1, ""}, CutCase{10, "ATIS Freq"}, CutCase{27, "ATIS Frequency:    118.125"},
-                      CutCase{28, "ATIS Frequency:    118.125\r"},
-                      CutCase{30, "ATIS Frequency:    118.125\r\nA"},
-                      CutCase{100,
-                              "ATIS Frequency:    118.125\r\nATIS Frequency:    121.500\r\n"
-                              "ATIS Frequency:    122.000"}));
+INSTANTIATE_TEST_SUITE_P(Sizes, SectionCut,
+                         ::testing::Values(CutCase{1, ""}, CutCase{10, "ATIS Freq"},
+                                           CutCase{27, "ATIS Frequency:    118.125"},
+                                           CutCase{28, "ATIS Frequency:    118.125\r"},
+                                           CutCase{30, "ATIS Frequency:    118.125\r\nA"},
+                                           CutCase{100,
+                                                   "ATIS Frequency:    118.125\r\nATIS Frequency:    121.500\r\n"
+                                                   "ATIS Frequency:    122.000"}));
 
 TEST(RunwaySection, NoRunwaysIsTheHeadingAlone) {
   const SceneryImage file({AirportRecordSpec{}});
-  EXPECT_EQ(Section(FormatRunwayTable, file.Record()),
-            "Runway     Length  Surface      ILS ID    ILS Freq.  ILS Hdg.");
+  EXPECT_EQ(Section(FormatRunwayTable, file.Record()), "Runway     Length  Surface      ILS ID    ILS Freq.  ILS Hdg.");
 }
 
 AirportRecordSpec ManyRunways(int count) {
@@ -401,7 +398,11 @@ TEST(RunwaySection, TheNinthRunwayIsCutAt1023Characters) {
 
 TEST(RunwaySection, ALaterAidForAnEndReplacesAnEarlierOne) {
   AirportRecordSpec a;
-  a.runways = {{36, 2, 12000, 2, 350,
+  a.runways = {{36,
+                2,
+                12000,
+                2,
+                350,
                 {Aid(109.5, 350, "IOLD", true), Aid(111.7, 170, "IREC", false), Aid(109.9, 355, "INEW", true)}}};
   const SceneryImage file({a});
   const auto runway = FindSubRecord(file.Record(), kRunwayRecordType);
@@ -519,14 +520,14 @@ TEST_P(SectionArguments, AreCheckedBeforeAnythingIsWritten) {
   EXPECT_FALSE(untouched());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, SectionArguments,
-    ::testing::Values(SectionOp{"Ident", FormatIdent}, SectionOp{"Position", FormatPosition},
-                      SectionOp{"Atis", Frequencies(FrequencyService::kAtis)},
-                      SectionOp{"Awos", Frequencies(FrequencyService::kAwos)},
-                      SectionOp{"Runways", FormatRunwayTable}, SectionOp{"Parking", FormatParkingList},
-                      SectionOp{"Taxiways", FormatTaxiwayList}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, SectionArguments,
+                         ::testing::Values(SectionOp{"Ident", FormatIdent}, SectionOp{"Position", FormatPosition},
+                                           SectionOp{"Atis", Frequencies(FrequencyService::kAtis)},
+                                           SectionOp{"Awos", Frequencies(FrequencyService::kAwos)},
+                                           SectionOp{"Runways", FormatRunwayTable},
+                                           SectionOp{"Parking", FormatParkingList},
+                                           SectionOp{"Taxiways", FormatTaxiwayList}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrequencySections, AServiceOutsideTheTableIsRefused) {
   const SceneryImage file({SeattleTest()});
@@ -605,8 +606,9 @@ TEST(PositionText, ValuesWithoutWholeDegreesAreRefused) {
 // Runway designators and name tables.
 
 TEST(RunwayNumbers, Reciprocal) {
-  const std::pair<int, int> cases[] = {{9, 27},  {18, 36},          {27, 9},           {36, 18}, {0, 18},
-                                       {19, 1},  {INT_MAX, INT_MAX - 18}, {INT_MIN, INT_MIN + 18}, {-5, 13}};
+  const std::pair<int, int> cases[] = {
+      {9, 27}, {18, 36}, {27, 9}, {36, 18}, {0, 18}, {19, 1}, {INT_MAX, INT_MAX - 18}, {INT_MIN, INT_MIN + 18},
+      {-5, 13}};
   for (const auto& [number, reciprocal] : cases) EXPECT_EQ(ReciprocalRunwayNumber(number), reciprocal) << number;
 }
 
@@ -656,8 +658,8 @@ TEST(NameTables, CodesAndDefaults) {
   EXPECT_STREQ(ReciprocalDesignatorLetter(4), "H");
   EXPECT_STREQ(ReciprocalDesignatorLetter(0xFFFFFFFF), "");
 
-  const char* surfaces[] = {"Unknown", "Dirt", "Cement", "Asphalt", "Grass", "Gravel",
-                            "Oil Treated", "Mats", "Snow", "Coral", "Water", "***"};
+  const char* surfaces[] = {"Unknown",     "Dirt", "Cement", "Asphalt", "Grass", "Gravel",
+                            "Oil Treated", "Mats", "Snow",   "Coral",   "Water", "***"};
   for (uint32_t code = 0; code < 12; ++code) EXPECT_STREQ(SurfaceName(code), surfaces[code]) << code;
   EXPECT_STREQ(SurfaceName(0xFFFFFFFF), "***");
 

@@ -99,26 +99,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "{dir}/wine/drive_c/program files/Sim/scenery/world/scenery.dat", false},
         PathCase{"host_path_exact", "{dir}/wine/drive_c/program files/Sim/scenery/world/scenery.dat",
                  "{dir}/wine/drive_c/program files/Sim/scenery/world/scenery.dat", false},
-        PathCase{"host_path_dot_dot_kept", "{dir}/wine/drive_c/../DRIVE_C/dup",
-                 "{dir}/wine/drive_c/../drive_c/Dup", false},
+        PathCase{"host_path_dot_dot_kept", "{dir}/wine/drive_c/../DRIVE_C/dup", "{dir}/wine/drive_c/../drive_c/Dup",
+                 false},
         PathCase{"host_path_missing_folder", "{dir}/nowhere/x.bgl", "{dir}/nowhere/x.bgl", true},
         PathCase{"host_path_missing_last", "{dir}/wine/x.bgl", "{dir}/wine/x.bgl", false},
         // The program's names are Windows-1252 bytes; the names on disk UTF-8.
-        PathCase{"accents_exact", "C:\\FS2002 \xDC" "ber\\Scenery\\N\xC4me\\Caf\xE9.bgl",
+        PathCase{"accents_exact",
+                 "C:\\FS2002 \xDC"
+                 "ber\\Scenery\\N\xC4me\\Caf\xE9.bgl",
                  "{c}/FS2002 \u00dcber/Scenery/N\u00c4me/Caf\u00e9.bgl", false},
-        PathCase{"accents_other_case", "c:\\fs2002 \xFC" "BER\\scenery\\n\xE4ME\\CAF\xC9.BGL",
+        PathCase{"accents_other_case",
+                 "c:\\fs2002 \xFC"
+                 "BER\\scenery\\n\xE4ME\\CAF\xC9.BGL",
                  "{c}/FS2002 \u00dcber/Scenery/N\u00c4me/Caf\u00e9.bgl", false},
         PathCase{"euro_sharp_s_and_the_letters_above_latin_1",
-                 "C:\\EURO \x80\\STRA\xDF" "E\\\x9C" "UVRE \x9A\x9E\xFF.DAT",
+                 "C:\\EURO \x80\\STRA\xDF"
+                 "E\\\x9C"
+                 "UVRE \x9A\x9E\xFF.DAT",
                  "{c}/Euro \u20ac/Stra\u00dfe/\u0152uvre \u0160\u017d\u0178.dat", false},
-        PathCase{"accent_is_not_its_base_letter", "C:\\FS2002 Uber\\Scenery",
-                 "{c}/FS2002 Uber/Scenery", true},
-        PathCase{"missing_accented_name_spelled_in_utf8", "C:\\FS2002 \xDC" "ber\\Scenery\\N\xD6me\\x.bgl",
+        PathCase{"accent_is_not_its_base_letter", "C:\\FS2002 Uber\\Scenery", "{c}/FS2002 Uber/Scenery", true},
+        PathCase{"missing_accented_name_spelled_in_utf8",
+                 "C:\\FS2002 \xDC"
+                 "ber\\Scenery\\N\xD6me\\x.bgl",
                  "{c}/FS2002 \u00dcber/Scenery/N\u00d6me/x.bgl", true},
         // '?' is what the registry's conversion leaves of a character the code
         // page cannot hold: never looked up, even where a name would match it.
         PathCase{"question_mark_is_never_looked_up", "C:\\FS2002 ?ber\\Scenery", "", false},
-        PathCase{"question_mark_last", "C:\\FS2002 \xDC" "ber\\?", "", false},
+        PathCase{"question_mark_last",
+                 "C:\\FS2002 \xDC"
+                 "ber\\?",
+                 "", false},
         PathCase{"star_in_a_name", "C:\\Dup\\AB*", "", false},
         PathCase{"question_mark_in_a_host_path_is_a_name", "{dir}/wine/drive_c/FS2002 ?ber/Scenery",
                  "{dir}/wine/drive_c/FS2002 ?ber/Scenery", false}),

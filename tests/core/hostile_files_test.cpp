@@ -105,9 +105,13 @@ const std::vector<Reader>& Readers() {
          return failure.code;
        },
        ERROR_FILE_TOO_LARGE},
-      {"index_file", [](const std::string& p) { return AfterReading([&] { return MappedFilePtr(OpenMappedFile(p.c_str())) != nullptr; }); },
+      {"index_file",
+       [](const std::string& p) {
+         return AfterReading([&] { return MappedFilePtr(OpenMappedFile(p.c_str())) != nullptr; });
+       },
        ERROR_FILE_TOO_LARGE},
-      {"scenery_cfg", [](const std::string& p) { return AfterReading([&] { return PrivateProfile::Load(p).loaded(); }); },
+      {"scenery_cfg",
+       [](const std::string& p) { return AfterReading([&] { return PrivateProfile::Load(p).loaded(); }); },
        ERROR_SUCCESS},
       {"settings",
        [](const std::string& p) {
@@ -123,7 +127,8 @@ const std::vector<Reader>& Readers() {
          return AfterReading([&] { return ReadCatalogueFile(catalogue, p.c_str()) == 1; });
        },
        ERROR_FILE_TOO_LARGE},
-      {"scenery_file", [](const std::string& p) { return AfterReading([&] { return ReadAirportRecord(p.c_str(), 16).has_value(); }); },
+      {"scenery_file",
+       [](const std::string& p) { return AfterReading([&] { return ReadAirportRecord(p.c_str(), 16).has_value(); }); },
        ERROR_SUCCESS},
   };
   return readers;
@@ -370,9 +375,8 @@ TEST(FilesChangedWhileHeld, TheReportReadsTheRecordOnce) {
     formats::WriteFileBytes(path, scenery);
     c.apply(path);
     std::string message;
-    const uint32_t got = InChild([&] {
-      return FacilityReportFromFile(path, offsets[1], "Zurich", &message).has_value() ? 1u : 0u;
-    });
+    const uint32_t got =
+        InChild([&] { return FacilityReportFromFile(path, offsets[1], "Zurich", &message).has_value() ? 1u : 0u; });
     EXPECT_EQ(got, c.reported ? 1u : 0u);
     const std::optional<std::string> report = FacilityReportFromFile(path, offsets[1], "Zurich", &message);
     EXPECT_EQ(report.has_value(), c.reported);

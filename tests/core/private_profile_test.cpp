@@ -57,8 +57,7 @@ TEST(PrivateProfileTest, LookupsFollowTheSystemReader) {
       {"blanks around the section line", "  [A]  \r\nk=1\r\n", "A", "k", "", "1"},
       {"first key wins", "[A]\r\nk=1\r\nK=2\r\n", "A", "k", "", "1"},
       {"first section wins", "[A]\r\nk=1\r\n[B]\r\n[a]\r\nk=2\r\nj=3\r\n", "A", "k", "", "1"},
-      {"later section of the same name is not consulted", "[A]\r\nk=1\r\n[a]\r\nj=3\r\n", "A",
-       "j", "d", "d"},
+      {"later section of the same name is not consulted", "[A]\r\nk=1\r\n[a]\r\nj=3\r\n", "A", "j", "d", "d"},
       {"empty value", "[A]\r\nk=\r\n", "A", "k", "d", ""},
       {"key without equals sign", "[A]\r\nk\r\n", "A", "k", "d", ""},
       {"value split at the first equals sign", "[A]\r\nk=a=b\r\n", "A", "k", "", "a=b"},
@@ -68,13 +67,10 @@ TEST(PrivateProfileTest, LookupsFollowTheSystemReader) {
       {"one quote kept", "[A]\r\nk=\"\r\n", "A", "k", "", "\""},
       {"keys before any section", "k=1\r\n[A]\r\n", "", "k", "d", "d"},
       {"unclosed bracket line ignored", "[A]\r\n[B\r\nk=1\r\n", "A", "k", "", "1"},
-      {"zero byte ends the line", std::string("[A]\r\nk=ab\0cd\r\nj=2\r\n", 19), "A", "k", "",
-       "ab"},
-      {"Windows-1252 bytes unchanged", "[A]\r\nk=Sc\xE9n\xE9rie \x80\r\n", "A", "k", "",
-       "Sc\xE9n\xE9rie \x80"},
+      {"zero byte ends the line", std::string("[A]\r\nk=ab\0cd\r\nj=2\r\n", 19), "A", "k", "", "ab"},
+      {"Windows-1252 bytes unchanged", "[A]\r\nk=Sc\xE9n\xE9rie \x80\r\n", "A", "k", "", "Sc\xE9n\xE9rie \x80"},
       {"non-ASCII letters are not folded", "[\xC9]\r\nk=1\r\n", "\xE9", "k", "d", "d"},
-      {"value cut at 259 characters", "[A]\r\nk=" + longValue + "\r\n", "A", "k", "",
-       longValue.substr(0, 259)},
+      {"value cut at 259 characters", "[A]\r\nk=" + longValue + "\r\n", "A", "k", "", longValue.substr(0, 259)},
       {"default without its trailing blanks", "", "A", "k", "dflt \t ", "dflt"},
       {"default cut at 259 characters", "", "A", "k", longValue.c_str(), longValue.substr(0, 259)},
   };
@@ -129,17 +125,14 @@ TEST(PrivateProfileTest, LoadsThroughWindowsPathsWithoutRegardToCase) {
   std::filesystem::create_directories(dir / "drive_c");
   std::filesystem::create_directories(dir / "dosdevices");
   std::filesystem::create_directory_symlink(dir / "drive_c", dir / "dosdevices/c:");
-  formats::WriteFileText(dir / "drive_c/Sim/scenery.cfg",
-                         SceneryCfgText({Area(7, "Scenery\\World")}));
+  formats::WriteFileText(dir / "drive_c/Sim/scenery.cfg", SceneryCfgText({Area(7, "Scenery\\World")}));
 
   const PrivateProfile p = PrivateProfile::Load("C:\\SIM\\Scenery.CFG");
   EXPECT_TRUE(p.loaded());
   EXPECT_EQ(p.GetString("Area.007", "Local", "ERROR:2"), "Scenery\\World");
-  EXPECT_EQ(GetPrivateProfileString("area.007", "local", "ERROR:2", "c:\\sim\\SCENERY.cfg"),
-            "Scenery\\World");
+  EXPECT_EQ(GetPrivateProfileString("area.007", "local", "ERROR:2", "c:\\sim\\SCENERY.cfg"), "Scenery\\World");
   // A host path is used as it is.
-  EXPECT_EQ(GetPrivateProfileString("Area.007", "Local", "", dir / "drive_c/Sim/scenery.cfg"),
-            "Scenery\\World");
+  EXPECT_EQ(GetPrivateProfileString("Area.007", "Local", "", dir / "drive_c/Sim/scenery.cfg"), "Scenery\\World");
 }
 
 TEST(PrivateProfileTest, UnreadableFileGivesTheDefault) {

@@ -4,8 +4,8 @@
 // without simulators. Expected rows and locations are read from the same
 // files through the core, so the tests check the program's texts, not the
 // dataset.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -139,10 +139,12 @@ class SampleIndex {
   std::string Row(const std::string& ident) const { return RowAt(Entry(ident)); }
   std::string RowAt(uint32_t a) const {
     const AirportRowCells c = ReadAirportRow(m_index, a);
-    return Utf8(c.name) + "\t" + Utf8(c.ident) + "\t" + Utf8(c.city) + "\t" + Utf8(c.state) + "\t" +
-           Utf8(c.country) + "\t" + Utf8(c.region) + "\t" + std::to_string(a) + "\n";
+    return Utf8(c.name) + "\t" + Utf8(c.ident) + "\t" + Utf8(c.city) + "\t" + Utf8(c.state) + "\t" + Utf8(c.country) +
+           "\t" + Utf8(c.region) + "\t" + std::to_string(a) + "\n";
   }
-  AirportFileRef Ref(const std::string& ident) const { return ReadAirportFileRef(m_index.indexFile.get(), Entry(ident)); }
+  AirportFileRef Ref(const std::string& ident) const {
+    return ReadAirportFileRef(m_index.indexFile.get(), Entry(ident));
+  }
   std::string SceneryName(const std::string& ident) {
     SceneryCatalogue catalogue;
     EXPECT_EQ(LoadSceneryLibrary(m_sims, m_row, catalogue), 1);
@@ -204,10 +206,9 @@ class QueryTool : public ::testing::Test {
 TEST_F(QueryTool, SimsListsTheFoundSimulators) {
   const ToolResult r = RunSample({"sims"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "4\tCFS2\tCombat Flight Simulator Version 2\t" + kCfs2Folder + "\n" +
-                "5\tFS22\tFlight Simulator 2002\t" + kFs8Folder + "\n" +
-                "6\tFS24\tFlight Simulator 2004\t" + kFs9Folder + "\n");
+  EXPECT_EQ(r.out, "4\tCFS2\tCombat Flight Simulator Version 2\t" + kCfs2Folder + "\n" +
+                       "5\tFS22\tFlight Simulator 2002\t" + kFs8Folder + "\n" + "6\tFS24\tFlight Simulator 2004\t" +
+                       kFs9Folder + "\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -217,8 +218,8 @@ TEST_F(QueryTool, WithoutUsableSimulator) {
   TempDir emptyDir, fs9Dir, fs95Dir;
   const std::string empty = PrefixWith(emptyDir, {});
   const std::string onlyFs9 = PrefixWith(fs9Dir, {{kFs9Key, {formats::StringValue("EXE PATH", kFs9Folder)}}});
-  const std::string onlyFs95 = PrefixWith(
-      fs95Dir, {{"Software\\Microsoft\\Microsoft Games\\Flight Simulator\\6.0", {formats::StringValue("PATH", "C:\\")}}});
+  const std::string onlyFs95 = PrefixWith(fs95Dir, {{"Software\\Microsoft\\Microsoft Games\\Flight Simulator\\6.0",
+                                                     {formats::StringValue("PATH", "C:\\")}}});
   struct Case {
     const char* what;
     std::string prefix;
@@ -274,7 +275,8 @@ TEST_F(QueryTool, RegistryFileThatCannotBeRead) {
     const std::string reg = prefix + "/system.reg";
     fs::remove(reg);
     c.make(reg);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"sims"}, std::vector<std::string>{"search"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"sims"}, std::vector<std::string>{"search"}}) {
       const ToolResult r = RunTool(args, prefix, config.path());
       EXPECT_EQ(r.status, 3) << args[0];
       EXPECT_EQ(r.err, c.head + reg + c.cause) << args[0];
@@ -337,10 +339,15 @@ TEST_F(QueryTool, SearchRowsInTheWindowsOrder) {
     std::vector<std::string> idents;  // the rows, in order
   };
   const Case cases[] = {
-      {"by name after the search", {"search", "--city", "Seattle", "--state", "Washington"}, {"W55", "KBFI", "0W0", "KSEA"}},
+      {"by name after the search",
+       {"search", "--city", "Seattle", "--state", "Washington"},
+       {"W55", "KBFI", "0W0", "KSEA"}},
       {"by name, descending", {"search", "--city", "seattle", "--descending"}, {"KSEA", "0W0", "KBFI", "W55"}},
-      {"by ID", {"search", "--city", "SEATTLE", "--region", "north america", "--sort", "id"}, {"0W0", "KBFI", "KSEA", "W55"}},
-      {"by ID, descending", {"search", "--city=seattle", "--country=United States", "--sort=id", "--descending"},
+      {"by ID",
+       {"search", "--city", "SEATTLE", "--region", "north america", "--sort", "id"},
+       {"0W0", "KBFI", "KSEA", "W55"}},
+      {"by ID, descending",
+       {"search", "--city=seattle", "--country=United States", "--sort=id", "--descending"},
        {"W55", "KSEA", "KBFI", "0W0"}},
       {"name prefix and city", {"search", "--name", "SEATTLE", "--city", "seattle"}, {"0W0", "KSEA"}},
       {"ID prefix and city", {"search", "--id", "k", "--city", "seattle"}, {"KBFI", "KSEA"}},
@@ -460,22 +467,28 @@ TEST_F(QueryTool, SearchOutputEscaping) {
     std::string row;
   };
   const Case cases[] = {
-      {"26AR", "csv", "\"Fly \"\"N\"\" K Airport\",26AR,Searcy,Arkansas,United States,North America," + e("26AR") + "\n"},
+      {"26AR", "csv",
+       "\"Fly \"\"N\"\" K Airport\",26AR,Searcy,Arkansas,United States,North America," + e("26AR") + "\n"},
       {"26AR", "json",
        "  {\"name\": \"Fly \\\"N\\\" K Airport\", \"id\": \"26AR\", \"city\": \"Searcy\", \"state\": \"Arkansas\", "
        "\"country\": \"United States\", \"region\": \"North America\", \"entry\": " +
            e("26AR") + "}\n"},
       {"26AR", "tsv", "Fly \"N\" K Airport\t26AR\tSearcy\tArkansas\tUnited States\tNorth America\t" + e("26AR") + "\n"},
-      {"0GA2", "csv", "\"Airnautique, Inc. Airport\",0GA2,Hartwell,Georgia,United States,North America," + e("0GA2") + "\n"},
+      {"0GA2", "csv",
+       "\"Airnautique, Inc. Airport\",0GA2,Hartwell,Georgia,United States,North America," + e("0GA2") + "\n"},
       {"AR-0387", "csv",
-       "Buenos Aires Airport,AR-0387,\"Pueblo Alsina, Baradero\",Buenos Aires Province,Argentina,South America," + e("AR-0387") +
-           "\n"},
+       "Buenos Aires Airport,AR-0387,\"Pueblo Alsina, Baradero\",Buenos Aires Province,Argentina,South America," +
+           e("AR-0387") + "\n"},
       {"ES-0114", "csv",
-       "\"Aer\xC3\xB3" "dromo \"\"Puente de Genave\"\"\",ES-0114,,Andaluc\xC3\xAD" "a,Spain,Europe," +
+       "\"Aer\xC3\xB3"
+       "dromo \"\"Puente de Genave\"\"\",ES-0114,,Andaluc\xC3\xAD"
+       "a,Spain,Europe," +
            e("ES-0114") + "\n"},
       {"ES-0114", "json",
-       "  {\"name\": \"Aer\xC3\xB3" "dromo \\\"Puente de Genave\\\"\", \"id\": \"ES-0114\", \"city\": \"\", "
-       "\"state\": \"Andaluc\xC3\xAD" "a\", \"country\": \"Spain\", \"region\": \"Europe\", \"entry\": " +
+       "  {\"name\": \"Aer\xC3\xB3"
+       "dromo \\\"Puente de Genave\\\"\", \"id\": \"ES-0114\", \"city\": \"\", "
+       "\"state\": \"Andaluc\xC3\xAD"
+       "a\", \"country\": \"Spain\", \"region\": \"Europe\", \"entry\": " +
            e("ES-0114") + "}\n"},
   };
   for (const Case& c : cases) {
@@ -484,8 +497,9 @@ TEST_F(QueryTool, SearchOutputEscaping) {
     EXPECT_EQ(r.status, 0);
     const std::string f = c.format;
     const std::string expected =
-        f == "json" ? "[\n" + c.row + "]\n"
-                    : (f == "csv" ? "Airport Name,ID,City,State/Prov.,Country/Region,Global,Entry\n" : kHeading) + c.row;
+        f == "json"
+            ? "[\n" + c.row + "]\n"
+            : (f == "csv" ? "Airport Name,ID,City,State/Prov.,Country/Region,Global,Entry\n" : kHeading) + c.row;
     EXPECT_EQ(r.out, expected);
   }
 }
@@ -563,10 +577,12 @@ TEST_F(QueryTool, AccentedFoldersAndFilesEndToEnd) {
   // The area NAme becomes N\xC4me, its folder on disk n\u00c4me; the scenery file
   // AP_US_WA becomes AP_US_W\xC4, on disk ap_us_w\u00e4.bgl.
   auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+      text.replace(at, from.size(), to);
     return text;
   };
-  formats::WriteFileText(sim + "/Scenery.cfg", replaceAll(ReadFile(sim + "/Scenery.cfg"), "Scenery\\NAme", "Scenery\\N\xC4me"));
+  formats::WriteFileText(sim + "/Scenery.cfg",
+                         replaceAll(ReadFile(sim + "/Scenery.cfg"), "Scenery\\NAme", "Scenery\\N\xC4me"));
   fs::rename(sim + "/Scenery/name", sim + "/Scenery/n\u00c4me");
   const std::string catalogue = sim + "/Scenery/n\u00c4me/Scenery.dat";
   std::string bytes = replaceAll(ReadFile(catalogue), "Scenery\\NAme\\", "Scenery\\N\xC4me\\");
@@ -598,8 +614,11 @@ TEST_F(QueryTool, FolderNameTheCodePageCannotHold) {
   const std::string prefix = dir / "prefix";
   formats::WriteWinePrefix(prefix, {{kFs8Key, {formats::StringValue("EXE PATH", "C:\\\u0141\u00f3d\u017a\\")}}});
   fs::create_directories(prefix + "/drive_c/\u0141\u00f3d\u017a");
-  const std::string shown = Utf8("C:\\?\xF3" "d?\\");
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"search"}, std::vector<std::string>{"report", "--id", "KSEA"}}) {
+  const std::string shown = Utf8(
+      "C:\\?\xF3"
+      "d?\\");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"search"}, std::vector<std::string>{"report", "--id", "KSEA"}}) {
     const ToolResult r = RunTool(args, prefix, config.path());
     EXPECT_EQ(r.status, 4) << args[0];
     EXPECT_EQ(r.err, "ERROR:7B Cannot open the simulator folder(" + shown +
@@ -682,8 +701,8 @@ TEST_F(QueryTool, SceneryFileNameUnknown) {
     EXPECT_EQ(properties.status, 0);
     char offset[64];
     std::snprintf(offset, sizeof offset, "%08X, %d decimal", ref.airportOffset, int32_t(ref.airportOffset));
-    EXPECT_EQ(properties.out, "File name: ERROR.bgl\nFile guid: " + GuidText(ref, "{", "}") + "\nAirport offset: " +
-                                  offset + "\nFull path: " + kFs8Folder + "ERROR.bgl\n");
+    EXPECT_EQ(properties.out, "File name: ERROR.bgl\nFile guid: " + GuidText(ref, "{", "}") +
+                                  "\nAirport offset: " + offset + "\nFull path: " + kFs8Folder + "ERROR.bgl\n");
     EXPECT_EQ(properties.err, c.libraryLine);
   }
 }
@@ -700,8 +719,8 @@ TEST_F(QueryTool, IndexFilesThatCannotBeRead) {
        "ERROR:2 Cannot open STR_INDEX.\n\nThe system cannot find the file specified.\n"},
       {"INDEX_FILE missing", "INDEX_FILE", false,
        "ERROR:2 Cannot open INDEX_FILE.\n\nThe system cannot find the file specified.\n"},
-      {"INDEX_FILE cut short", "INDEX_FILE", true, "ERROR:D Cannot open INDEX_FILE.\n\nThe data is invalid.\n\n" +
-                                                       kFs8Folder + "\\INDEX_FILE at offset "},
+      {"INDEX_FILE cut short", "INDEX_FILE", true,
+       "ERROR:D Cannot open INDEX_FILE.\n\nThe data is invalid.\n\n" + kFs8Folder + "\\INDEX_FILE at offset "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -809,7 +828,8 @@ TEST_F(QueryTool, Help) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage: wexo_airports_query [--sim ROW|NAME] COMMAND [OPTIONS]\n", 0), 0u);
-    for (const char* part : {"\n  sims\n", "\n  search [--name PREFIX] [--id PREFIX]", "\n  report (--id IDENT | --entry OFFSET) [--crlf]\n",
+    for (const char* part : {"\n  sims\n", "\n  search [--name PREFIX] [--id PREFIX]",
+                             "\n  report (--id IDENT | --entry OFFSET) [--crlf]\n",
                              "\n  properties (--id IDENT | --entry OFFSET)\n", "\n  --sim ROW|NAME", "Exit status:"})
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
@@ -890,27 +910,40 @@ TEST_F(QueryToolFacts, OptionsAgreeWithTheCoreFactsSearch) {
       {"hard 6000 ft ILS within 60 nm of KSEA",
        {"search", "--near", "ksea", "--radius", "60", "--min-runway", "6000", "--surface", "hard", "--ils"},
        q([&](FactsQuery& x) {
-         x.facts.near = ksea; x.facts.radiusNm = 60; x.facts.minRunway = 6000; x.facts.surface = kSurfaceHard;
+         x.facts.near = ksea;
+         x.facts.radiusNm = 60;
+         x.facts.minRunway = 6000;
+         x.facts.surface = kSurfaceHard;
          x.facts.ils = true;
        })},
-      {"within 25 nm", {"search", "--near", "KSEA", "--radius", "25"},
-       q([&](FactsQuery& x) { x.facts.near = ksea; x.facts.radiusNm = 25; })},
-      {"water in Washington", {"search", "--surface", "water", "--state", "washington"},
-       q([](FactsQuery& x) { x.facts.surface = kSurfaceWater; })},
-      {"soft runways named Lake", {"search", "--surface", "soft", "--name", "lake"},
-       q([](FactsQuery& x) { x.facts.surface = kSurfaceSoft; x.base.name = "lake"; })},
+      {"within 25 nm", {"search", "--near", "KSEA", "--radius", "25"}, q([&](FactsQuery& x) {
+         x.facts.near = ksea;
+         x.facts.radiusNm = 25;
+       })},
+      {"water in Washington", {"search", "--surface", "water", "--state", "washington"}, q([](FactsQuery& x) {
+         x.facts.surface = kSurfaceWater;
+       })},
+      {"soft runways named Lake", {"search", "--surface", "soft", "--name", "lake"}, q([](FactsQuery& x) {
+         x.facts.surface = kSurfaceSoft;
+         x.base.name = "lake";
+       })},
       {"long runways", {"search", "--min-runway", "13000"}, q([](FactsQuery& x) { x.facts.minRunway = 13000; })},
-      {"ILS, K identifiers", {"search", "--ils", "--id", "KS"},
-       q([](FactsQuery& x) { x.facts.ils = true; x.base.id = "KS"; })},
-      {"tower and atis", {"search", "--service", "tower", "--service=ATIS", "--id", "KB"},
-       q([](FactsQuery& x) {
+      {"ILS, K identifiers", {"search", "--ils", "--id", "KS"}, q([](FactsQuery& x) {
+         x.facts.ils = true;
+         x.base.id = "KS";
+       })},
+      {"tower and atis", {"search", "--service", "tower", "--service=ATIS", "--id", "KB"}, q([](FactsQuery& x) {
          x.facts.services = ServiceBit(FrequencyService::kTower) | ServiceBit(FrequencyService::kAtis);
          x.base.id = "KB";
        })},
-      {"words", {"search", "--words", "--name", "heathrow"},
-       q([](FactsQuery& x) { x.words = true; x.base.name = "heathrow"; })},
-      {"words in any order", {"search", "--words", "--name", "int san"},
-       q([](FactsQuery& x) { x.words = true; x.base.name = "int san"; })},
+      {"words", {"search", "--words", "--name", "heathrow"}, q([](FactsQuery& x) {
+         x.words = true;
+         x.base.name = "heathrow";
+       })},
+      {"words in any order", {"search", "--words", "--name", "int san"}, q([](FactsQuery& x) {
+         x.words = true;
+         x.base.name = "int san";
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -926,8 +959,9 @@ TEST_F(QueryToolFacts, OptionsAgreeWithTheCoreFactsSearch) {
     ASSERT_LT(expected.rows.size(), size_t(f.fs22.AirportTotal()));
     const ToolResult r = RunSample(c.args);
     const bool placed = c.query.facts.near.has_value();
-    std::string out = placed ? "Airport Name\tID\tCity\tState/Prov.\tCountry/Region\tGlobal\tEntry\tDistance (nm)\tBearing\n"
-                             : kHeading;
+    std::string out =
+        placed ? "Airport Name\tID\tCity\tState/Prov.\tCountry/Region\tGlobal\tEntry\tDistance (nm)\tBearing\n"
+               : kHeading;
     for (uint32_t a : expected.rows) out += placed ? Cells(f.fs22, f.table, a, ksea) : f.fs22.RowAt(a);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, out);
@@ -992,19 +1026,26 @@ TEST_F(QueryToolFacts, BadValues) {
   const std::string help = kTryHelp;
   const Case cases[] = {
       {{"search", "--radius", "10"}, 2, "wexo_airports_query: --radius needs --near\n" + help},
-      {{"search", "--near", "KSEA", "--radius", "ten"}, 2,
+      {{"search", "--near", "KSEA", "--radius", "ten"},
+       2,
        "wexo_airports_query: --radius takes a distance in nautical miles, not 'ten'\n" + help},
-      {{"search", "--near", "KSEA", "--radius", "-1"}, 2,
+      {{"search", "--near", "KSEA", "--radius", "-1"},
+       2,
        "wexo_airports_query: --radius takes a distance in nautical miles, not '-1'\n" + help},
-      {{"search", "--near", "95,10"}, 2,
+      {{"search", "--near", "95,10"},
+       2,
        "wexo_airports_query: --near takes an airport identifier or LAT,LON in decimal degrees, not '95,10'\n" + help},
-      {{"search", "--min-runway", "6000ft"}, 2,
+      {{"search", "--min-runway", "6000ft"},
+       2,
        "wexo_airports_query: --min-runway takes a length in feet, not '6000ft'\n" + help},
-      {{"search", "--surface", "paved"}, 2,
+      {{"search", "--surface", "paved"},
+       2,
        "wexo_airports_query: --surface takes hard, soft or water, not 'paved'\n" + help},
-      {{"search", "--service", "tower", "--service", "radar"}, 2,
+      {{"search", "--service", "tower", "--service", "radar"},
+       2,
        "wexo_airports_query: --service takes atis, multicom, unicom, ctaf, ground, tower, clearance, approach, "
-       "departure, center, fss or awos, not 'radar'\n" + help},
+       "departure, center, fss or awos, not 'radar'\n" +
+           help},
       {{"search", "--sort", "distance"}, 2, "wexo_airports_query: --sort distance needs --near\n" + help},
       {{"search", "--ils=yes"}, 2, "wexo_airports_query: option --ils takes no value\n" + help},
       {{"report", "--id", "KSEA", "--words"}, 2, "wexo_airports_query: report takes no option --words\n" + help},

@@ -133,7 +133,7 @@ TEST(SampleDataset, RefusesBrokenLinesNamingFileAndLine) {
 
 TEST(SampleDataset, ContinentNames) {
   const std::map<std::string, std::string> expected = {
-      {"AF", "Africa"},        {"AN", "Antarctica"}, {"AS", "Asia"},         {"EU", "Europe"},
+      {"AF", "Africa"},        {"AN", "Antarctica"}, {"AS", "Asia"},          {"EU", "Europe"},
       {"NA", "North America"}, {"OC", "Oceania"},    {"SA", "South America"}, {"XX", ""}};
   for (const auto& [code, name] : expected) EXPECT_EQ(sample::ContinentName(code), name) << code;
 }
@@ -170,10 +170,10 @@ TEST(SampleConversion, RunwayDesignators) {
     uint32_t code;
   };
   const Case cases[] = {
-      {"16L", 163, 16, 1}, {"34R", 343, 34, 2}, {"18C", 180, 18, 3}, {"09", 90, 9, 0},   {"9", 90, 9, 0},
-      {"H1", 0, 1, 4},     {"H02", 0, 2, 4},    {"H", 0, 0, 4},      {"Hel", 30, 0, 4}, {"13T", 127, 13, 0},
-      {"3W", 31, 3, 0},    {"015", 151, 15, 0}, {"NW", 315, 32, 0},  {"N", 4, 36, 0},   {"S", 175, 18, 0},
-      {"ATC", 356, 36, 0},
+      {"16L", 163, 16, 1}, {"34R", 343, 34, 2}, {"18C", 180, 18, 3}, {"09", 90, 9, 0},
+      {"9", 90, 9, 0},     {"H1", 0, 1, 4},     {"H02", 0, 2, 4},    {"H", 0, 0, 4},
+      {"Hel", 30, 0, 4},   {"13T", 127, 13, 0}, {"3W", 31, 3, 0},    {"015", 151, 15, 0},
+      {"NW", 315, 32, 0},  {"N", 4, 36, 0},     {"S", 175, 18, 0},   {"ATC", 356, 36, 0},
   };
   for (const Case& c : cases) {
     const sample::RunwayDesignator d = sample::ParseRunwayDesignator(c.end1, c.heading);
@@ -243,10 +243,8 @@ TEST(SampleConversion, LandingAidsFindTheirRunwayEnd) {
     bool primary;
   };
   const Case cases[] = {
-      {"end 1 of the first runway", "09", 0, true},
-      {"end 2 of the first runway", "27", 0, false},
-      {"a helipad's designator", "H1", 1, true},
-      {"an end no runway has", "36", -1, false},
+      {"end 1 of the first runway", "09", 0, true}, {"end 2 of the first runway", "27", 0, false},
+      {"a helipad's designator", "H1", 1, true},    {"an end no runway has", "36", -1, false},
       {"an end spelled otherwise", "9", -1, false},
   };
   for (const Case& c : cases) {
@@ -303,9 +301,7 @@ class GeneratedSample : public ::testing::Test {
     SetSimEnableMask(kSupportedSimMask);
     ASSERT_EQ(DetectSimInstalls(sims), 1);
   }
-  void TearDown() override {
-    SetSimEnableMask(127);
-  }
+  void TearDown() override { SetSimEnableMask(127); }
   FacilityIndex Open(int row) {
     FacilityIndex index;
     std::string message;
@@ -356,8 +352,8 @@ TEST_F(GeneratedSample, IndexListsTheWholeWorldOrThePacific) {
       }
       EXPECT_EQ(states, (std::set<std::string>{"Alaska", "Hawaii"}));
     } else {
-      EXPECT_EQ(regions, (std::vector<std::string>{"Africa", "Antarctica", "Asia", "Europe", "North America",
-                                                   "Oceania", "South America"}));
+      EXPECT_EQ(regions, (std::vector<std::string>{"Africa", "Antarctica", "Asia", "Europe", "North America", "Oceania",
+                                                   "South America"}));
     }
     // Lists are in name order, as the filter lists show them.
     for (IndexTable t : {IndexTable::Country, IndexTable::State, IndexTable::City}) {
@@ -385,10 +381,20 @@ TEST_F(GeneratedSample, NamesAreWindows1252) {
   const Case cases[] = {
       {"KSEA", "Seattle\x96Tacoma International Airport", "Seattle", "Washington", "United States", "North America"},
       // Polish l with stroke and z with acute.
-      {"EPLL", "L\xF3" "dz Wladyslaw Reymont Airport", "L\xF3" "dz", "L\xF3" "dz Voivodeship", "Poland", "Europe"},
+      {"EPLL",
+       "L\xF3"
+       "dz Wladyslaw Reymont Airport",
+       "L\xF3"
+       "dz",
+       "L\xF3"
+       "dz Voivodeship",
+       "Poland", "Europe"},
       // Turkish s with cedilla and dotless i, in the name, the city and the state.
       {"LTCS", "Sanliurfa GAP Airport", "Sanliurfa", "Sanliurfa Province", "Turkey", "Asia"},
-      {"LZIB", "M. R. \x8A" "tef\xE1nik Airport", "Bratislava", "Bratislava Region", "Slovakia", "Europe"},
+      {"LZIB",
+       "M. R. \x8A"
+       "tef\xE1nik Airport",
+       "Bratislava", "Bratislava Region", "Slovakia", "Europe"},
       // Croatian d with stroke.
       {"LDZA", "Zagreb Franjo Tudman International Airport", "Velika Gorica", "Zagreb County", "Croatia", "Europe"},
   };
@@ -428,8 +434,8 @@ TEST_F(GeneratedSample, NoNameHoldsAStandInLetterOrASourceMark) {
     FacilityIndex index = Open(s.row);
     const MappedFile* idx = index.indexFile.get();
     std::vector<std::string> found;
-    for (IndexTable t : {IndexTable::Region, IndexTable::Country, IndexTable::State, IndexTable::City,
-                         IndexTable::Airport}) {
+    for (IndexTable t :
+         {IndexTable::Region, IndexTable::Country, IndexTable::State, IndexTable::City, IndexTable::Airport}) {
       for (uint32_t e : TableEntries(index, t)) {
         std::string text = EntryName(idx, e);
         if (t == IndexTable::Airport) text += std::string(" ") + AirportIdentText(idx, e);
@@ -485,8 +491,8 @@ TEST_F(GeneratedSample, AirportsWithoutACityHaveNone) {
       if (cells.state != Utf8ToWindows1252(Data().regions.at(d.regionCode).name))
         problems.push_back(ident + ": state cell " + cells.state);
     }
-    EXPECT_TRUE(problems.empty()) << problems.size() << " problems, the first: "
-                                  << (problems.empty() ? "" : problems[0]);
+    EXPECT_TRUE(problems.empty()) << problems.size()
+                                  << " problems, the first: " << (problems.empty() ? "" : problems[0]);
     EXPECT_EQ(withoutCity, expectedWithoutCity);
     EXPECT_GT(withoutCity, 0u);  // the sample has such airports in every installation
   }
@@ -558,8 +564,8 @@ TEST_F(GeneratedSample, EveryAirportResolvesToItsRecord) {
       ASSERT_TRUE(file) << name;
       const RecordView record = AirportRecordAt(file.get(), ref.airportOffset);
       const std::string report = BuildFacilityReport(record, EntryName(index.indexFile.get(), entry));
-      const std::string head = std::string(EntryName(index.indexFile.get(), entry)) + " (" + ident.substr(0, 4) +
-                               ")\r\n\r\nLatitude:  ";
+      const std::string head =
+          std::string(EntryName(index.indexFile.get(), entry)) + " (" + ident.substr(0, 4) + ")\r\n\r\nLatitude:  ";
       const auto position = FindSubRecord(record, kPositionRecordType);
       const auto fields = position ? ReadPosition(record, *position) : std::nullopt;
       const DatasetAirport* a = byIdent.count(ident) ? byIdent[ident] : nullptr;
@@ -625,7 +631,8 @@ TEST_F(GeneratedSample, SeattleTacomaReport) {
         "PARKING 2 -- RAMP GA SMALL\r\n"
         "GATE A1 -- GATE MEDIUM\r\n";
     EXPECT_EQ(report.substr(0, head.size()), head);
-    const std::string tail = "\r\n\r\nTaxiways:\r\nA\r\nB\r\nC\r\nD\r\nE\r\nF\r\nH\r\nJ\r\nK\r\nL\r\nM\r\nN\r\nP\r\nQ\r\nR\r\nS\r\nT\r\nZ";
+    const std::string tail =
+        "\r\n\r\nTaxiways:\r\nA\r\nB\r\nC\r\nD\r\nE\r\nF\r\nH\r\nJ\r\nK\r\nL\r\nM\r\nN\r\nP\r\nQ\r\nR\r\nS\r\nT\r\nZ";
     ASSERT_GE(report.size(), tail.size());
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
   }

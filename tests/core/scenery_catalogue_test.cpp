@@ -11,8 +11,8 @@
 #include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
 #include "format_writer/scenery_writer.h"
-#include "platform/mapped_file.h"
 #include "platform/last_error.h"
+#include "platform/mapped_file.h"
 
 namespace wexo {
 namespace {
@@ -29,8 +29,7 @@ using formats::CatalogueFileBytes;
 // GUID words far above any offset inside the small test files, so that a
 // walk that strays into record bytes never takes them for record offsets.
 CatalogueEntry Entry(uint32_t n, std::string name) {
-  return CatalogueEntry{{0x10000000u + n, 0x20000000u + n, 0x30000000u + n, 0x40000000u + n},
-                        std::move(name)};
+  return CatalogueEntry{{0x10000000u + n, 0x20000000u + n, 0x30000000u + n, 0x40000000u + n}, std::move(name)};
 }
 
 // A fresh, empty catalogue of `kind`, as a library load prepares it.
@@ -237,8 +236,7 @@ TEST_F(SceneryCatalogueTest, RecordsAreReadByTheCatalogueKindNotTheFileKind) {
     f.insert(f.end(), 30, uint8_t('n'));
     if (terminated) f.back() = 0;
     PutU32(f, at, ReadU32(&f[at]) + 30);
-    const uint32_t seen[4] = {ReadU32(&f[at + 72]), ReadU32(&f[at + 76]), ReadU32(&f[at + 80]),
-                              ReadU32(&f[at + 84])};
+    const uint32_t seen[4] = {ReadU32(&f[at + 72]), ReadU32(&f[at + 76]), ReadU32(&f[at + 80]), ReadU32(&f[at + 84])};
     PrepareCatalogue(27);
     ASSERT_EQ(ParseExact(f), 1);
     ASSERT_EQ(CatalogueCount(TestCatalogue()), 1u);
@@ -295,9 +293,7 @@ TEST_F(SceneryCatalogueTest, DamagedFilesNeverReadOutsideTheFile) {
   ASSERT_EQ(valid.size(), 318u);
   const uint32_t rec[3] = {ReadU32(&valid[72]), ReadU32(&valid[76]), ReadU32(&valid[80])};
   const uint32_t size = uint32_t(valid.size());
-  auto setU32 = [](size_t at, uint32_t v) {
-    return [=](std::vector<uint8_t>& b) { PutU32(b, at, v); };
-  };
+  auto setU32 = [](size_t at, uint32_t v) { return [=](std::vector<uint8_t>& b) { PutU32(b, at, v); }; };
   auto cutTo = [](size_t n) { return [=](std::vector<uint8_t>& b) { b.resize(n); }; };
 
   const std::vector<Mutation> cases = {
@@ -306,37 +302,35 @@ TEST_F(SceneryCatalogueTest, DamagedFilesNeverReadOutsideTheFile) {
       {"count one past the table", setU32(32, 4), 1, ERROR_INVALID_DATA, {true, true, true}},
       {"count zero", setU32(32, 0), 1, ERROR_SUCCESS, {false, false, false}},
       {"record offset at the end", setU32(76, size), 1, ERROR_INVALID_DATA, {true, false, true}},
-      {"record offset past the end", setU32(76, 0xFFFFFFF0), 1, ERROR_INVALID_DATA,
-       {true, false, true}},
-      {"record offset at the last byte", setU32(80, size - 1), 1, ERROR_INVALID_DATA,
-       {true, true, false}},
-      {"record offset into the header", setU32(72, 0), 1, ERROR_INVALID_DATA,
-       {false, true, true}},
-      {"record size one past the end", setU32(rec[2], 79), 1, ERROR_INVALID_DATA,
-       {true, true, false}},
-      {"record size far past the end", setU32(rec[1], 0xFFFFFFFF), 1, ERROR_INVALID_DATA,
-       {true, false, true}},
+      {"record offset past the end", setU32(76, 0xFFFFFFF0), 1, ERROR_INVALID_DATA, {true, false, true}},
+      {"record offset at the last byte", setU32(80, size - 1), 1, ERROR_INVALID_DATA, {true, true, false}},
+      {"record offset into the header", setU32(72, 0), 1, ERROR_INVALID_DATA, {false, true, true}},
+      {"record size one past the end", setU32(rec[2], 79), 1, ERROR_INVALID_DATA, {true, true, false}},
+      {"record size far past the end", setU32(rec[1], 0xFFFFFFFF), 1, ERROR_INVALID_DATA, {true, false, true}},
       {"record size zero", setU32(rec[0], 0), 1, ERROR_INVALID_DATA, {false, true, true}},
-      {"record size only up to the name offset", setU32(rec[1], 76), 1, ERROR_INVALID_DATA,
-       {true, false, true}},
-      {"record size cuts the name's terminator", setU32(rec[1], 77), 1, ERROR_INVALID_DATA,
-       {true, false, true}},
+      {"record size only up to the name offset", setU32(rec[1], 76), 1, ERROR_INVALID_DATA, {true, false, true}},
+      {"record size cuts the name's terminator", setU32(rec[1], 77), 1, ERROR_INVALID_DATA, {true, false, true}},
       {"unterminated name at the end of the file",
-       [](std::vector<uint8_t>& b) { b.back() = 'X'; }, 1, ERROR_INVALID_DATA,
+       [](std::vector<uint8_t>& b) { b.back() = 'X'; },
+       1,
+       ERROR_INVALID_DATA,
        {true, true, false}},
       {"kind 5", setU32(4, 5), 0, ERROR_INVALID_PARAMETER, {false, false, false}},
       {"kind 0", setU32(4, 0), 0, ERROR_INVALID_PARAMETER, {false, false, false}},
       // Walked by the kind 9 layout: the first table entry (header zeros) is
       // refused, the two entries after it are records 0 and 1, whose empty
       // kind 9 names and GUIDs at 48 fit; the lookup reads them as kind 22.
-      {"file kind 9 over kind 22 bytes", setU32(4, 9), 1, ERROR_INVALID_DATA,
-       {true, true, false}},
+      {"file kind 9 over kind 22 bytes", setU32(4, 9), 1, ERROR_INVALID_DATA, {true, true, false}},
       {"table cut short", cutTo(80), 1, ERROR_INVALID_DATA, {false, false, false}},
       {"header without a count", cutTo(34), 1, ERROR_INVALID_DATA, {false, false, false}},
-      {"header without flags", [](std::vector<uint8_t>& b) {
+      {"header without flags",
+       [](std::vector<uint8_t>& b) {
          PutU32(b, 32, 0);
          b.resize(36);
-       }, 1, ERROR_SUCCESS, {false, false, false}},
+       },
+       1,
+       ERROR_SUCCESS,
+       {false, false, false}},
       {"header without a kind", cutTo(7), 0, ERROR_INVALID_PARAMETER, {false, false, false}},
       {"empty", cutTo(0), 0, ERROR_INVALID_PARAMETER, {false, false, false}},
   };
@@ -462,8 +456,7 @@ TEST_F(CatalogueFileTest, PathOverTheLimitIsRefusedNotCut) {
   const size_t room = 259 - sim.size() - 1 - tail.size();  // for the area folder name
   const std::string area(room, 'a');
   formats::WriteFileBytes(sim + "/" + area + "/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "a")}));
-  formats::WriteFileBytes(sim + "/" + area + "/SCENERY.DA",
-                          CatalogueFileBytes(22, {Entry(2, "b")}));
+  formats::WriteFileBytes(sim + "/" + area + "/SCENERY.DA", CatalogueFileBytes(22, {Entry(2, "b")}));
 
   PrepareCatalogue(22);
   const std::string exact = area + "\\";

@@ -35,8 +35,7 @@ SceneryArea Area(int number, std::optional<std::string> local) {
 }
 
 CatalogueEntry Entry(uint32_t n, std::string name) {
-  return CatalogueEntry{{0x10000000u + n, 0x20000000u + n, 0x30000000u + n, 0x40000000u + n},
-                        std::move(name)};
+  return CatalogueEntry{{0x10000000u + n, 0x20000000u + n, 0x30000000u + n, 0x40000000u + n}, std::move(name)};
 }
 
 std::string FoundName(const CatalogueEntry& e) {
@@ -80,8 +79,8 @@ TEST(SceneryAreaFolderTest, TurnsLocalValuesIntoAreaFolders) {
       {"Scenery\\Base\\base.cab", "Scenery\\Base\\"},
       {"Scenery\\X\\Y.Cab", "Scenery\\X\\"},
       {"Scenery\\X.cab\\Y", "Scenery\\X.cab\\"},  // the cut is at the last backslash
-      {"data.CAB", "data.CAB\\"},                  // no backslash: the value stays
-      {"a.cabinet\\b", "a.cabinet\\"},             // ".CAB" anywhere counts
+      {"data.CAB", "data.CAB\\"},                 // no backslash: the value stays
+      {"a.cabinet\\b", "a.cabinet\\"},            // ".CAB" anywhere counts
       {"C:\\Other", "C:\\Other\\"},
       {"ERROR:2", std::nullopt},
       {"error:2", std::nullopt},
@@ -160,7 +159,7 @@ TEST_F(SceneryLibraryTest, WorkedExamplesOfLocalValues) {
       {"ERROR:2", "(none)"},
       {"eRRoR:2", "(none)"},
       {"", "(none)"},
-      {"   ", "(none)"},  // blanks only: empty once trimmed
+      {"   ", "(none)"},        // blanks only: empty once trimmed
       {"C:\\Other", "(none)"},  // put after the simulator folder, it names nothing
   };
   for (const Case& c : cases) {
@@ -179,8 +178,7 @@ TEST_F(SceneryLibraryTest, EveryAreaNumberIsTriedAndOnlyThreeDigitSectionsCount)
   Write("Sim/Short/SCENERY.DAT", CatalogueFileBytes(22, {Entry(2, "Area.1")}));
   Write("Sim/Long/SCENERY.DAT", CatalogueFileBytes(22, {Entry(3, "Area.1000")}));
   Write("Sim/Lower/SCENERY.DAT", CatalogueFileBytes(22, {Entry(4, "area.005")}));
-  SceneryArea shortName = Area(1, "Short"), longName = Area(1000, "Long"),
-              lower = Area(5, "Lower");
+  SceneryArea shortName = Area(1, "Short"), longName = Area(1000, "Long"), lower = Area(5, "Lower");
   shortName.section = "Area.1";
   lower.section = "area.005";
   WriteCfg({Area(998, "A998"), shortName, Area(1, "A1"), longName, lower, Area(999, "A999")});
@@ -238,8 +236,7 @@ TEST_F(SceneryLibraryTest, MissingOrBrokenCatalogueAddsNothingAndTheWalkGoesOn) 
 }
 
 TEST_F(SceneryLibraryTest, LoadingTwiceKeepsOnlyTheSecondLoad) {
-  Write("Sim/Scenery/World/SCENERY.DAT",
-        CatalogueFileBytes(22, {Entry(1, "fs2002 a"), Entry(2, "fs2002 b")}));
+  Write("Sim/Scenery/World/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "fs2002 a"), Entry(2, "fs2002 b")}));
   WriteCfg({Area(1, "Scenery\\World")});
   Write("Sim9/Scenery/World/SCENERY.DAT", CatalogueFileBytes(27, {Entry(3, "fs2004")}));
   WriteCfg({Area(1, "Scenery\\World")}, "Sim9");
@@ -282,8 +279,7 @@ TEST_F(SceneryLibraryTest, PathsJoinWithOneBackslashAndStayWithin259Characters) 
   const std::string sim = "C:\\" + folder + "\\";
   ASSERT_EQ(sim.size(), 246u);
   const std::string config = "Scenery12.cfg";  // 246 + 13 = 259
-  formats::WriteFileText(m_dir / ("drive_c/" + folder + "/" + config),
-                         SceneryCfgText({Area(1, "A")}));
+  formats::WriteFileText(m_dir / ("drive_c/" + folder + "/" + config), SceneryCfgText({Area(1, "A")}));
   Write(folder + "/A/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "a")}));  // "A\SCENERY.DAT": 13
 
   struct Case {
@@ -298,10 +294,8 @@ TEST_F(SceneryLibraryTest, PathsJoinWithOneBackslashAndStayWithin259Characters) 
       {"catalogue path of 260 characters", sim + "\\", "Scenery.cfg", 0},
       {"without the trailing backslash", sim.substr(0, sim.size() - 1), config, 1},
   };
-  formats::WriteFileText(m_dir / ("drive_c/" + folder + "/Scenery.cfg"),
-                         SceneryCfgText({Area(1, "A")}));
-  formats::WriteFileText(m_dir / ("drive_c/" + folder + "/" + config + "x"),
-                         SceneryCfgText({Area(1, "A")}));
+  formats::WriteFileText(m_dir / ("drive_c/" + folder + "/Scenery.cfg"), SceneryCfgText({Area(1, "A")}));
+  formats::WriteFileText(m_dir / ("drive_c/" + folder + "/" + config + "x"), SceneryCfgText({Area(1, "A")}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, c.simFolder.c_str(), c.config.c_str()), 1);

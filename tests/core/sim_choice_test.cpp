@@ -38,7 +38,8 @@ TEST(SimChoice, SpecialFilesInPlaceOfTheSettingsFileAreLeftAlone) {
     const char* name;
     bool usable;
     int row;
-  } cases[] = {{"regular.conf", true, 4}, {"missing.conf", true, 5}, {"pipe.conf", false, 5}, {"folder.conf", false, 5}};
+  } cases[] = {
+      {"regular.conf", true, 4}, {"missing.conf", true, 5}, {"pipe.conf", false, 5}, {"folder.conf", false, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SettingsFileUsable(dir / c.name), c.usable);

@@ -58,11 +58,14 @@ TEST_F(SimTable_, DetectionFollowsTheMask) {
   const Case cases[] = {
       {"mask 112, only row 0 present", 112, {{kFs95, {StringValue("PATH", "C:\\FS95")}}}, 0, 0, {}},
       {"mask 127, only row 0 present", 127, {{kFs95, {StringValue("PATH", "C:\\FS95")}}}, 1, 1, {0}},
-      {"mask 112, rows 4 5 6", 112,
+      {"mask 112, rows 4 5 6",
+       112,
        {{kCfs2, {StringValue("EXE PATH", "C:\\CFS2")}},
         {kFs8, {StringValue("EXE PATH", "C:\\FS2002")}},
         {kFs9, {StringValue("EXE PATH", "C:\\FS9\\")}}},
-       1, 3, {4, 5, 6}},
+       1,
+       3,
+       {4, 5, 6}},
       {"bits above 6 change nothing", 112 | 0xFFFFFF80u, {{kFs8, {StringValue("EXE PATH", "C:\\FS2002")}}}, 1, 1, {5}},
       {"value name differs", 112, {{kFs9, {StringValue("PATH", "C:\\FS9")}}}, 0, 0, {}},
       {"no keys at all", 112, {}, 0, 0, {}},
@@ -113,10 +116,12 @@ TEST_F(SimTable_, MaskAndMissingTable) {
 // index pair under drive C: opened by its Windows path, a search over it.
 TEST_F(SimTable_, FindsASimulatorInAWinePrefixAndSearchesIt) {
   testing::TempDir prefix;
-  formats::WriteWinePrefix(prefix.path(), {{std::string("Software\\Wow6432Node\\Microsoft\\Microsoft Games\\Flight Simulator\\9.0"),
-                                            {StringValue("EXE PATH", "C:\\Program Files\\Microsoft Games\\FS9\\")}}});
+  formats::WriteWinePrefix(prefix.path(),
+                           {{std::string("Software\\Wow6432Node\\Microsoft\\Microsoft Games\\Flight Simulator\\9.0"),
+                             {StringValue("EXE PATH", "C:\\Program Files\\Microsoft Games\\FS9\\")}}});
   formats::IndexWriter w;
-  const uint32_t city = w.AddCity("Seattle", w.AddState("Washington", w.AddCountry("United States", w.AddRegion("North America"))));
+  const uint32_t city =
+      w.AddCity("Seattle", w.AddState("Washington", w.AddCountry("United States", w.AddRegion("North America"))));
   w.AddAirport("Seattle-Tacoma Intl", "KSEA", city);
   w.AddAirport("Boeing Field", "KBFI", city);
   w.WriteTo(prefix / "drive_c/program files/Microsoft Games/fs9");

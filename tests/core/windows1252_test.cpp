@@ -76,16 +76,19 @@ class ToUtf8Table : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ToUtf8Table, ConvertsForDisplay) { EXPECT_EQ(Windows1252ToUtf8(GetParam().in), GetParam().out); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows1252, ToUtf8Table,
-    ::testing::Values(TextCase{"empty", "", ""}, TextCase{"ascii", "KSEA Seattle", "KSEA Seattle"},
-                      TextCase{"latin1", "Z\xFCrich-Kloten", "Z\xC3\xBCrich-Kloten"},
-                      TextCase{"euro", "\x80", "\xE2\x82\xAC"},
-                      TextCase{"curly_quotes", "\x93Le Bourget\x94", "\xE2\x80\x9CLe Bourget\xE2\x80\x9D"},
-                      TextCase{"undefined_byte_as_c1", "a\x81z", "a\xC2\x81z"},
-                      TextCase{"embedded_zero", std::string("a\0b", 3), std::string("a\0b", 3)},
-                      TextCase{"s_caron", "\x8A" "ibenik", "\xC5\xA0ibenik"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows1252, ToUtf8Table,
+                         ::testing::Values(TextCase{"empty", "", ""}, TextCase{"ascii", "KSEA Seattle", "KSEA Seattle"},
+                                           TextCase{"latin1", "Z\xFCrich-Kloten", "Z\xC3\xBCrich-Kloten"},
+                                           TextCase{"euro", "\x80", "\xE2\x82\xAC"},
+                                           TextCase{"curly_quotes", "\x93Le Bourget\x94",
+                                                    "\xE2\x80\x9CLe Bourget\xE2\x80\x9D"},
+                                           TextCase{"undefined_byte_as_c1", "a\x81z", "a\xC2\x81z"},
+                                           TextCase{"embedded_zero", std::string("a\0b", 3), std::string("a\0b", 3)},
+                                           TextCase{"s_caron",
+                                                    "\x8A"
+                                                    "ibenik",
+                                                    "\xC5\xA0ibenik"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct DownCase {
   const char* name;
@@ -105,19 +108,14 @@ TEST_P(FromUtf8Table, ConvertsForGenerators) {
 INSTANTIATE_TEST_SUITE_P(
     Windows1252, FromUtf8Table,
     ::testing::Values(
-        DownCase{"ascii", "Paris", '?', "Paris"},
-        DownCase{"latin1", "S\xC3\xA3o Paulo", '?', "S\xE3o Paulo"},
+        DownCase{"ascii", "Paris", '?', "Paris"}, DownCase{"latin1", "S\xC3\xA3o Paulo", '?', "S\xE3o Paulo"},
         DownCase{"euro_and_dash", "\xE2\x82\xAC\xE2\x80\x94", '?', "\x80\x97"},
-        DownCase{"c1_of_undefined_byte", "\xC2\x9D", '?', "\x9D"},
-        DownCase{"c1_of_defined_byte", "\xC2\x80", '?', "?"},
+        DownCase{"c1_of_undefined_byte", "\xC2\x9D", '?', "\x9D"}, DownCase{"c1_of_defined_byte", "\xC2\x80", '?', "?"},
         DownCase{"outside_code_page", "\xE6\x9D\xB1\xE4\xBA\xAC", '?', "??"},
         DownCase{"outside_basic_plane", "a\xF0\x9F\x9B\xA9z", '?', "a?z"},
-        DownCase{"own_replacement", "\xC4\x80", '_', "_"},
-        DownCase{"lone_continuation", "a\x80z", '?', "a?z"},
-        DownCase{"invalid_lead", "\xFF\xFE", '?', "??"},
-        DownCase{"truncated_at_end", "a\xE2\x82", '?', "a?"},
-        DownCase{"truncated_before_ascii", "\xE2\x82Z", '?', "?Z"},
-        DownCase{"overlong", "\xC0\xAF", '?', "??"},
+        DownCase{"own_replacement", "\xC4\x80", '_', "_"}, DownCase{"lone_continuation", "a\x80z", '?', "a?z"},
+        DownCase{"invalid_lead", "\xFF\xFE", '?', "??"}, DownCase{"truncated_at_end", "a\xE2\x82", '?', "a?"},
+        DownCase{"truncated_before_ascii", "\xE2\x82Z", '?', "?Z"}, DownCase{"overlong", "\xC0\xAF", '?', "??"},
         DownCase{"encoded_surrogate", "\xED\xA0\x80", '?', "???"},
         DownCase{"above_unicode", "\xF4\x90\x80\x80", '?', "????"},
         DownCase{"replacement_character_itself", "\xEF\xBF\xBD", '?', "?"},
@@ -136,17 +134,19 @@ class FromUtf16Table : public ::testing::TestWithParam<Utf16Case> {};
 
 TEST_P(FromUtf16Table, ConvertsRegistryText) { EXPECT_EQ(Utf16ToWindows1252(GetParam().in), GetParam().out); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows1252, FromUtf16Table,
-    ::testing::Values(Utf16Case{"latin1", u"Z\u00FCrich", "Z\xFCrich"},
-                      Utf16Case{"euro", u"\u20AC5", "\x80" "5"},
-                      Utf16Case{"outside_code_page", u"\u0100", "?"},
-                      Utf16Case{"surrogate_pair_is_one_character", u"a\xD83D\xDEE9z", "a?z"},
-                      Utf16Case{"lone_high_surrogate", u"\xD83Dz", "?z"},
-                      Utf16Case{"lone_low_surrogate", u"\xDEE9z", "?z"},
-                      Utf16Case{"two_high_surrogates", u"\xD83D\xD83D", "??"},
-                      Utf16Case{"zero_unit_kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows1252, FromUtf16Table,
+                         ::testing::Values(Utf16Case{"latin1", u"Z\u00FCrich", "Z\xFCrich"},
+                                           Utf16Case{"euro", u"\u20AC5",
+                                                     "\x80"
+                                                     "5"},
+                                           Utf16Case{"outside_code_page", u"\u0100", "?"},
+                                           Utf16Case{"surrogate_pair_is_one_character", u"a\xD83D\xDEE9z", "a?z"},
+                                           Utf16Case{"lone_high_surrogate", u"\xD83Dz", "?z"},
+                                           Utf16Case{"lone_low_surrogate", u"\xDEE9z", "?z"},
+                                           Utf16Case{"two_high_surrogates", u"\xD83D\xD83D", "??"},
+                                           Utf16Case{"zero_unit_kept", std::u16string(u"a\0b", 3),
+                                                     std::string("a\0b", 3)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Windows1252, Utf16ReplacementIsTheOneGiven) { EXPECT_EQ(Utf16ToWindows1252(u"\u4E2D\xD83D\xDEE9", '_'), "__"); }
 
@@ -167,20 +167,20 @@ TEST_P(DecodeTable, DecodesOneSequence) {
   EXPECT_EQ(pos, GetParam().next);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Utf8, DecodeTable,
-    ::testing::Values(DecodeCase{"ascii", "Ab", 'A', 1}, DecodeCase{"two_bytes", "\xC3\xA9x", 0xE9, 2},
-                      DecodeCase{"three_bytes", "\xE2\x82\xAC", 0x20AC, 3},
-                      DecodeCase{"four_bytes", "\xF0\x9F\x9B\xA9", 0x1F6E9, 4},
-                      DecodeCase{"highest", "\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
-                      DecodeCase{"lone_continuation", "\x80\x80", 0xFFFD, 1},
-                      DecodeCase{"truncated_three", "\xE2\x82", 0xFFFD, 2},
-                      DecodeCase{"bad_second_byte", "\xC3(", 0xFFFD, 1},
-                      DecodeCase{"overlong_three", "\xE0\x80\x80", 0xFFFD, 1},
-                      DecodeCase{"surrogate", "\xED\xB0\x80", 0xFFFD, 1},
-                      DecodeCase{"above_unicode", "\xF4\x90\x80\x80", 0xFFFD, 1},
-                      DecodeCase{"truncated_four", "\xF0\x9F\x9B", 0xFFFD, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Utf8, DecodeTable,
+                         ::testing::Values(DecodeCase{"ascii", "Ab", 'A', 1},
+                                           DecodeCase{"two_bytes", "\xC3\xA9x", 0xE9, 2},
+                                           DecodeCase{"three_bytes", "\xE2\x82\xAC", 0x20AC, 3},
+                                           DecodeCase{"four_bytes", "\xF0\x9F\x9B\xA9", 0x1F6E9, 4},
+                                           DecodeCase{"highest", "\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+                                           DecodeCase{"lone_continuation", "\x80\x80", 0xFFFD, 1},
+                                           DecodeCase{"truncated_three", "\xE2\x82", 0xFFFD, 2},
+                                           DecodeCase{"bad_second_byte", "\xC3(", 0xFFFD, 1},
+                                           DecodeCase{"overlong_three", "\xE0\x80\x80", 0xFFFD, 1},
+                                           DecodeCase{"surrogate", "\xED\xB0\x80", 0xFFFD, 1},
+                                           DecodeCase{"above_unicode", "\xF4\x90\x80\x80", 0xFFFD, 1},
+                                           DecodeCase{"truncated_four", "\xF0\x9F\x9B", 0xFFFD, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf8, AppendReplacesWhatIsNotACharacter) {
   std::string out;

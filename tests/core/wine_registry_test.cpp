@@ -97,8 +97,7 @@ std::vector<QueryCase> SampleQueries() {
       {"control_escapes_and_octal", fs9, "Tabbed", Sz(std::string("a\tb\nc\rd\\eA\0", 11))},
       {"expand_string", fs9, "Notes", Sz("%ProgramFiles%\\FS9")},
       {"multi_string", fs9, "Missions", Sz(std::string("Tour\0Race", 9))},
-      {"hex_continued_over_lines",
-       fs9, "Signature",
+      {"hex_continued_over_lines", fs9, "Signature",
        Bytes({0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
               0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13})},
       {"hex_multi_string_converted", fs9, "Caption", std::string("A\0", 2)},
@@ -188,8 +187,8 @@ std::vector<JunkCase> JunkCases() {
       {"hex_doubled_comma", "[A] 1\n\"v\"=hex:de,,ad\n", "A", "v", std::nullopt},
       {"hex_bad_type", "[A] 1\n\"v\"=hex(q):de\n", "A", "v", std::nullopt},
       {"hex_unclosed_type", "[A] 1\n\"v\"=hex(3:de\n", "A", "v", std::nullopt},
-      {"hex_continuation_of_bad_value_taken",
-       "[A] 1\n\"v\"=hex:zz,\\\n  \"w\"=\"y\"\n\"u\"=\"z\"\n", "A", "w", std::nullopt},
+      {"hex_continuation_of_bad_value_taken", "[A] 1\n\"v\"=hex:zz,\\\n  \"w\"=\"y\"\n\"u\"=\"z\"\n", "A", "w",
+       std::nullopt},
       {"value_after_bad_continuation", "[A] 1\n\"v\"=hex:zz,\\\n  01\n\"u\"=\"z\"\n", "A", "u", Sz("z")},
       {"hex_continued_past_end", "[A] 1\n\"v\"=hex:01,02,\\", "A", "v", Bytes({1, 2})},
       {"hex_trailing_comma", "[A] 1\n\"v\"=hex:01,02,\n", "A", "v", Bytes({1, 2})},
@@ -197,7 +196,9 @@ std::vector<JunkCase> JunkCases() {
       {"str_without_type", "[A] 1\n\"v\"=str:\"x\"\n", "A", "v", Sz("x")},
       {"hex_escape_without_digits", "[A] 1\n\"v\"=\"\\xg\"\n", "A", "v", Sz("xg")},
       {"unknown_escape_is_the_character", "[A] 1\n\"v\"=\"\\q\\]\"\n", "A", "v", Sz("q]")},
-      {"hex_escape_stops_at_four_digits", "[A] 1\n\"v\"=\"\\x00e9a\"\n", "A", "v", Sz("\xE9" "a")},
+      {"hex_escape_stops_at_four_digits", "[A] 1\n\"v\"=\"\\x00e9a\"\n", "A", "v",
+       Sz("\xE9"
+          "a")},
       {"raw_utf8_text", "[A] 1\n\"v\"=\"Z\xC3\xBCrich \xE2\x82\xAC\"\n", "A", "v", Sz("Z\xFCrich \x80")},
       {"invalid_utf8_text", "[A] 1\n\"v\"=\"a\xFFz\"\n", "A", "v", Sz("a?z")},
       {"character_outside_code_page", "[A] 1\n\"v\"=\"\\x4e2d\\xd83d\\xdee9\"\n", "A", "v", Sz("??")},
@@ -289,7 +290,10 @@ TEST(WinePrefixWriter, WritesSystemRegAsWineDoes) {
       {kFs9,
        {StringValue("EXE PATH", "C:\\Program Files\\Microsoft Games\\Flight Simulator 9\\"),
         StringValue("", "Flight Simulator 2004"), DwordValue("Installed", 123),
-        StringValue("Owner \"Ace\"", "Ren\xC3\xA9 \xE2\x82\xAC" "a\t\x01" "7\x01z\xE4\xB8\xAD"),
+        StringValue("Owner \"Ace\"",
+                    "Ren\xC3\xA9 \xE2\x82\xAC"
+                    "a\t\x01"
+                    "7\x01z\xE4\xB8\xAD"),
         HexValue("Signature", thirty)}},
       {"Software\\[Odd]", {}},
   });
@@ -314,8 +318,7 @@ TEST(WinePrefixWriter, WritesSystemRegAsWineDoes) {
 }
 
 TEST(WinePrefixWriter, SixtyFourBitPrefixWhenAKeyIsUnderWow6432Node) {
-  EXPECT_NE(formats::SystemRegText({{"SOFTWARE\\Wow6432Node\\Vendor", {}}}).find("\n#arch=win64\n"),
-            std::string::npos);
+  EXPECT_NE(formats::SystemRegText({{"SOFTWARE\\Wow6432Node\\Vendor", {}}}).find("\n#arch=win64\n"), std::string::npos);
   EXPECT_NE(formats::SystemRegText({{"Software\\Wow6432NodeX", {}}}).find("\n#arch=win32\n"), std::string::npos);
 }
 
@@ -338,10 +341,28 @@ std::vector<RoundTripCase> RoundTripCases() {
       {"path_with_backslashes", StringValue("EXE PATH", "C:\\Program Files\\FS9\\"), Sz("C:\\Program Files\\FS9\\")},
       {"quotes", StringValue("q", "say \"hi\" \\\"there\\\""), Sz("say \"hi\" \\\"there\\\"")},
       {"latin1_and_euro", StringValue("t", "Caf\xC3\xA9 \xE2\x82\xAC\xC5\xA0"), Sz("Caf\xE9 \x80\x8A")},
-      {"hex_digit_after_non_ascii", StringValue("t", "\xC3\xA9" "abc9"), Sz("\xE9" "abc9")},
-      {"outside_code_page", StringValue("t", "\xE4\xB8\xAD\xF0\x9F\x9B\xA9!"), Sz("?" "?!")},
-      {"controls", StringValue("t", "a\tb\nc\rd\x1B" "e\x7f"), Sz("a\tb\nc\rd\x1B" "e\x7f")},
-      {"zero_before_digit", StringValue("t", std::string("x\0" "1\0y", 5)), Sz(std::string("x\0" "1\0y", 5))},
+      {"hex_digit_after_non_ascii",
+       StringValue("t",
+                   "\xC3\xA9"
+                   "abc9"),
+       Sz("\xE9"
+          "abc9")},
+      {"outside_code_page", StringValue("t", "\xE4\xB8\xAD\xF0\x9F\x9B\xA9!"),
+       Sz("?"
+          "?!")},
+      {"controls",
+       StringValue("t",
+                   "a\tb\nc\rd\x1B"
+                   "e\x7f"),
+       Sz("a\tb\nc\rd\x1B"
+          "e\x7f")},
+      {"zero_before_digit",
+       StringValue("t", std::string("x\0"
+                                    "1\0y",
+                                    5)),
+       Sz(std::string("x\0"
+                      "1\0y",
+                      5))},
       {"empty_string", StringValue("t", ""), Sz("")},
       {"default_value", StringValue("", "dflt"), Sz("dflt")},
       {"name_with_quote_and_accent", StringValue("N\xC3\xA4me \"1\"", "v"), Sz("v")},

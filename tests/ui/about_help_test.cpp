@@ -18,8 +18,8 @@
 #include "controls/LimitedTextEdit.h"
 #include "controls/XSysLink.h"
 #include "controls/error_box.h"
-#include "ui/support/modal_helpers.h"
 #include "controls/resources.h"
+#include "ui/support/modal_helpers.h"
 
 using wexo::uitest::ErrorBoxRecorder;
 using wexo::uitest::WhileModal;
@@ -30,7 +30,6 @@ void SaveShot(QWidget* w, const QString& name) {
   QDir().mkpath(QStringLiteral(WEXO_SCREENSHOT_DIR));
   w->grab().save(QStringLiteral(WEXO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
 }
-
 
 // Records the targets the links ask to open and answers with `works`.
 struct OpenerRecorder {
@@ -45,7 +44,6 @@ struct OpenerRecorder {
   }
   ~OpenerRecorder() { XSysLink::SetUrlOpener(std::move(previous)); }
 };
-
 
 // How many pixels of the grabbed widget have exactly this colour.
 int CountColour(QWidget* w, QRgb colour) {
@@ -216,8 +214,7 @@ class AboutHelpTest : public QObject {
     // The version line: underlined, blue, exactly as large as its text.
     QVERIFY(about.m_versionLink->font().underline());
     const QFontMetrics fm(about.m_versionLink->font());
-    QCOMPARE(about.m_versionLink->size(),
-             QSize(fm.horizontalAdvance(about.m_versionLink->text()), fm.height()));
+    QCOMPARE(about.m_versionLink->size(), QSize(fm.horizontalAdvance(about.m_versionLink->text()), fm.height()));
     QVERIFY(CountColour(about.m_versionLink, kBlue) > 20);
     QCOMPARE(CountColour(about.m_versionLink, kPurple), 0);
     auto* ok = about.findChild<QPushButton*>(QStringLiteral("m_okButton"));
@@ -376,8 +373,7 @@ class AboutHelpTest : public QObject {
     QFETCH(bool, opens);
     QWidget window;
     bool handled = false;
-    const bool opened = WhileModal([&] { handled = wexo::ui::OnAboutCommand(&window, command); },
-                                   [](QDialog*) {});
+    const bool opened = WhileModal([&] { handled = wexo::ui::OnAboutCommand(&window, command); }, [](QDialog*) {});
     QCOMPARE(handled, opens);
     QCOMPARE(opened, opens);
   }

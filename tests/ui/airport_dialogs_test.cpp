@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QMessageBox>
 #include <QHelpEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,16 +18,15 @@
 #include <optional>
 
 #include "app/airport_commands.h"
+#include "app/dialogs/CAirportPropertiesDlg.h"
+#include "app/dialogs/CFacilityInfoDlg.h"
 #include "app/feedback.h"
 #include "controls/CHelpDlg.h"
 #include "controls/LimitedTextEdit.h"
-#include "controls/dialog_units.h"
 #include "controls/XFlatEdit.h"
+#include "controls/dialog_units.h"
 #include "controls/error_box.h"
-#include "ui/support/modal_helpers.h"
 #include "core/test_support.h"
-#include "app/dialogs/CAirportPropertiesDlg.h"
-#include "app/dialogs/CFacilityInfoDlg.h"
 #include "facility/airport_record.h"
 #include "facility/facility_report.h"
 #include "format_writer/airport_record_writer.h"
@@ -40,6 +39,7 @@
 #include "platform/windows1252.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
+#include "ui/support/modal_helpers.h"
 
 using wexo::uitest::ErrorBoxRecorder;
 using wexo::uitest::WhileModal;
@@ -54,7 +54,9 @@ constexpr char kSimFolder[] = "C:\\FS2002";
 constexpr char kSceneryName[] = "Scenery\\World\\scenery\\APX47080";
 constexpr char kSceneryPath[] = "C:\\FS2002\\Scenery\\World\\scenery\\APX47080.bgl";
 // "Zürich Kloten" as the simulator stores it.
-const std::string kZurich = "Z\xFC" "rich Kloten";
+const std::string kZurich =
+    "Z\xFC"
+    "rich Kloten";
 
 AirportRecordSpec Zurich() {
   AirportRecordSpec a;
@@ -82,25 +84,29 @@ struct SimFixture {
   std::string sceneryHostPath;
   std::vector<uint32_t> recordOffsets;
   // Airports by what they test.
-  uint32_t zurich = 0;        // known GUID, a real record
-  uint32_t smallfield = 0;    // known GUID, the second record
-  uint32_t lost = 0;          // GUID the catalogue does not know, offset 0x00012A40
-  uint32_t beyond = 0;        // known GUID, offset past the end of the file
-  uint32_t high = 0;          // known GUID, offset 0x80000010
-  uint32_t atZero = 0;        // known GUID, offset 0
-  uint32_t longName = 0;      // a name of the longest length an index may hold
+  uint32_t zurich = 0;      // known GUID, a real record
+  uint32_t smallfield = 0;  // known GUID, the second record
+  uint32_t lost = 0;        // GUID the catalogue does not know, offset 0x00012A40
+  uint32_t beyond = 0;      // known GUID, offset past the end of the file
+  uint32_t high = 0;        // known GUID, offset 0x80000010
+  uint32_t atZero = 0;      // known GUID, offset 0
+  uint32_t longName = 0;    // a name of the longest length an index may hold
 
   SimFixture() {
     wexo::formats::WriteWinePrefix(prefix, {});
     scoped = std::make_unique<wexo::testing::ScopedWinePrefix>(prefix);
     const std::string simHost = prefix + "/drive_c/FS2002";
     sceneryHostPath = simHost + "/Scenery/World/scenery/APX47080.bgl";
-    wexo::formats::WriteFileBytes(sceneryHostPath, wexo::formats::SceneryFileBytes({Zurich(), Smallfield()}, &recordOffsets));
+    wexo::formats::WriteFileBytes(sceneryHostPath,
+                                  wexo::formats::SceneryFileBytes({Zurich(), Smallfield()}, &recordOffsets));
 
     wexo::formats::IndexWriter w;
     const uint32_t region = w.AddRegion("Europe");
     const uint32_t country = w.AddCountry("Switzerland", region);
-    const uint32_t state = w.AddState("Z\xFC" "rich", country);
+    const uint32_t state = w.AddState(
+        "Z\xFC"
+        "rich",
+        country);
     const uint32_t city = w.AddCity("Kloten", state);
     auto ref = [](const uint32_t* guid, uint32_t offset) {
       wexo::formats::FileRefSpec r;
@@ -133,8 +139,6 @@ struct SimFixture {
   }
   wexo::SceneryCatalogue catalogue;
 };
-
-
 
 void SaveShot(QWidget* w, const QString& name) {
   QDir().mkpath(QStringLiteral(WEXO_SCREENSHOT_DIR));
@@ -199,7 +203,10 @@ class AirportDialogsTest : public QObject {
     bool held = true, focusOnOk = false;
     QString caption;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] {
+          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
+                                            sim->zurich);
+        },
         [&](QDialog* dialog) {
           auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
           if (!d) return;
@@ -304,7 +311,10 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     QString shown = QStringLiteral("unset");
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] {
+          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
+                                            sim->zurich);
+        },
         [&](QDialog* dialog) {
           auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
           if (!d) return;
@@ -330,7 +340,8 @@ class AirportDialogsTest : public QObject {
     QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
              QStringLiteral("ERROR:3 Cannot open file(C:\\FS2002\\Scenery\\World\\scenery\\APX47080.bgl).\r\n\r\n"
                             "The system cannot find the path specified.\r\n"));
-    QCOMPARE(QString::fromStdString(dialog.errorText()), QStringLiteral("The system cannot find the path specified.\r\n"));
+    QCOMPARE(QString::fromStdString(dialog.errorText()),
+             QStringLiteral("The system cannot find the path specified.\r\n"));
   }
 
   void anOffsetPastTheFileGivesTheContainerErrorAndHoldsNothing() {
@@ -349,7 +360,10 @@ class AirportDialogsTest : public QObject {
     ErrorBoxRecorder boxes;
     QWidget owner;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->beyond); },
+        [&] {
+          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
+                                            sim->beyond);
+        },
         [](QDialog*) {});
     QVERIFY(opened);
     QCOMPARE(boxes.boxes().size(), size_t(1));
@@ -381,7 +395,10 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     QString shown = QStringLiteral("unset");
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->atZero); },
+        [&] {
+          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
+                                            sim->atZero);
+        },
         [&](QDialog* dialog) {
           if (auto* d = qobject_cast<CFacilityInfoDlg*>(dialog)) shown = d->m_reportEdit->toPlainText();
         });
@@ -394,7 +411,9 @@ class AirportDialogsTest : public QObject {
     ErrorBoxRecorder boxes;
     QWidget owner;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost); },
+        [&] {
+          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost);
+        },
         [](QDialog*) {});
     QVERIFY(!opened);
     QCOMPARE(boxes.boxes().size(), size_t(1));
@@ -411,7 +430,9 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     PropertiesView v;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] {
+          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich);
+        },
         [&](QDialog* dialog) {
           v = ReadProperties(dialog);
           SaveShot(dialog, QStringLiteral("airport_properties"));
@@ -435,7 +456,9 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     PropertiesView v;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost); },
+        [&] {
+          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost);
+        },
         [&](QDialog* dialog) {
           v = ReadProperties(dialog);
           SaveShot(dialog, QStringLiteral("airport_properties_error_bgl"));
@@ -454,7 +477,9 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     PropertiesView v;
     QVERIFY(WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->high); },
+        [&] {
+          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->high);
+        },
         [&](QDialog* dialog) { v = ReadProperties(dialog); }));
     QCOMPARE(v.offset, QStringLiteral("80000010, -2147483632 decimal"));
   }
@@ -484,7 +509,8 @@ class AirportDialogsTest : public QObject {
     QTest::newRow("full path") << QStringLiteral("C:\\FS\\Scenery\\a.bgl") << QStringLiteral("a.bgl");
     QTest::newRow("no backslash") << QStringLiteral("APX47080.bgl") << QStringLiteral("APX47080.bgl");
     QTest::newRow("ends in a backslash") << QStringLiteral("C:\\FS\\") << QString();
-    QTest::newRow("forward slashes are not separators") << QStringLiteral("C:/FS/a.bgl") << QStringLiteral("C:/FS/a.bgl");
+    QTest::newRow("forward slashes are not separators")
+        << QStringLiteral("C:/FS/a.bgl") << QStringLiteral("C:/FS/a.bgl");
   }
 
   void theFileNameIsThePartAfterTheLastBackslash() {
@@ -547,10 +573,16 @@ class AirportDialogsTest : public QObject {
     QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
     QWidget owner;
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, std::nullopt); },
+        [&] {
+          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
+                                            std::nullopt);
+        },
         [](QDialog*) {}));
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, std::nullopt); },
+        [&] {
+          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
+                                          std::nullopt);
+        },
         [](QDialog*) {}));
     QVERIFY(boxes.boxes().empty());
     QCOMPARE(beeps.count(), 0);
@@ -564,7 +596,9 @@ class AirportDialogsTest : public QObject {
     sim->index.reset();
     QVERIFY(!wexo::ui::MarkedAirportOf(sim->index, row));
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, row); },
+        [&] {
+          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, row);
+        },
         [](QDialog*) {}));
     QVERIFY(!WhileModal(
         [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, row); },
@@ -589,7 +623,9 @@ class AirportDialogsTest : public QObject {
     ErrorBoxRecorder boxes;
     QWidget owner;
     QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, offset); },
+        [&] {
+          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, offset);
+        },
         [](QDialog*) {}));
     QVERIFY(boxes.boxes().empty());
   }
@@ -641,7 +677,9 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     sim->sims[wexo::kSimFs2002].path = folder;
     const bool opened = WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] {
+          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich);
+        },
         [](QDialog*) {});
     QCOMPARE(opened, fits);
     if (fits) {
@@ -654,7 +692,10 @@ class AirportDialogsTest : public QObject {
                    .arg(QString::fromStdString(folder)));
       boxes.clear();
       QVERIFY(!WhileModal(
-          [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
+          [&] {
+            wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
+                                              sim->zurich);
+          },
           [](QDialog*) {}));
       QCOMPARE(boxes.boxes().size(), size_t(1));
     }
@@ -666,7 +707,10 @@ class AirportDialogsTest : public QObject {
     QFont font;
     QString shown;
     QVERIFY(WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich); },
+        [&] {
+          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
+                                            sim->zurich);
+        },
         [&](QDialog* dialog) {
           auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
           if (!d) return;

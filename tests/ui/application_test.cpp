@@ -38,10 +38,14 @@ void ApplicationTest::theApplicationAddsNothingToCaptions() {
 void ApplicationTest::captionsAreExact_data() {
   QTest::addColumn<QString>("dialog");
   QTest::addColumn<QString>("caption");
-  QTest::newRow("main window") << "main" << "Wexo Airports";
-  QTest::newRow("help") << "help" << "Wexo Airports";
-  QTest::newRow("about") << "about" << "About Wexo Airports";
-  QTest::newRow("simulator choice") << "select" << "Select Flight Simulator";
+  QTest::newRow("main window") << "main"
+                               << "Wexo Airports";
+  QTest::newRow("help") << "help"
+                        << "Wexo Airports";
+  QTest::newRow("about") << "about"
+                         << "About Wexo Airports";
+  QTest::newRow("simulator choice") << "select"
+                                    << "Select Flight Simulator";
 }
 
 void ApplicationTest::captionsAreExact() {

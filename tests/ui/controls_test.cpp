@@ -52,14 +52,19 @@ QString ColourText(QRgb c) { return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).
 // without its last pixel) in `a`, right column and bottom row in `b`.
 // Pixels for which `skip` is true are not compared (another frame drawn
 // later lies there). Returns the first difference, or an empty text.
-QString CompareFrame(const QImage& image, int left, int top, int right, int bottom, const QColor& a,
-                     const QColor& b, const std::function<bool(int, int)>& skip = {}) {
+QString CompareFrame(const QImage& image, int left, int top, int right, int bottom, const QColor& a, const QColor& b,
+                     const std::function<bool(int, int)>& skip = {}) {
   auto check = [&](int x, int y, const QColor& want) -> QString {
     if (skip && skip(x, y)) return {};
     const QRgb got = image.pixel(x, y) & 0xFFFFFF;
     if (got != (want.rgb() & 0xFFFFFF))
       return QStringLiteral("pixel (%1, %2) of frame (%3, %4, %5, %6) is %7, not %8")
-          .arg(x).arg(y).arg(left).arg(top).arg(right).arg(bottom)
+          .arg(x)
+          .arg(y)
+          .arg(left)
+          .arg(top)
+          .arg(right)
+          .arg(bottom)
           .arg(ColourText(got), ColourText(want.rgb()));
     return {};
   };
@@ -76,10 +81,10 @@ QString CompareFrame(const QImage& image, int left, int top, int right, int bott
   return {};
 }
 
-#define EXPECT_FRAME(...)                                   \
-  do {                                                      \
-    const QString problem = CompareFrame(__VA_ARGS__);      \
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));       \
+#define EXPECT_FRAME(...)                              \
+  do {                                                 \
+    const QString problem = CompareFrame(__VA_ARGS__); \
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));  \
   } while (false)
 
 QImage Grab(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -400,7 +405,10 @@ class ControlsTest : public QObject {
       QVERIFY(edit->mouseOver());
     }
     const QImage img = Grab(edit);
-    SaveShot(img, QStringLiteral("flat_edit_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(','))));
+    SaveShot(img, QStringLiteral("flat_edit_%1")
+                      .arg(QString::fromLatin1(QTest::currentDataTag())
+                               .replace(QLatin1Char(' '), QLatin1Char('_'))
+                               .remove(QLatin1Char(','))));
     const QRect c = edit->clientRect();
     QCOMPARE(c, QRect(2, 2, 146, 16));
     // The sunken edge around the client area...
@@ -496,7 +504,8 @@ class ControlsTest : public QObject {
     bitmap->setPicture(QPixmap::fromImage(source));
     window.show();
     const QImage shot = Grab(&window);
-    SaveShot(shot, QStringLiteral("masked_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    SaveShot(shot, QStringLiteral("masked_%1")
+                       .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
     int drawn = 0, leftOut = 0;
     for (int y = 0; y < 70; ++y) {
       for (int x = 0; x < 80; ++x) {
@@ -507,7 +516,8 @@ class ControlsTest : public QObject {
           if (pixel != 0xFFFFFF) want = pixel;
         }
         if (got != want)
-          QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4").arg(x).arg(y).arg(ColourText(got), ColourText(want))));
+          QFAIL(qPrintable(
+              QStringLiteral("pixel (%1, %2) is %3, not %4").arg(x).arg(y).arg(ColourText(got), ColourText(want))));
         (want == (ground.rgb() & 0xFFFFFF) ? leftOut : drawn)++;
       }
     }
@@ -634,7 +644,8 @@ class ControlsTest : public QObject {
         const QRgb c = image.pixel(x, y);
         const bool pale = qRed(c) >= 225 && qGreen(c) >= 225 && qBlue(c) >= 225;
         const bool edge = white(x - 1, y) || white(x + 1, y) || white(x, y - 1) || white(x, y + 1);
-        if (pale && edge) QFAIL(qPrintable(QStringLiteral("pale edge pixel %1 at (%2, %3)").arg(ColourText(c)).arg(x).arg(y)));
+        if (pale && edge)
+          QFAIL(qPrintable(QStringLiteral("pale edge pixel %1 at (%2, %3)").arg(ColourText(c)).arg(x).arg(y)));
       }
     }
     // The ground is there: the corners are left out.
@@ -651,7 +662,8 @@ class ControlsTest : public QObject {
 
   void picturesAtAHigherRatioAreDrawnFromTheirSources() {
     QFETCH(int, bitmap);
-    const QImage plain = QImage(QStringLiteral(":/pictures/bitmap_%1.png").arg(bitmap)).convertToFormat(QImage::Format_RGB32);
+    const QImage plain =
+        QImage(QStringLiteral(":/pictures/bitmap_%1.png").arg(bitmap)).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(wexo::ui::ProgramPicture(bitmap, 1.0).toImage().convertToFormat(QImage::Format_RGB32), plain);
     const QPixmap sharp = wexo::ui::ProgramPicture(bitmap, 2.0);
     QCOMPARE(sharp.devicePixelRatio(), 2.0);
@@ -670,7 +682,9 @@ class ControlsTest : public QObject {
         const QRgb want = plain.pixel(x, y);
         int near = 0;
         for (QRgb c : block)
-          near += std::abs(qRed(c) - qRed(want)) + std::abs(qGreen(c) - qGreen(want)) + std::abs(qBlue(c) - qBlue(want)) < 90;
+          near +=
+              std::abs(qRed(c) - qRed(want)) + std::abs(qGreen(c) - qGreen(want)) + std::abs(qBlue(c) - qBlue(want)) <
+              90;
         agreeing += near >= 2;
         detailed += !(block[0] == block[1] && block[1] == block[2] && block[2] == block[3]);
       }

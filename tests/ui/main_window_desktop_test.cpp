@@ -182,7 +182,8 @@ void MainWindowDesktopTest::thePictureTakesItsOwnSize() {
   SimPrefix prefix({sim});
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
-  const QImage source = QImage(QStringLiteral(":/pictures/bitmap_%1.png").arg(bitmap)).convertToFormat(QImage::Format_RGB32);
+  const QImage source =
+      QImage(QStringLiteral(":/pictures/bitmap_%1.png").arg(bitmap)).convertToFormat(QImage::Format_RGB32);
   QVERIFY(!source.isNull());
   QCOMPARE(dlg->m_picture->size(), source.size());
   // All of it is on screen, down to its last line, drawn as the bitmap has it.
@@ -229,9 +230,12 @@ void MainWindowDesktopTest::aDoubleClickOpensFacilityInformationForTheRow() {
 void MainWindowDesktopTest::onlyARowOpensTheRowMenu_data() {
   QTest::addColumn<QString>("where");
   QTest::addColumn<QString>("menu");
-  QTest::newRow("on a row") << "row" << "__CONTEXT__";
-  QTest::newRow("below the rows") << "below" << "";
-  QTest::newRow("on the header") << "header" << "";
+  QTest::newRow("on a row") << "row"
+                            << "__CONTEXT__";
+  QTest::newRow("below the rows") << "below"
+                                  << "";
+  QTest::newRow("on the header") << "header"
+                                 << "";
 }
 
 void MainWindowDesktopTest::onlyARowOpensTheRowMenu() {
@@ -245,7 +249,7 @@ void MainWindowDesktopTest::onlyARowOpensTheRowMenu() {
   XAirportListCtrl* list = dlg->m_resultList;
   QCOMPARE(list->rowCountShown(), 1);
   QWidget* target = where == "header" ? list->horizontalHeader()->viewport() : list->viewport();
-  const QPoint pos = where == "row"      ? list->visualRect(list->model()->index(0, 0)).center()
+  const QPoint pos = where == "row"     ? list->visualRect(list->model()->index(0, 0)).center()
                      : where == "below" ? QPoint(10, list->viewport()->height() - 5)
                                         : QPoint(10, list->horizontalHeader()->height() / 2);
   const QString opened = wexo::uitest::PopupOpenedBy([&] {
@@ -258,16 +262,26 @@ void MainWindowDesktopTest::onlyARowOpensTheRowMenu() {
 void MainWindowDesktopTest::everyControlHasAnAccessibleName_data() {
   QTest::addColumn<QString>("control");
   QTest::addColumn<QString>("name");
-  QTest::newRow("name field") << "m_nameEdit" << "Airport Name";
-  QTest::newRow("identifier field") << "m_idEdit" << "Airport ID";
-  QTest::newRow("results list") << "m_resultList" << "Search results";
-  QTest::newRow("region list") << "m_regionCombo" << "Global region";
-  QTest::newRow("country list") << "m_countryCombo" << "Country/Region";
-  QTest::newRow("state list") << "m_stateCombo" << "State/Province";
-  QTest::newRow("city list") << "m_cityCombo" << "City";
-  QTest::newRow("runway list") << "m_runwayCombo" << "Runway/Starting Position";
-  QTest::newRow("simulator button") << "m_simButton" << "Simulator: Flight Simulator 2002";
-  QTest::newRow("picture") << "m_picture" << "Picture of Flight Simulator 2002";
+  QTest::newRow("name field") << "m_nameEdit"
+                              << "Airport Name";
+  QTest::newRow("identifier field") << "m_idEdit"
+                                    << "Airport ID";
+  QTest::newRow("results list") << "m_resultList"
+                                << "Search results";
+  QTest::newRow("region list") << "m_regionCombo"
+                               << "Global region";
+  QTest::newRow("country list") << "m_countryCombo"
+                                << "Country/Region";
+  QTest::newRow("state list") << "m_stateCombo"
+                              << "State/Province";
+  QTest::newRow("city list") << "m_cityCombo"
+                             << "City";
+  QTest::newRow("runway list") << "m_runwayCombo"
+                               << "Runway/Starting Position";
+  QTest::newRow("simulator button") << "m_simButton"
+                                    << "Simulator: Flight Simulator 2002";
+  QTest::newRow("picture") << "m_picture"
+                           << "Picture of Flight Simulator 2002";
 }
 
 void MainWindowDesktopTest::everyControlHasAnAccessibleName() {
@@ -289,8 +303,7 @@ void MainWindowDesktopTest::everyControlHasAnAccessibleName() {
   // (its own name is the item chosen): the label must be related to it.
   bool labelled = false;
   for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
-    if (auto* label = qobject_cast<QLabel*>(other->object()))
-      labelled = labelled || label->buddy() == widget;
+    if (auto* label = qobject_cast<QLabel*>(other->object())) labelled = labelled || label->buddy() == widget;
   QVERIFY(labelled);
 }
 

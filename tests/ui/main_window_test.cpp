@@ -15,11 +15,11 @@
 #include "app/CAirportSearchDlg.h"
 #include "app/FilterListModel.h"
 #include "app/XAirportListCtrl.h"
+#include "app/dialogs/CSelectSimDlg.h"
 #include "app/feedback.h"
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
-#include "app/dialogs/CSelectSimDlg.h"
 #include "ui/support/modal_helpers.h"
 #include "ui/support/sim_fixture.h"
 
@@ -314,8 +314,8 @@ void MainWindowTest::cascadeMovesListsUpAndRefillsListsBelow() {
   QCOMPARE(Items(dlg->m_countryCombo), QStringList({"There are 2 countries/regions", "United States", "Canada"}));
   QCOMPARE(Items(dlg->m_stateCombo),
            QStringList({"There are 3 states/provinces", "California", "Washington", "Ontario"}));
-  QCOMPARE(Items(dlg->m_cityCombo), QStringList({"There are 5 cities", "San Diego", "San Marcos", "Santa Maria",
-                                                 "Seattle", "Toronto"}));
+  QCOMPARE(Items(dlg->m_cityCombo),
+           QStringList({"There are 5 cities", "San Diego", "San Marcos", "Santa Maria", "Seattle", "Toronto"}));
   QCOMPARE(dlg->m_countryCombo->currentIndex(), 0);
   QCOMPARE(dlg->m_cityCombo->currentIndex(), 0);
   QCOMPARE(dlg->m_foundLabel->text(), QString("(6 of 12 airports found)"));
@@ -406,7 +406,8 @@ void MainWindowTest::simulatorSwitchReloads() {
   QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
 
   // The same simulator again reloads everything.
-  const auto answer2 = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) { sel->findChild<QPushButton*>("m_okButton")->click(); });
+  const auto answer2 =
+      WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) { sel->findChild<QPushButton*>("m_okButton")->click(); });
   dlg->m_simButton->click();
   QCOMPARE(searches.count(), 2);
   QCOMPARE(dlg->m_simIndex, 4);
@@ -733,11 +734,13 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   SimPrefix prefix({Fs2002()});
   CAirportSearchDlg dlg;
   QCOMPARE(dlg.windowTitle(), QString("Wexo Airports"));
-  const std::pair<const char*, QString> texts[] = {
-      {"m_nameLabel", "Airport &Name:"},  {"m_idLabel", "Airport &ID:"},
-      {"m_regionLabel", "&Global region:"}, {"m_countryLabel", "&Country/Region:"},
-      {"m_stateLabel", "State/&Province"}, {"m_cityLabel", "Ci&ty:"},
-      {"m_runwayLabel", "Runway/St&arting Position:"}};
+  const std::pair<const char*, QString> texts[] = {{"m_nameLabel", "Airport &Name:"},
+                                                   {"m_idLabel", "Airport &ID:"},
+                                                   {"m_regionLabel", "&Global region:"},
+                                                   {"m_countryLabel", "&Country/Region:"},
+                                                   {"m_stateLabel", "State/&Province"},
+                                                   {"m_cityLabel", "Ci&ty:"},
+                                                   {"m_runwayLabel", "Runway/St&arting Position:"}};
   for (const auto& [name, text] : texts) QCOMPARE(dlg.findChild<QLabel*>(name)->text(), text);
   QCOMPARE(dlg.findChild<QPushButton*>("m_newSearchButton")->text(), QString("Ne&w search"));
   QCOMPARE(dlg.findChild<QPushButton*>("m_helpButton")->text(), QString("Help"));
@@ -751,11 +754,10 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   QCOMPARE(dlg.m_loadingLabel->alignment() & Qt::AlignRight, Qt::AlignRight);
 
   // Tab order is the template order.
-  const char* order[] = {"m_nameEdit",     "m_idEdit",      "m_newSearchButton", "m_simButton",
-                         "m_resultList",   "m_regionCombo", "m_countryCombo",    "m_stateCombo",
-                         "m_cityCombo",    "m_runwayCombo", "m_wordsCheck",      "m_nearEdit",
-                         "m_nearSelectedButton", "m_radiusSpin", "m_minRunwaySpin", "m_surfaceCombo",
-                         "m_ilsCheck",     "m_serviceCombo", "m_helpButton",     "m_okButton"};
+  const char* order[] = {"m_nameEdit",     "m_idEdit",       "m_newSearchButton",    "m_simButton",  "m_resultList",
+                         "m_regionCombo",  "m_countryCombo", "m_stateCombo",         "m_cityCombo",  "m_runwayCombo",
+                         "m_wordsCheck",   "m_nearEdit",     "m_nearSelectedButton", "m_radiusSpin", "m_minRunwaySpin",
+                         "m_surfaceCombo", "m_ilsCheck",     "m_serviceCombo",       "m_helpButton", "m_okButton"};
   QWidget* w = dlg.findChild<QWidget*>(order[0]);
   for (size_t i = 1; i < std::size(order); ++i) {
     w = w->nextInFocusChain();

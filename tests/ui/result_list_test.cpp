@@ -2,8 +2,8 @@
 // and dark palettes, the notice of an empty list, the column fitting, the
 // ordering by heading clicks with its sort indicator, and the current row
 // framed while the list has the focus.
-#include <QHeaderView>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QtTest>
@@ -204,11 +204,8 @@ void ResultListTest::fittingFollowsTheRowsTheFontAndTheIndex() {
     for (int c = 0; c < 6; ++c) {
       const int expected = std::max(view.sizeHintForColumn(c), list.horizontalHeader()->sectionSizeHint(c));
       if (list.columnWidth(c) != expected)
-        QFAIL(qPrintable(QStringLiteral("%1, column %2: %3 instead of %4")
-                             .arg(step)
-                             .arg(c)
-                             .arg(list.columnWidth(c))
-                             .arg(expected)));
+        QFAIL(qPrintable(
+            QStringLiteral("%1, column %2: %3 instead of %4").arg(step).arg(c).arg(list.columnWidth(c)).arg(expected)));
     }
   };
   const std::vector<uint32_t> half(world.rows.begin(), world.rows.begin() + ptrdiff_t(world.rows.size() / 2));

@@ -28,8 +28,8 @@ using wexo::uitest::SimSpec;
 
 namespace {
 
-const QString kCannotLocate = QStringLiteral(
-    "ERROR:2 Flight Simulator cannot be located.\n\nThe system cannot find the file specified.");
+const QString kCannotLocate =
+    QStringLiteral("ERROR:2 Flight Simulator cannot be located.\n\nThe system cannot find the file specified.");
 const QString kOpen = QStringLiteral("&Open Sample Simulator");
 const QString kQuit = QStringLiteral("&Quit");
 
@@ -279,8 +279,8 @@ void SampleOfferTest::failedWriteSaysWhyAndLeavesNothing() {
   QVERIFY(!wexo::ui::OfferSampleWithoutSimulator(nullptr, data));
   QCOMPARE(watcher.boxes.size(), size_t(2));
   QCOMPARE(watcher.boxes[1].icon, int(QMessageBox::Critical));
-  QVERIFY2(watcher.boxes[1].text.startsWith("The sample simulator cannot be written to " + wexo::ui::UserSamplePrefix() +
-                                            ":\n"),
+  QVERIFY2(watcher.boxes[1].text.startsWith("The sample simulator cannot be written to " +
+                                            wexo::ui::UserSamplePrefix() + ":\n"),
            qPrintable(watcher.boxes[1].text));
   QVERIFY(!QApplication::overrideCursor());
   QCOMPARE(home.Files(), dataFolderIsAFile ? QStringList("quorvent") : QStringList());

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "controls/XFlatComboBox.h"
 #include "app/dialogs/CSelectSimDlg.h"
+#include "controls/XFlatComboBox.h"
 #include "ui/support/sim_fixture.h"
 
 namespace {
@@ -47,8 +47,8 @@ void SelectSimDialogTest::listsFoundRowsAndSelectsTheCurrent_data() {
   QTest::newRow("three found, 2004 current") << QList<int>{4, 5, 6} << 6 << QStringList{cfs2, fs2002, fs2004} << 2;
   QTest::newRow("one found") << QList<int>{4} << 4 << QStringList{cfs2} << 0;
   QTest::newRow("current not found") << QList<int>{5, 6} << 4 << QStringList{fs2002, fs2004} << -1;
-  QTest::newRow("found rows outside the supported ones") << QList<int>{0, 5} << 5
-                                                         << QStringList{"Flight Simulator 95", fs2002} << 1;
+  QTest::newRow("found rows outside the supported ones")
+      << QList<int>{0, 5} << 5 << QStringList{"Flight Simulator 95", fs2002} << 1;
 }
 
 void SelectSimDialogTest::listsFoundRowsAndSelectsTheCurrent() {

@@ -2,18 +2,18 @@
 // hand-edited settings file as the query tool reads it, a simulator in a
 // folder with an accented name, and the airport files changed on disk while
 // the window holds them.
+#include <sys/stat.h>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
-#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "app/CAirportSearchDlg.h"
 #include "app/XAirportListCtrl.h"
-#include "controls/windows1252_text.h"
 #include "controls/XFlatEdit.h"
+#include "controls/windows1252_text.h"
 #include "core/settings_cases.h"
 #include "format_writer/byte_buffer.h"
 #include "platform/windows1252.h"
@@ -62,7 +62,8 @@ class WindowFilesTest : public QObject {
     QCOMPARE(wexo::ui::ToWindows1252(text), all);
     // Typed text the code page cannot hold: one '?' per character, also for
     // one outside the basic plane.
-    QCOMPARE(wexo::ui::ToWindows1252(QStringLiteral("\u0141\u00f3d\u017a \U0001F6E9")), std::string("?\xF3" "d? ?"));
+    QCOMPARE(wexo::ui::ToWindows1252(QStringLiteral("\u0141\u00f3d\u017a \U0001F6E9")), std::string("?\xF3"
+                                                                                                    "d? ?"));
   }
 
   void handEditedSettingsReadAsTheQueryToolReadsThem_data() {
@@ -124,9 +125,12 @@ class WindowFilesTest : public QObject {
     QVERIFY(dlg);
     QVERIFY(!boxes.boxes().empty());
     // The box shows the message's lines.
-    const std::string folder = wexo::Windows1252ToUtf8("C:\\?\xF3" "d? Sim");
+    const std::string folder = wexo::Windows1252ToUtf8(
+        "C:\\?\xF3"
+        "d? Sim");
     QCOMPARE(boxes.boxes().front().shown,
-             QString::fromStdString("ERROR:7B Cannot open the simulator folder(" + folder + ").\n\n"
+             QString::fromStdString("ERROR:7B Cannot open the simulator folder(" + folder +
+                                    ").\n\n"
                                     "The filename, directory name, or volume label syntax is incorrect.\n"
                                     "The folder's name holds characters that Windows-1252 cannot hold."));
   }

@@ -184,8 +184,7 @@ std::vector<uint8_t> AirportRecordFromSubRecords(const std::vector<RawSubRecord>
   return out.take();
 }
 
-std::vector<uint8_t> SceneryFileBytes(const std::vector<AirportRecordSpec>& airports,
-                                      std::vector<uint32_t>* offsets) {
+std::vector<uint8_t> SceneryFileBytes(const std::vector<AirportRecordSpec>& airports, std::vector<uint32_t>* offsets) {
   ByteBuffer out;
   const size_t headerLength = 8 + 4 * airports.size();
   out.u32(uint32_t(headerLength));

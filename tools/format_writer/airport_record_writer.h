@@ -85,7 +85,6 @@ std::vector<uint8_t> AirportRecordFromSubRecords(const std::vector<RawSubRecord>
 // A scenery file: a small header (offset of the first record, record count,
 // one offset per record), then the records back to back. `offsets` receives
 // each record's offset in the file when given.
-std::vector<uint8_t> SceneryFileBytes(const std::vector<AirportRecordSpec>& airports,
-                                      std::vector<uint32_t>* offsets);
+std::vector<uint8_t> SceneryFileBytes(const std::vector<AirportRecordSpec>& airports, std::vector<uint32_t>* offsets);
 
 }  // namespace wexo::formats

@@ -53,8 +53,7 @@ uint32_t IndexWriter::AddCity(std::string_view name, uint32_t state) {
   return at;
 }
 
-uint32_t IndexWriter::AddAirport(std::string_view name, std::string_view ident, uint32_t city,
-                                 const FileRefSpec& ref) {
+uint32_t IndexWriter::AddAirport(std::string_view name, std::string_view ident, uint32_t city, const FileRefSpec& ref) {
   const uint32_t identAt = ident.empty() ? 0 : AddEntry(ident, 0, 0, nullptr);
   const uint32_t at = AddEntry(name, city, identAt, &ref);
   m_tables[4].push_back(at);

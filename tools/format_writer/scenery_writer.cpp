@@ -48,8 +48,7 @@ std::string SceneryCfgText(const std::vector<SceneryArea>& areas) {
   return text;
 }
 
-std::vector<uint8_t> CatalogueFileBytes(int kind, const std::vector<CatalogueEntry>& entries,
-                                        uint32_t flags) {
+std::vector<uint8_t> CatalogueFileBytes(int kind, const std::vector<CatalogueEntry>& entries, uint32_t flags) {
   const Layout layout = LayoutOf(kind);
   ByteBuffer out;
   out.zeros(4);

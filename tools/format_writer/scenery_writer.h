@@ -10,11 +10,11 @@ namespace wexo::formats {
 
 // One area of a scenery library configuration.
 struct SceneryArea {
-  int number = 0;                    // the section is "Area.%03d" of it...
+  int number = 0;                      // the section is "Area.%03d" of it...
   std::optional<std::string> section;  // ...unless a section name is given here
-  std::optional<std::string> local;  // the "Local" folder; no line when absent
-  std::optional<std::string> title;  // a "Title" line when given
-  std::optional<bool> active;        // an "Active=TRUE/FALSE" line when given
+  std::optional<std::string> local;    // the "Local" folder; no line when absent
+  std::optional<std::string> title;    // a "Title" line when given
+  std::optional<bool> active;          // an "Active=TRUE/FALSE" line when given
 };
 
 // The configuration text: a [General] section, then one section per area in
@@ -32,7 +32,6 @@ struct CatalogueEntry {
 // 68, 72 or 88, then each record (size at 0, GUID at 48, 52 or 72, name and
 // its terminating zero at 72, 76 or 96). Throws std::invalid_argument for
 // another kind.
-std::vector<uint8_t> CatalogueFileBytes(int kind, const std::vector<CatalogueEntry>& entries,
-                                        uint32_t flags = 0x2000);
+std::vector<uint8_t> CatalogueFileBytes(int kind, const std::vector<CatalogueEntry>& entries, uint32_t flags = 0x2000);
 
 }  // namespace wexo::formats

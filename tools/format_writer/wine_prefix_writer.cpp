@@ -27,9 +27,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
-bool IsAsciiHexDigit(char16_t u) {
-  return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
-}
+bool IsAsciiHexDigit(char16_t u) { return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F'); }
 
 // Wine's escaping of names and strings: non-ASCII as \x (four digits when a
 // hex digit follows, so the reader stops in time), controls as their letter
@@ -149,8 +147,8 @@ std::string SystemRegText(const std::vector<RegistryKey>& keys) {
   // The time line holds the same moment as a file time: 100 ns units since 1601.
   const uint64_t fileTime = (uint64_t(kRegistryTimestamp) + 11644473600ULL) * 10000000ULL;
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "] %u\n#time=%x%08x\n", unsigned(kRegistryTimestamp),
-                unsigned(fileTime >> 32), unsigned(fileTime & 0xFFFFFFFFu));
+  std::snprintf(stamp, sizeof stamp, "] %u\n#time=%x%08x\n", unsigned(kRegistryTimestamp), unsigned(fileTime >> 32),
+                unsigned(fileTime & 0xFFFFFFFFu));
   for (const auto& key : keys) {
     out += "\n[";
     AppendEscaped(out, Utf8ToUtf16(key.path), "[]");

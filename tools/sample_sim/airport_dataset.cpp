@@ -164,18 +164,17 @@ Dataset ParseDataset(const std::string& airportsText, const std::string& countri
     if (!current) airports.Fail("detail line before the first airport");
     if (kind == "R") {
       airports.Expect(f, 6);
-      current->runways.push_back(DatasetRunway{std::string(f[1]), std::string(f[2]),
-                                               airports.Integer<int32_t>(f[3], "length"),
-                                               airports.Integer<uint32_t>(f[4], "surface"),
-                                               airports.Integer<int>(f[5], "heading")});
+      current->runways.push_back(
+          DatasetRunway{std::string(f[1]), std::string(f[2]), airports.Integer<int32_t>(f[3], "length"),
+                        airports.Integer<uint32_t>(f[4], "surface"), airports.Integer<int>(f[5], "heading")});
     } else if (kind == "I") {
       airports.Expect(f, 5);
       current->ils.push_back(DatasetIls{std::string(f[1]), airports.Integer<uint32_t>(f[2], "frequency"),
                                         airports.Integer<int>(f[3], "heading"), std::string(f[4])});
     } else if (kind == "F") {
       airports.Expect(f, 3);
-      current->frequencies.push_back(DatasetFrequency{airports.Integer<uint32_t>(f[1], "kind"),
-                                                      airports.Integer<uint32_t>(f[2], "frequency")});
+      current->frequencies.push_back(
+          DatasetFrequency{airports.Integer<uint32_t>(f[1], "kind"), airports.Integer<uint32_t>(f[2], "frequency")});
     } else if (kind == "P") {
       airports.Expect(f, 5);
       current->parking.push_back(DatasetParking{airports.Integer<uint32_t>(f[1], "name code"),

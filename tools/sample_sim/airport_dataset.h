@@ -81,7 +81,6 @@ std::string ContinentName(const std::string& code);
 Dataset LoadDataset(const std::string& dataFolder);
 
 // Parses the text of the three files (airports uncompressed); the same checks.
-Dataset ParseDataset(const std::string& airportsText, const std::string& countriesText,
-                     const std::string& regionsText);
+Dataset ParseDataset(const std::string& airportsText, const std::string& countriesText, const std::string& regionsText);
 
 }  // namespace wexo::sample

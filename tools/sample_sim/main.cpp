@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
   try {
     const wexo::sample::Dataset dataset = wexo::sample::LoadDataset(data);
     for (const auto& s : wexo::sample::WriteSampleSim(dataset, out)) {
-      std::printf("row %d: %zu airports in %zu scenery files, %zu areas", s.row, s.airports, s.sceneryFiles,
-                  s.areas);
+      std::printf("row %d: %zu airports in %zu scenery files, %zu areas", s.row, s.airports, s.sceneryFiles, s.areas);
       if (s.droppedIls) std::printf(", %zu landing aids without their runway left out", s.droppedIls);
       std::printf("\n");
     }

@@ -102,7 +102,7 @@ Guid MakeGuid(int row, const std::string& name, std::set<Guid>* used) {
 }
 
 struct SceneryFilePlan {
-  std::string baseName;         // "AP_US_WA"
+  std::string baseName;          // "AP_US_WA"
   std::vector<size_t> airports;  // dataset positions, in dataset order
 };
 

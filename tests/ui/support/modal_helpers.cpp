@@ -66,8 +66,7 @@ struct ShownWindowGuard::State {
   int line;
 };
 
-ShownWindowGuard::ShownWindowGuard(const char* className, std::function<void(QWidget*)> act, const char* file,
-                                   int line)
+ShownWindowGuard::ShownWindowGuard(const char* className, std::function<void(QWidget*)> act, const char* file, int line)
     : m_state(std::make_unique<State>()) {
   m_state->className = className;
   m_state->file = file;

@@ -67,8 +67,8 @@ class [[nodiscard]] ShownWindowGuard {
 
 template <typename T>
 ShownWindowGuard WhenShownAt(std::function<void(T*)> act, const char* file, int line) {
-  return ShownWindowGuard(T::staticMetaObject.className(), [act](QWidget* w) { act(static_cast<T*>(w)); }, file,
-                          line);
+  return ShownWindowGuard(
+      T::staticMetaObject.className(), [act](QWidget* w) { act(static_cast<T*>(w)); }, file, line);
 }
 // WHEN_SHOWN(T, act): a ShownWindowGuard for class T that names the test line.
 #define WHEN_SHOWN(T, ...) ::wexo::uitest::WhenShownAt<T>(__VA_ARGS__, __FILE__, __LINE__)

@@ -1,8 +1,8 @@
 #include "ui/support/sim_fixture.h"
 
 #include <QDir>
-#include <QTest>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 
@@ -73,7 +73,8 @@ const char* RegistryKeyOf(int row) {
 
 SimPrefix::SimPrefix(const std::vector<SimSpec>& sims) {
   std::vector<formats::RegistryKey> keys;
-  for (const SimSpec& sim : sims) keys.push_back({RegistryKeyOf(sim.row), {formats::StringValue("EXE PATH", sim.folder)}});
+  for (const SimSpec& sim : sims)
+    keys.push_back({RegistryKeyOf(sim.row), {formats::StringValue("EXE PATH", sim.folder)}});
   formats::WriteWinePrefix(m_dir.path(), keys);
   for (const SimSpec& sim : sims) {
     const std::string host = HostFolder(sim.folder);

@@ -33,7 +33,7 @@ struct SimSpec {
   std::function<void(formats::IndexWriter&)> world = WriteWorld;
   bool writeIndexFile = true;
   bool writeStrIndex = true;
-  bool writeScenery = true;           // Scenery.cfg with one area and its catalogue
+  bool writeScenery = true;  // Scenery.cfg with one area and its catalogue
 };
 
 // The simulators of the tests: Flight Simulator 2002 in "C:\FS2002" over
