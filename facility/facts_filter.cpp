@@ -69,13 +69,7 @@ AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const Ai
                     : !query.base.name.empty() && !StartsWithNoCase(name, query.base.name))
       continue;
     if (!query.base.id.empty() && !StartsWithNoCase(AirportIdentText(idx, airport), query.base.id)) continue;
-    const uint32_t city = EntryParent(idx, airport);
-    const uint32_t state = EntryParent(idx, city);
-    const uint32_t country = EntryParent(idx, state);
-    const uint32_t region = EntryParent(idx, country);
-    if (!RegionFilterAccepts(f, region) || !CountryFilterAccepts(f, country) || !StateFilterAccepts(f, state) ||
-        !CityFilterAccepts(f, city))
-      continue;
+    if (!AirportInFilters(idx, f, airport)) continue;
     result.rows.push_back(airport);
   }
   // Kept in table order, so a stable name order leaves equal names in table

@@ -24,6 +24,18 @@ bool CountryFilterAccepts(const FilterSelection& s, uint32_t v) { return Accepts
 bool StateFilterAccepts(const FilterSelection& s, uint32_t v) { return Accepts(s.state, v); }
 bool CityFilterAccepts(const FilterSelection& s, uint32_t v) { return Accepts(s.city, v); }
 
+bool AirportInFilters(const MappedFile* idx, const FilterSelection& f, uint32_t airport) {
+  if (f.region == kAnyEntry && f.country == kAnyEntry && f.state == kAnyEntry && f.city == kAnyEntry) return true;
+  const uint32_t city = EntryParent(idx, airport);
+  if (!CityFilterAccepts(f, city)) return false;
+  if (f.state == kAnyEntry && f.country == kAnyEntry && f.region == kAnyEntry) return true;
+  const uint32_t state = EntryParent(idx, city);
+  if (!StateFilterAccepts(f, state)) return false;
+  if (f.country == kAnyEntry && f.region == kAnyEntry) return true;
+  const uint32_t country = EntryParent(idx, state);
+  return CountryFilterAccepts(f, country) && RegionFilterAccepts(f, EntryParent(idx, country));
+}
+
 std::string AirportCountText(int32_t kept, int32_t tableCount) {
   if (tableCount < 0) return "(No airports found)";
   if (kept == tableCount) {
@@ -50,13 +62,7 @@ AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const Airpo
     const uint32_t airport = TableElement(table, i);
     if (!query.name.empty() && !StartsWithNoCase(EntryName(idx, airport), query.name)) continue;
     if (!query.id.empty() && !StartsWithNoCase(AirportIdentText(idx, airport), query.id)) continue;
-    const uint32_t city = EntryParent(idx, airport);
-    const uint32_t state = EntryParent(idx, city);
-    const uint32_t country = EntryParent(idx, state);
-    const uint32_t region = EntryParent(idx, country);
-    if (!RegionFilterAccepts(f, region) || !CountryFilterAccepts(f, country) || !StateFilterAccepts(f, state) ||
-        !CityFilterAccepts(f, city))
-      continue;
+    if (!AirportInFilters(idx, f, airport)) continue;
     result.rows.push_back(airport);
     if (progress && i % 50 == 0) progress(Format("(%d of %d)", i, result.tableCount));
   }
@@ -145,19 +151,7 @@ AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuer
   result.tableCount = tableCount;
   const MappedFile* idx = index.indexFile.get();
   const AirportOrder& order = index.order();
-  const FilterSelection& f = query.filters;
-  const bool filtered = f.region != kAnyEntry || f.country != kAnyEntry || f.state != kAnyEntry || f.city != kAnyEntry;
-  auto inFilters = [&](uint32_t airport) {
-    if (!filtered) return true;
-    const uint32_t city = EntryParent(idx, airport);
-    if (!CityFilterAccepts(f, city)) return false;
-    if (f.state == kAnyEntry && f.country == kAnyEntry && f.region == kAnyEntry) return true;
-    const uint32_t state = EntryParent(idx, city);
-    if (!StateFilterAccepts(f, state)) return false;
-    if (f.country == kAnyEntry && f.region == kAnyEntry) return true;
-    const uint32_t country = EntryParent(idx, state);
-    return CountryFilterAccepts(f, country) && RegionFilterAccepts(f, EntryParent(idx, country));
-  };
+  auto inFilters = [&](uint32_t airport) { return AirportInFilters(idx, query.filters, airport); };
   auto nameOf = [&](uint32_t airport) { return EntryName(idx, airport); };
   auto identOf = [&](uint32_t airport) { return AirportIdentText(idx, airport); };
 

@@ -31,6 +31,10 @@ bool CountryFilterAccepts(const FilterSelection& s, uint32_t countryOffset);
 bool StateFilterAccepts(const FilterSelection& s, uint32_t stateOffset);
 bool CityFilterAccepts(const FilterSelection& s, uint32_t cityOffset);
 
+// True when the airport's city, state, country and region pass the four
+// filters; the parent chain is read only as far as a filter asks.
+bool AirportInFilters(const MappedFile* indexFile, const FilterSelection& s, uint32_t airportOffset);
+
 struct AirportQuery {
   std::string name;  // prefix of the airport name, Windows-1252; empty: any
   std::string id;    // prefix of the identifier; empty: any

@@ -11,22 +11,10 @@
 namespace wexo {
 namespace {
 
-bool ReadyRecord(const MappedFile* file) {
-  if (!file) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  if (!file->view) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return false;
-  }
-  return true;
-}
-
 // Bounds of table k, or false (last error set) when the header or the table
 // does not lie inside STR_INDEX.
 bool TableBounds(const MappedFile* strIndex, int k, uint32_t* begin, uint32_t* end) {
-  if (!ReadyRecord(strIndex)) return false;
+  if (!ReadyIndexRecord(strIndex)) return false;
   const uint64_t size = MappedFileSize(strIndex);
   if (size < kStrIndexHeaderSize) {
     SetLastError(ERROR_INVALID_DATA);

@@ -282,7 +282,9 @@ class PairValidator {
   std::vector<uint64_t> m_idents;                // (identifier offset << 32 | airport table position)
 };
 
-bool ReadyRecord(const MappedFile* file) {
+}  // namespace
+
+bool ReadyIndexRecord(const MappedFile* file) {
   if (!file) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -294,11 +296,9 @@ bool ReadyRecord(const MappedFile* file) {
   return true;
 }
 
-}  // namespace
-
 bool ValidatePair(const MappedFile* indexFile, const MappedFile* strIndex, IndexProblem* problem,
                   std::vector<uint64_t>* airportsByOffset) {
-  if (!ReadyRecord(indexFile) || !ReadyRecord(strIndex)) return false;
+  if (!ReadyIndexRecord(indexFile) || !ReadyIndexRecord(strIndex)) return false;
   return PairValidator(indexFile, strIndex, problem).Run(airportsByOffset);
 }
 

@@ -8,6 +8,10 @@
 
 namespace wexo {
 
+// True for an open record; else false with ERROR_INVALID_PARAMETER for no
+// record, ERROR_FILE_NOT_FOUND for a closed one.
+bool ReadyIndexRecord(const MappedFile* file);
+
 // ValidateIndexPair that also hands back the airport table as
 // (entry offset << 32 | table position), ascending, which the airport order
 // is built from.

@@ -523,7 +523,9 @@ TEST_F(SceneryCatalogueTest, BudgetsBoundWhatAFileCosts) {
       EXPECT_LE(TestCatalogue().records[i].size, kMaxCatalogueRecordBytes);
     }
     EXPECT_LE(copied, 2 * bytes.size());
-    if (!c.repeatFirst) EXPECT_EQ(CatalogueCount(TestCatalogue()), c.firstKept ? 1000u : 999u);
+    if (!c.repeatFirst) {
+      EXPECT_EQ(CatalogueCount(TestCatalogue()), c.firstKept ? 1000u : 999u);
+    }
   }
 }
 
