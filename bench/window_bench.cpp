@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSize>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -120,10 +121,16 @@ const Keystroke kKeystrokes[] = {
     {"id_K", true, "", Qt::Key_K, "K"},
 };
 
-void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k) {
+// `windowSize` empty: the window at its template's size; else made that large
+// first, as a user with a big screen has it (more rows shown and painted).
+void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k, QSize windowSize) {
   UsePrefix(airports);
   Environment::Get().EnsureApp();
   auto dlg = ReadyWindow();
+  if (!windowSize.isEmpty()) {
+    dlg->resize(windowSize);
+    QApplication::processEvents();
+  }
   XFlatEdit* field = k.idField ? dlg->m_idEdit : dlg->m_nameEdit;
   for (auto _ : state) {
     state.PauseTiming();
@@ -194,8 +201,12 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (size_t n : sizes) {
     const std::string size = "/" + std::to_string(n);
-    for (const Keystroke& k : kKeystrokes)
-      Timed(benchmark::RegisterBenchmark((std::string("keystroke/") + k.label + size).c_str(), BM_Keystroke, n, k));
+    for (const Keystroke& k : kKeystrokes) {
+      Timed(benchmark::RegisterBenchmark((std::string("keystroke/") + k.label + size).c_str(), BM_Keystroke, n, k,
+                                         QSize()));
+      Timed(benchmark::RegisterBenchmark((std::string("keystroke_1600x1000/") + k.label + size).c_str(), BM_Keystroke,
+                                         n, k, QSize(1600, 1000)));
+    }
     Timed(benchmark::RegisterBenchmark(("fit/all" + size).c_str(), BM_Fit, n, ""));
     Timed(benchmark::RegisterBenchmark(("fit/name_s" + size).c_str(), BM_Fit, n, "s"));
     Timed(benchmark::RegisterBenchmark(("start/window" + size).c_str(), BM_StartWindow, n));
