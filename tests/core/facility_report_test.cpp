@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
 #include "facility/airport_record.h"
 #include "facility/facility_report.h"
 #include "format_writer/airport_record_writer.h"
@@ -25,25 +26,7 @@ using formats::AirportRecordSpec;
 using Ils = AirportRecordSpec::Ils;
 using Runway = AirportRecordSpec::Runway;
 
-// A scenery file held in a block of exactly its size, so that the address
-// sanitizer reports any read past its end.
-class SceneryImage {
- public:
-  explicit SceneryImage(const std::vector<AirportRecordSpec>& airports) {
-    const std::vector<uint8_t> bytes = formats::SceneryFileBytes(airports, &m_offsets);
-    m_size = bytes.size();
-    m_bytes.reset(new uint8_t[m_size]);
-    std::memcpy(m_bytes.get(), bytes.data(), m_size);
-  }
-  RecordView Record(size_t k = 0) const { return RecordView{m_bytes.get(), m_size, m_offsets.at(k)}; }
-  RecordView At(uint64_t offset) const { return RecordView{m_bytes.get(), m_size, offset}; }
-  uint64_t size() const { return m_size; }
-
- private:
-  std::vector<uint32_t> m_offsets;
-  uint64_t m_size = 0;
-  std::unique_ptr<uint8_t[]> m_bytes;
-};
+using testing::SceneryImage;
 
 using SectionFn = std::function<int(const RecordView&, char*, size_t)>;
 

@@ -1,9 +1,36 @@
 #pragma once
-// Helpers the core tests share: a scratch folder per test and the Wine prefix
-// pointed at it.
+// Helpers the core tests share: a scenery file in memory, a scratch folder per
+// test and the Wine prefix pointed at it.
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "facility/airport_record.h"
+#include "format_writer/airport_record_writer.h"
 
 namespace wexo::testing {
+
+// A scenery file held in a block of exactly its size, so that the address
+// sanitizer reports any read past its end.
+class SceneryImage {
+ public:
+  explicit SceneryImage(const std::vector<formats::AirportRecordSpec>& airports) {
+    const std::vector<uint8_t> bytes = formats::SceneryFileBytes(airports, &m_offsets);
+    m_size = bytes.size();
+    m_bytes.reset(new uint8_t[m_size]);
+    std::memcpy(m_bytes.get(), bytes.data(), m_size);
+  }
+  RecordView Record(size_t k = 0) const { return RecordView{m_bytes.get(), m_size, m_offsets.at(k)}; }
+  RecordView At(uint64_t offset) const { return RecordView{m_bytes.get(), m_size, offset}; }
+  uint64_t size() const { return m_size; }
+
+ private:
+  std::vector<uint32_t> m_offsets;
+  uint64_t m_size = 0;
+  std::unique_ptr<uint8_t[]> m_bytes;
+};
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
