@@ -66,7 +66,7 @@ void Check(int rc, sqlite3* db, const char* what) {
 }  // namespace
 
 std::vector<size_t> TakeAirportCounts(int* argc, char** argv) {
-  std::vector<size_t> sizes = {43710, 1000000};
+  std::vector<size_t> sizes = {43703, 1000000};
   int kept = 1;
   for (int i = 1; i < *argc; ++i) {
     if (std::strncmp(argv[i], "--airports=", 11) != 0) {
@@ -145,7 +145,13 @@ void WriteGrownPrefix(size_t airports, const std::string& prefix) {
     formats::FileRefSpec spec;
     for (int g = 0; g < 4; ++g) spec.guid[g] = ref.fileGuid[g];
     spec.airportOffset = ref.airportOffset;
-    out.AddAirport(name, ident, moved.at(EntryParent(idx, a)), spec);
+    // The nameless city of airports that have none is an entry no table
+    // lists: copied once, under its state, the first time an airport names it.
+    const uint32_t city = EntryParent(idx, a);
+    auto cityAt = moved.find(city);
+    if (cityAt == moved.end())
+      cityAt = moved.emplace(city, out.AddLooseEntry(EntryName(idx, city), moved.at(EntryParent(idx, city)))).first;
+    out.AddAirport(name, ident, cityAt->second, spec);
   }
   const sample::SampleSimLayout& layout = Fs2002Layout();
   formats::WriteWinePrefix(prefix, {{layout.registryKey, {formats::StringValue("EXE PATH", layout.folder)}}});

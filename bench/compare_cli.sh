@@ -5,7 +5,7 @@
 #
 #   bench/compare_cli.sh [BUILD_DIR] [SIZES...]
 #
-# BUILD_DIR defaults to ./build, SIZES to "43710 1000000". The prefixes and
+# BUILD_DIR defaults to ./build, SIZES to "43703 1000000". The prefixes and
 # databases are written by bench_data into a temporary folder removed at the
 # end. Timings use hyperfine when it is installed, else the best of ten runs
 # under /usr/bin/time. The peak memory of each command is printed too.
@@ -14,7 +14,7 @@ set -euo pipefail
 build=${1:-build}
 shift || true
 sizes=("$@")
-[ ${#sizes[@]} -eq 0 ] && sizes=(43710 1000000)
+[ ${#sizes[@]} -eq 0 ] && sizes=(43703 1000000)
 tool=$build/cli/wexo_airports_query
 data=$build/bench/bench_data
 for f in "$tool" "$data"; do
