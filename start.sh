@@ -14,10 +14,13 @@ cmake --build "$build" -j"$(nproc)" --target wexo_airports wexo_airports_query w
 
 sample="$PWD/$build/sample"
 prefix=${WINEPREFIX:-$HOME/.wine}
-# The window needs one of these two rows; Flight Simulator 2004 alone does not do.
-if [ -d "$prefix" ] && WINEPREFIX="$prefix" "$build/cli/wexo_airports_query" sims 2>/dev/null |
-    grep -qE $'^(4|5)\t'; then
-  echo "Starting on the simulators in $prefix"
+# The simulator the window would start on, chosen by the program itself (its
+# stored "DefaultSim" and fallbacks); none when neither Combat Flight
+# Simulator 2 nor Flight Simulator 2002 is there.
+if [ -d "$prefix" ] &&
+  start=$(WINEPREFIX="$prefix" "$build/cli/wexo_airports_query" start-sim 2>/dev/null) &&
+  IFS=$'\t' read -r _ _ name folder <<<"$start"; then
+  echo "Starting on $name ($folder) in $prefix"
 else
   echo "No Combat Flight Simulator 2 or Flight Simulator 2002 in $prefix: starting on the sample simulator in $sample"
   prefix=$sample

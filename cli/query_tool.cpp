@@ -53,6 +53,7 @@ const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "versi
 // The options each command takes besides --sim.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"sims", {}},
+    {"start-sim", {}},
     {"search",
      {"name", "id", "region", "country", "state", "city", "sort", "descending", "format", "near", "radius",
       "min-runway", "surface", "service", "ils", "words"}},
@@ -154,16 +155,24 @@ int CannotLocate(uint32_t code, const FileFailure& registry, std::string* err) {
   return kExitNothingFound;
 }
 
-// The window's choice of simulator, then --sim as its selection dialog
-// would make it. 0 with *row set, or the exit status after a message.
-int ChooseSimulator(const Options& o, SimInstall* sims, int* row, std::string* err) {
+// Detects the simulators and chooses the one the window starts on, from the
+// "DefaultSim" of the window's own settings file. 0 with *row set, or the
+// exit status after the window's message.
+int ChooseStartSimulator(SimInstall* sims, int* row, std::string* err) {
   SetSimEnableMask(kSupportedSimMask);
   FileFailure registry;
   if (!DetectSimInstalls(sims, nullptr, &registry)) return CannotLocate(LastError(), registry, err);
-  const int start = ChooseStartSim(sims, ReadDefaultSim());
+  *row = ChooseStartSim(sims, ReadDefaultSim());
   // Only Combat Flight Simulator 2 and Flight Simulator 2002 keep the window
   // open: Flight Simulator 2004 found alone is not enough.
-  if (start < 0) return CannotLocate(ERROR_FILE_NOT_FOUND, registry, err);
+  if (*row < 0) return CannotLocate(ERROR_FILE_NOT_FOUND, registry, err);
+  return 0;
+}
+
+// The window's choice of simulator, then --sim as its selection dialog
+// would make it. 0 with *row set, or the exit status after a message.
+int ChooseSimulator(const Options& o, SimInstall* sims, int* row, std::string* err) {
+  if (int status = ChooseStartSimulator(sims, row, err)) return status;
   if (const std::string* chosen = o.value("sim")) {
     const int r = ParseSimRow(*chosen);
     if (!SimPath(sims, r)) {
@@ -172,9 +181,7 @@ int ChooseSimulator(const Options& o, SimInstall* sims, int* row, std::string* e
       return kExitNothingFound;
     }
     *row = r;
-    return 0;
   }
-  *row = start;
   return 0;
 }
 
@@ -190,19 +197,30 @@ int OpenIndex(const std::string& folder, FacilityIndex* index, std::string* err)
 }
 
 // ---------------------------------------------------------------------------
-// sims
+// sims and start-sim
+
+// A found simulator's line: row, short name, display name, folder.
+std::string SimLine(const SimInstall* sims, int row) {
+  return std::to_string(row) + "\t" + sims[row].shortName + "\t" + sims[row].displayName + "\t" +
+         TsvField(Utf8(*SimPath(sims, row))) + "\n";
+}
 
 int RunSims(CommandOutput* out, std::string* err) {
   SetSimEnableMask(kSupportedSimMask);
   SimTable sims;
   FileFailure registry;
   if (!DetectSimInstalls(sims, nullptr, &registry)) return CannotLocate(LastError(), registry, err);
-  for (int row = 0; row < kSimCount; ++row) {
-    if (const std::string* path = SimPath(sims, row)) {
-      *out += std::to_string(row) + "\t" + sims[row].shortName + "\t" + sims[row].displayName + "\t" +
-              TsvField(Utf8(*path)) + "\n";
-    }
-  }
+  for (int row = 0; row < kSimCount; ++row)
+    if (SimPath(sims, row)) *out += SimLine(sims, row);
+  return kExitOk;
+}
+
+// The line of the simulator the window would start on.
+int RunStartSim(CommandOutput* out, std::string* err) {
+  SimTable sims;
+  int row = -1;
+  if (int status = ChooseStartSimulator(sims, &row, err)) return status;
+  *out += SimLine(sims, row);
   return kExitOk;
 }
 
@@ -459,6 +477,15 @@ Commands:
       One line per simulator found: row, short name, display name, folder,
       separated by tabs.
 
+  start-sim
+      The line of the simulator the window starts on, as sims prints it: the
+      row stored as "DefaultSim" in the window's settings file
+      ($XDG_CONFIG_HOME/quorvent/wexo_airports.conf, by default under
+      ~/.config) if that simulator was found, else Flight Simulator 2002,
+      else Combat Flight Simulator 2. Exit status 3 with the window's
+      message when neither Flight Simulator 2002 nor Combat Flight
+      Simulator 2 was found.
+
   search [--name PREFIX] [--id PREFIX] [--region NAME] [--country NAME]
          [--state NAME] [--city NAME] [--sort name|id|distance] [--descending]
          [--format tsv|csv|json] [--near IDENT|LAT,LON [--radius NM]]
@@ -551,7 +578,8 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
   for (const std::string& name : o.flags)
     if (!allowed->second.count(name)) return UsageError(err, o.command + " takes no option --" + name);
   if (const std::string* sim = o.value("sim")) {
-    if (o.command == "sims") return UsageError(err, "sims takes no option --sim");
+    // These two tell what was found and what the window would choose.
+    if (o.command == "sims" || o.command == "start-sim") return UsageError(err, o.command + " takes no option --sim");
     if (ParseSimRow(*sim) < 0)
       return UsageError(err, "--sim takes a row or a short name (CFS2, FS22, FS24), not '" + *sim + "'");
   }
@@ -573,6 +601,7 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
   }
 
   if (o.command == "sims") return RunSims(out, err);
+  if (o.command == "start-sim") return RunStartSim(out, err);
 
   SimTable sims;
   int row = -1;

@@ -136,8 +136,10 @@ for program in wexo_airports_query wexo_airports; do
 done
 # The stripped query tool still runs: no simulator in an empty prefix.
 mkdir -p "$work/empty-prefix"
-out=$(WINEPREFIX=$work/empty-prefix XDG_CONFIG_HOME=$work/config "$usr/bin/wexo_airports_query" sims 2>&1)
-[ $? -eq 3 ] || fail "wexo_airports_query sims without a simulator: $out"
+for command in sims start-sim; do
+  out=$(WINEPREFIX=$work/empty-prefix XDG_CONFIG_HOME=$work/config "$usr/bin/wexo_airports_query" "$command" 2>&1)
+  [ $? -eq 3 ] || fail "wexo_airports_query $command without a simulator: $out"
+done
 
 # ---- Shell completion ----------------------------------------------------------
 completion=$(bash --norc --noprofile -c '
@@ -160,17 +162,25 @@ completion=$(bash --norc --noprofile -c '
   "wexo_airports_query search --f" \
   "wexo_airports_query search --format " \
   "wexo_airports_query search --sort " \
+  "wexo_airports_query search --m" \
+  "wexo_airports_query search --surface " \
+  "wexo_airports_query st" \
+  "wexo_airports_query start-sim --" \
   "wexo_airports_query report --" \
   "wexo_airports_query --sim CFS2 properties --name x --" \
   "wexo_airports_query search --name ")
-expected_completion="wexo_airports_query |sims search report properties
+expected_completion="wexo_airports_query |sims start-sim search report properties
 wexo_airports_query se|search
 wexo_airports_query --|--sim --help --version
 wexo_airports_query --sim F|FS22 FS24
 wexo_airports_query --sim 4 rep|report
 wexo_airports_query search --f|--format
 wexo_airports_query search --format |tsv csv json
-wexo_airports_query search --sort |name id
+wexo_airports_query search --sort |name id distance
+wexo_airports_query search --m|--min-runway
+wexo_airports_query search --surface |hard soft water
+wexo_airports_query st|start-sim
+wexo_airports_query start-sim --|--help
 wexo_airports_query report --|--sim --id --entry --crlf --help
 wexo_airports_query --sim CFS2 properties --name x --|--sim --id --entry --help
 wexo_airports_query search --name |"

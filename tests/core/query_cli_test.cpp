@@ -48,6 +48,11 @@ const std::string kCfs2Folder = "C:\\Program Files\\Microsoft Games\\Combat Flig
 const std::string kFs8Folder = "C:\\Program Files\\Microsoft Games\\FS2002\\";
 const std::string kFs9Folder = "C:\\Program Files\\Microsoft Games\\Flight Simulator 9\\";
 
+// The lines `sims` and `start-sim` print for the sample's three simulators.
+const std::string kCfs2Line = "4\tCFS2\tCombat Flight Simulator Version 2\t" + kCfs2Folder + "\n";
+const std::string kFs8Line = "5\tFS22\tFlight Simulator 2002\t" + kFs8Folder + "\n";
+const std::string kFs9Line = "6\tFS24\tFlight Simulator 2004\t" + kFs9Folder + "\n";
+
 const std::string kCannotLocate =
     "ERROR:2 Flight Simulator cannot be located.\n\nThe system cannot find the file specified.\n";
 const std::string kTryHelp = "Try 'wexo_airports_query --help'.\n";
@@ -206,9 +211,7 @@ class QueryTool : public ::testing::Test {
 TEST_F(QueryTool, SimsListsTheFoundSimulators) {
   const ToolResult r = RunSample({"sims"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "4\tCFS2\tCombat Flight Simulator Version 2\t" + kCfs2Folder + "\n" +
-                       "5\tFS22\tFlight Simulator 2002\t" + kFs8Folder + "\n" + "6\tFS24\tFlight Simulator 2004\t" +
-                       kFs9Folder + "\n");
+  EXPECT_EQ(r.out, kCfs2Line + kFs8Line + kFs9Line);
   EXPECT_EQ(r.err, "");
 }
 
@@ -229,7 +232,7 @@ TEST_F(QueryTool, WithoutUsableSimulator) {
       {"no prefix at all", missing, ""},
       {"a prefix without simulators", empty, ""},
       {"a simulator the program does not look for", onlyFs95, ""},
-      {"Flight Simulator 2004 alone", onlyFs9, "6\tFS24\tFlight Simulator 2004\t" + kFs9Folder + "\n"},
+      {"Flight Simulator 2004 alone", onlyFs9, kFs9Line},
   };
   const std::vector<std::vector<std::string>> commands = {
       {"search"}, {"search", "--sim", "FS24"}, {"report", "--id", "KSEA"}, {"properties", "--entry", "0x10"}};
@@ -327,6 +330,63 @@ TEST_F(QueryTool, ChoosesTheSimulatorAsTheWindowDoes) {
   EXPECT_EQ(missing.status, 3);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "wexo_airports_query: Flight Simulator 2002 (FS22) was not found in this Wine prefix.\n");
+}
+
+// start-sim names the simulator the window would start on, from the same
+// settings file; start.sh starts the window on that prefix only when it
+// answers.
+TEST_F(QueryTool, StartSimAsTheWindowChooses) {
+  TempDir emptyDir, fs9Dir, cfs2Fs8Dir, cfs2Dir;
+  const std::string empty = PrefixWith(emptyDir, {});
+  const std::string onlyFs9 = PrefixWith(fs9Dir, {{kFs9Key, {formats::StringValue("EXE PATH", kFs9Folder)}}});
+  const std::string cfs2AndFs8 = PrefixWith(cfs2Fs8Dir, {{kCfs2Key, {formats::StringValue("EXE PATH", kCfs2Folder)}},
+                                                         {kFs8Key, {formats::StringValue("EXE PATH", kFs8Folder)}}});
+  const std::string onlyCfs2 = PrefixWith(cfs2Dir, {{kCfs2Key, {formats::StringValue("EXE PATH", kCfs2Folder)}}});
+  const std::string settings = config / "quorvent/wexo_airports.conf";
+  const std::function<void()> nothing = [] {};
+  // A program's bytes where the settings belong: no section holds the key.
+  const char kBinary[] =
+      "\x7f"
+      "ELF\0\0\xff\nDefaultSim=4\n";
+  auto stored = [&](const std::string& text) { return [&settings, text] { formats::WriteFileText(settings, text); }; };
+  struct Case {
+    const char* what;
+    std::string prefix;
+    std::function<void()> makeSettings;
+    std::string line;  // empty: no simulator to start on
+  };
+  const Case cases[] = {
+      {"no simulator", empty, nothing, ""},
+      {"no simulator, stored 5", empty, stored("[General]\nDefaultSim=5\n"), ""},
+      {"FS2004 alone", onlyFs9, nothing, ""},
+      {"FS2004 alone, stored 6", onlyFs9, stored("[General]\nDefaultSim=6\n"), ""},
+      {"CFS2 and FS2002, nothing stored", cfs2AndFs8, nothing, kFs8Line},
+      {"CFS2 and FS2002, stored 4", cfs2AndFs8, stored("[General]\nDefaultSim=4\n"), kCfs2Line},
+      {"CFS2 and FS2002, stored 6 not found", cfs2AndFs8, stored("[General]\nDefaultSim=6\n"), kFs8Line},
+      {"CFS2 alone, stored 5 not found", onlyCfs2, stored("[General]\nDefaultSim=5\n"), kCfs2Line},
+      {"all three, stored 4", kSample, stored("[General]\nDefaultSim=4\n"), kCfs2Line},
+      {"all three, stored 5", kSample, stored("[General]\nDefaultSim=5\n"), kFs8Line},
+      {"all three, stored 6", kSample, stored("[General]\nDefaultSim=6\n"), kFs9Line},
+      {"all three, stored in lower case", kSample, stored("[general]\ndefaultsim=6\n"), kFs9Line},
+      {"broken: stored text", kSample, stored("[General]\nDefaultSim=six\n"), kFs8Line},
+      {"broken: binary bytes", kSample, stored(std::string(kBinary, sizeof kBinary - 1)), kFs8Line},
+      {"broken: a folder in its place", kSample, [&] { fs::create_directories(settings); }, kFs8Line},
+      {"broken: a named pipe in its place", kSample,
+       [&] {
+         fs::create_directories(fs::path(settings).parent_path());
+         ASSERT_EQ(::mkfifo(settings.c_str(), 0644), 0);
+       },
+       kFs8Line},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(config / "quorvent");
+    c.makeSettings();
+    const ToolResult r = RunTool({"start-sim"}, c.prefix, config.path());
+    EXPECT_EQ(r.status, c.line.empty() ? 3 : 0);
+    EXPECT_EQ(r.out, c.line);
+    EXPECT_EQ(r.err, c.line.empty() ? kCannotLocate : "");
+  }
 }
 
 TEST_F(QueryTool, SearchRowsInTheWindowsOrder) {
@@ -810,6 +870,8 @@ TEST_F(QueryTool, UsageErrors) {
       {{"--sim", "7", "search"}, "--sim takes a row or a short name (CFS2, FS22, FS24), not '7'"},
       {{"sims", "--sim", "4"}, "sims takes no option --sim"},
       {{"sims", "--name", "x"}, "sims takes no option --name"},
+      {{"--sim", "5", "start-sim"}, "start-sim takes no option --sim"},
+      {{"start-sim", "--format", "csv"}, "start-sim takes no option --format"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
@@ -828,7 +890,7 @@ TEST_F(QueryTool, Help) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage: wexo_airports_query [--sim ROW|NAME] COMMAND [OPTIONS]\n", 0), 0u);
-    for (const char* part : {"\n  sims\n", "\n  search [--name PREFIX] [--id PREFIX]",
+    for (const char* part : {"\n  sims\n", "\n  start-sim\n", "\n  search [--name PREFIX] [--id PREFIX]",
                              "\n  report (--id IDENT | --entry OFFSET) [--crlf]\n",
                              "\n  properties (--id IDENT | --entry OFFSET)\n", "\n  --sim ROW|NAME", "Exit status:"})
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
