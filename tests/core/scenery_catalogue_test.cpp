@@ -17,25 +17,16 @@
 namespace wexo {
 namespace {
 
-// The catalogue the tests fill; each test empties it when it ends.
-SceneryCatalogue& TestCatalogue() {
-  static SceneryCatalogue catalogue;
-  return catalogue;
-}
-
 using formats::CatalogueEntry;
 using formats::CatalogueFileBytes;
-
-// GUID words far above any offset inside the small test files, so that a
-// walk that strays into record bytes never takes them for record offsets.
-CatalogueEntry Entry(uint32_t n, std::string name) {
-  return CatalogueEntry{{0x10000000u + n, 0x20000000u + n, 0x30000000u + n, 0x40000000u + n}, std::move(name)};
-}
+using testing::EmptyTestCatalogue;
+using testing::FoundName;
+using testing::NumberedEntry;
+using testing::TestCatalogue;
 
 // A fresh, empty catalogue of `kind`, as a library load prepares it.
 void PrepareCatalogue(int kind) {
-  FreeCatalogue(TestCatalogue());
-  ResetCatalogue(TestCatalogue());
+  EmptyTestCatalogue();
   SetCatalogueKind(TestCatalogue(), kind);
   ASSERT_EQ(AllocateCatalogueSlots(TestCatalogue()), 1);
 }
@@ -50,21 +41,13 @@ int ParseExact(const std::vector<uint8_t>& bytes) {
 
 const char* Find(const CatalogueEntry& e) { return FindSceneryFileName(TestCatalogue(), e.guid); }
 
-std::string FoundName(const CatalogueEntry& e) {
-  const char* name = Find(e);
-  return name ? name : "(none)";
-}
-
 void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (8 * i));
 }
 
 class SceneryCatalogueTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    FreeCatalogue(TestCatalogue());
-    ResetCatalogue(TestCatalogue());
-  }
+  void TearDown() override { EmptyTestCatalogue(); }
 };
 
 // The layout of each kind, stated once more from the file format.
@@ -91,7 +74,7 @@ TEST_F(SceneryCatalogueTest, WriterAndReaderAgreeOnTheLayoutOfEachKind) {
     EXPECT_EQ(layout->guidOffset, k.guidAt);
     EXPECT_EQ(layout->nameOffset, k.nameAt);
 
-    const CatalogueEntry a = Entry(1, "Scenery\\World\\scenery\\AP000"), b = Entry(2, "b");
+    const CatalogueEntry a = NumberedEntry(1, "Scenery\\World\\scenery\\AP000"), b = NumberedEntry(2, "b");
     const std::vector<uint8_t> f = CatalogueFileBytes(k.kind, {a, b}, 0x2000);
     EXPECT_EQ(ReadU32(&f[4]), uint32_t(k.kind));
     EXPECT_EQ(ReadU32(&f[32]), 2u);
@@ -118,7 +101,7 @@ TEST_F(SceneryCatalogueTest, WriterAndReaderAgreeOnTheLayoutOfEachKind) {
 }
 
 TEST_F(SceneryCatalogueTest, LookupMatchesAllFourWordsInCatalogueOrder) {
-  const CatalogueEntry a = Entry(1, "first"), b = Entry(2, "second");
+  const CatalogueEntry a = NumberedEntry(1, "first"), b = NumberedEntry(2, "second");
   CatalogueEntry twin = a;
   twin.name = "twin";
   PrepareCatalogue(22);
@@ -141,7 +124,7 @@ TEST_F(SceneryCatalogueTest, LookupMatchesAllFourWordsInCatalogueOrder) {
 }
 
 TEST_F(SceneryCatalogueTest, EmptyCatalogueFindsNothing) {
-  const CatalogueEntry a = Entry(1, "a");
+  const CatalogueEntry a = NumberedEntry(1, "a");
   ResetCatalogue(TestCatalogue());  // no slot array at all
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(Find(a), nullptr);
@@ -154,7 +137,7 @@ TEST_F(SceneryCatalogueTest, EmptyCatalogueFindsNothing) {
 
 TEST_F(SceneryCatalogueTest, ResetAndFreeLeaveAnEmptyCatalogue) {
   PrepareCatalogue(9);
-  ASSERT_EQ(ParseExact(CatalogueFileBytes(9, {Entry(1, "a")})), 1);
+  ASSERT_EQ(ParseExact(CatalogueFileBytes(9, {NumberedEntry(1, "a")})), 1);
   ASSERT_EQ(CatalogueCount(TestCatalogue()), 1u);
   EXPECT_EQ(FreeCatalogue(TestCatalogue()), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
@@ -164,7 +147,7 @@ TEST_F(SceneryCatalogueTest, ResetAndFreeLeaveAnEmptyCatalogue) {
   EXPECT_EQ(TestCatalogue().capacity, 1000u);
   EXPECT_EQ(TestCatalogue().kind, 22);
   // Without a slot array nothing can be added.
-  const std::vector<uint8_t> f = CatalogueFileBytes(22, {Entry(1, "a")});
+  const std::vector<uint8_t> f = CatalogueFileBytes(22, {NumberedEntry(1, "a")});
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(AddCatalogueRecord(TestCatalogue(), &f[ReadU32(&f[72])], f.size() - ReadU32(&f[72]), 22), 0);
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
@@ -174,7 +157,7 @@ TEST_F(SceneryCatalogueTest, ResetAndFreeLeaveAnEmptyCatalogue) {
 TEST_F(SceneryCatalogueTest, RecordWithAllZeroGuidIsSkipped) {
   CatalogueEntry none;
   none.name = "nothing";
-  const CatalogueEntry a = Entry(1, "a");
+  const CatalogueEntry a = NumberedEntry(1, "a");
   const std::vector<uint8_t> f = CatalogueFileBytes(22, {none, a});
   PrepareCatalogue(22);
   const uint32_t at = ReadU32(&f[72]);
@@ -191,7 +174,7 @@ TEST_F(SceneryCatalogueTest, FlagsWithoutBit2000StillRead) {
   for (const int kind : {22, 27}) {
     for (const uint32_t flags : {0x2000u, 0u, 0xFFFFDFFFu}) {
       SCOPED_TRACE(::testing::Message() << "kind " << kind << " flags " << flags);
-      const CatalogueEntry a = Entry(1, "a"), b = Entry(2, "b");
+      const CatalogueEntry a = NumberedEntry(1, "a"), b = NumberedEntry(2, "b");
       PrepareCatalogue(kind);
       SetLastError(ERROR_SUCCESS);
       EXPECT_EQ(ParseExact(CatalogueFileBytes(kind, {a, b}, flags)), 1);
@@ -221,17 +204,17 @@ TEST_F(SceneryCatalogueTest, RecordsAreReadByTheCatalogueKindNotTheFileKind) {
   // A kind 9 record is too short for the kind 27 offsets: it matches nothing,
   // even the GUID its bytes would hold at them.
   PrepareCatalogue(27);
-  ASSERT_EQ(ParseExact(CatalogueFileBytes(9, {Entry(1, "a")})), 1);
+  ASSERT_EQ(ParseExact(CatalogueFileBytes(9, {NumberedEntry(1, "a")})), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   EXPECT_EQ(FindSceneryFileName(TestCatalogue(), zero), nullptr);
-  EXPECT_EQ(Find(Entry(1, "a")), nullptr);
+  EXPECT_EQ(Find(NumberedEntry(1, "a")), nullptr);
 
   // A kind 9 record that carries 30 more bytes after its name is long enough
   // for the kind 27 offsets; unless a zero ends those bytes, it has no
   // terminated name at 96 and matches nothing.
   for (const bool terminated : {false, true}) {
     SCOPED_TRACE(terminated);
-    std::vector<uint8_t> f = CatalogueFileBytes(9, {Entry(4, "ab")});
+    std::vector<uint8_t> f = CatalogueFileBytes(9, {NumberedEntry(4, "ab")});
     const uint32_t at = ReadU32(&f[68]);
     f.insert(f.end(), 30, uint8_t('n'));
     if (terminated) f.back() = 0;
@@ -252,7 +235,7 @@ TEST_F(SceneryCatalogueTest, RecordsAreReadByTheCatalogueKindNotTheFileKind) {
 
 TEST_F(SceneryCatalogueTest, ThousandFirstRecordIsRefused) {
   std::vector<CatalogueEntry> entries;
-  for (uint32_t i = 0; i < 1001; ++i) entries.push_back(Entry(i, "f" + std::to_string(i)));
+  for (uint32_t i = 0; i < 1001; ++i) entries.push_back(NumberedEntry(i, "f" + std::to_string(i)));
   PrepareCatalogue(22);
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(ParseExact(CatalogueFileBytes(22, entries)), 1);
@@ -266,7 +249,7 @@ TEST_F(SceneryCatalogueTest, ThousandFirstRecordIsRefused) {
 
   // Full comes first: even a record that would be refused for its GUID
   // is refused for the full catalogue.
-  const std::vector<uint8_t> more = CatalogueFileBytes(22, {CatalogueEntry{}, Entry(5000, "x")});
+  const std::vector<uint8_t> more = CatalogueFileBytes(22, {CatalogueEntry{}, NumberedEntry(5000, "x")});
   for (const int i : {0, 1}) {
     const uint32_t at = ReadU32(&more[72 + 4 * i]);
     SetLastError(ERROR_SUCCESS);
@@ -287,7 +270,7 @@ struct Mutation {
 };
 
 TEST_F(SceneryCatalogueTest, DamagedFilesNeverReadOutsideTheFile) {
-  const std::vector<CatalogueEntry> entries = {Entry(1, "A"), Entry(2, "B"), Entry(3, "C")};
+  const std::vector<CatalogueEntry> entries = {NumberedEntry(1, "A"), NumberedEntry(2, "B"), NumberedEntry(3, "C")};
   const std::vector<uint8_t> valid = CatalogueFileBytes(22, entries);
   // Kind 22: table at 72, records of 78 bytes at 84, 162 and 240; 318 bytes.
   ASSERT_EQ(valid.size(), 318u);
@@ -360,7 +343,7 @@ class CatalogueFileTest : public SceneryCatalogueTest {
 };
 
 TEST_F(CatalogueFileTest, ReadsFilesAndRefusesWhatItCannotMap) {
-  const CatalogueEntry a = Entry(1, "a");
+  const CatalogueEntry a = NumberedEntry(1, "a");
   formats::WriteFileBytes(m_dir / "good.dat", CatalogueFileBytes(22, {a}));
   std::vector<uint8_t> kind5 = CatalogueFileBytes(22, {a});
   PutU32(kind5, 4, 5);
@@ -395,7 +378,7 @@ TEST_F(CatalogueFileTest, ReadsFilesAndRefusesWhatItCannotMap) {
 
 TEST_F(CatalogueFileTest, AreaCatalogueIsLookedForByTheCatalogueKind) {
   // Each kind's catalogue sits in its own area; only the one the kind names is read.
-  const CatalogueEntry e9 = Entry(9, "nine"), e22 = Entry(22, "twenty-two");
+  const CatalogueEntry e9 = NumberedEntry(9, "nine"), e22 = NumberedEntry(22, "twenty-two");
   formats::WriteFileBytes(m_dir / "sim/Area/scenery/filelist.dat", CatalogueFileBytes(9, {e9}));
   formats::WriteFileBytes(m_dir / "sim/Area/scenery.dat", CatalogueFileBytes(22, {e22}));
   const std::string sim = m_dir / "sim";
@@ -455,8 +438,8 @@ TEST_F(CatalogueFileTest, PathOverTheLimitIsRefusedNotCut) {
   const std::string tail = "\\SCENERY.DAT";
   const size_t room = 259 - sim.size() - 1 - tail.size();  // for the area folder name
   const std::string area(room, 'a');
-  formats::WriteFileBytes(sim + "/" + area + "/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "a")}));
-  formats::WriteFileBytes(sim + "/" + area + "/SCENERY.DA", CatalogueFileBytes(22, {Entry(2, "b")}));
+  formats::WriteFileBytes(sim + "/" + area + "/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "a")}));
+  formats::WriteFileBytes(sim + "/" + area + "/SCENERY.DA", CatalogueFileBytes(22, {NumberedEntry(2, "b")}));
 
   PrepareCatalogue(22);
   const std::string exact = area + "\\";
@@ -504,8 +487,8 @@ TEST_F(SceneryCatalogueTest, BudgetsBoundWhatAFileCosts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<CatalogueEntry> entries;
-    entries.push_back(Entry(0, std::string(c.firstName, 'n')));
-    for (uint32_t i = 1; i < 1000; ++i) entries.push_back(Entry(i, "f" + std::to_string(i)));
+    entries.push_back(NumberedEntry(0, std::string(c.firstName, 'n')));
+    for (uint32_t i = 1; i < 1000; ++i) entries.push_back(NumberedEntry(i, "f" + std::to_string(i)));
     std::vector<uint8_t> bytes = CatalogueFileBytes(22, entries);
     if (c.firstSize) PutU32(bytes, ReadU32(&bytes[72]), c.firstSize);
     if (c.repeatFirst)

@@ -16,31 +16,20 @@
 namespace wexo {
 namespace {
 
-// The catalogue the tests fill; each test empties it when it ends.
-SceneryCatalogue& TestCatalogue() {
-  static SceneryCatalogue catalogue;
-  return catalogue;
-}
-
 using formats::CatalogueEntry;
 using formats::CatalogueFileBytes;
 using formats::SceneryArea;
 using formats::SceneryCfgText;
+using testing::EmptyTestCatalogue;
+using testing::FoundName;
+using testing::NumberedEntry;
+using testing::TestCatalogue;
 
 SceneryArea Area(int number, std::optional<std::string> local) {
   SceneryArea a;
   a.number = number;
   a.local = std::move(local);
   return a;
-}
-
-CatalogueEntry Entry(uint32_t n, std::string name) {
-  return CatalogueEntry{{0x10000000u + n, 0x20000000u + n, 0x30000000u + n, 0x40000000u + n}, std::move(name)};
-}
-
-std::string FoundName(const CatalogueEntry& e) {
-  const char* name = FindSceneryFileName(TestCatalogue(), e.guid);
-  return name ? name : "(none)";
 }
 
 // A Wine prefix whose drive C: holds the simulator folder C:\Sim.
@@ -51,10 +40,7 @@ class SceneryLibraryTest : public ::testing::Test {
     std::filesystem::create_directories(m_dir / "dosdevices");
     std::filesystem::create_directory_symlink(m_dir / "drive_c", m_dir / "dosdevices/c:");
   }
-  void TearDown() override {
-    FreeCatalogue(TestCatalogue());
-    ResetCatalogue(TestCatalogue());
-  }
+  void TearDown() override { EmptyTestCatalogue(); }
 
   // A file under drive C:, named by its host path relative to the drive.
   void Write(const std::string& onDriveC, const std::vector<uint8_t>& bytes) {
@@ -135,14 +121,14 @@ TEST(ContainsNoCaseTest, FindsThePatternInAnyLetterCase) {
 TEST_F(SceneryLibraryTest, WorkedExamplesOfLocalValues) {
   // Every catalogue the case could be taken for exists, so reading the wrong
   // one shows up as the wrong name.
-  Write("Sim/Scenery/World/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "world")}));
-  Write("Sim/Scenery/Cities/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "cities")}));
-  Write("Sim/Scenery/Base/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "base")}));
-  Write("Sim/Scenery/Base/base.cab/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "in cab")}));
-  Write("Sim/data.CAB/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "data cab")}));
-  Write("Sim/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "sim folder")}));
-  Write("Sim/error:2/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "error folder")}));
-  Write("Other/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "absolute")}));
+  Write("Sim/Scenery/World/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "world")}));
+  Write("Sim/Scenery/Cities/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "cities")}));
+  Write("Sim/Scenery/Base/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "base")}));
+  Write("Sim/Scenery/Base/base.cab/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "in cab")}));
+  Write("Sim/data.CAB/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "data cab")}));
+  Write("Sim/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "sim folder")}));
+  Write("Sim/error:2/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "error folder")}));
+  Write("Other/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "absolute")}));
 
   struct Case {
     std::optional<std::string> local;
@@ -167,17 +153,17 @@ TEST_F(SceneryLibraryTest, WorkedExamplesOfLocalValues) {
     WriteCfg({Area(3, c.local)});
     EXPECT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
     EXPECT_EQ(CatalogueCount(TestCatalogue()), std::string(c.found) == "(none)" ? 0u : 1u);
-    EXPECT_EQ(FoundName(Entry(1, "")), c.found);
+    EXPECT_EQ(FoundName(NumberedEntry(1, "")), c.found);
   }
 }
 
 TEST_F(SceneryLibraryTest, EveryAreaNumberIsTriedAndOnlyThreeDigitSectionsCount) {
-  Write("Sim/A1/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "area 1")}));
-  Write("Sim/A998/SCENERY.DAT", CatalogueFileBytes(22, {Entry(998, "area 998")}));
-  Write("Sim/A999/SCENERY.DAT", CatalogueFileBytes(22, {Entry(999, "area 999")}));
-  Write("Sim/Short/SCENERY.DAT", CatalogueFileBytes(22, {Entry(2, "Area.1")}));
-  Write("Sim/Long/SCENERY.DAT", CatalogueFileBytes(22, {Entry(3, "Area.1000")}));
-  Write("Sim/Lower/SCENERY.DAT", CatalogueFileBytes(22, {Entry(4, "area.005")}));
+  Write("Sim/A1/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "area 1")}));
+  Write("Sim/A998/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(998, "area 998")}));
+  Write("Sim/A999/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(999, "area 999")}));
+  Write("Sim/Short/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(2, "Area.1")}));
+  Write("Sim/Long/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(3, "Area.1000")}));
+  Write("Sim/Lower/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(4, "area.005")}));
   SceneryArea shortName = Area(1, "Short"), longName = Area(1000, "Long"), lower = Area(5, "Lower");
   shortName.section = "Area.1";
   lower.section = "area.005";
@@ -185,12 +171,12 @@ TEST_F(SceneryLibraryTest, EveryAreaNumberIsTriedAndOnlyThreeDigitSectionsCount)
 
   ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 4u);
-  EXPECT_EQ(FoundName(Entry(1, "")), "area 1");
-  EXPECT_EQ(FoundName(Entry(998, "")), "area 998");
-  EXPECT_EQ(FoundName(Entry(999, "")), "area 999");
-  EXPECT_EQ(FoundName(Entry(4, "")), "area.005");
-  EXPECT_EQ(FoundName(Entry(2, "")), "(none)");
-  EXPECT_EQ(FoundName(Entry(3, "")), "(none)");
+  EXPECT_EQ(FoundName(NumberedEntry(1, "")), "area 1");
+  EXPECT_EQ(FoundName(NumberedEntry(998, "")), "area 998");
+  EXPECT_EQ(FoundName(NumberedEntry(999, "")), "area 999");
+  EXPECT_EQ(FoundName(NumberedEntry(4, "")), "area.005");
+  EXPECT_EQ(FoundName(NumberedEntry(2, "")), "(none)");
+  EXPECT_EQ(FoundName(NumberedEntry(3, "")), "(none)");
   // Areas are read in number order whatever the order of the sections.
   const SceneryCatalogue& cat = TestCatalogue();
   ASSERT_EQ(cat.count, 4u);
@@ -200,45 +186,46 @@ TEST_F(SceneryLibraryTest, EveryAreaNumberIsTriedAndOnlyThreeDigitSectionsCount)
 }
 
 TEST_F(SceneryLibraryTest, DuplicateGuidGivesTheNameOfTheLowerArea) {
-  Write("Sim/Two/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "from area 2")}));
-  Write("Sim/Five/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "from area 5")}));
+  Write("Sim/Two/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "from area 2")}));
+  Write("Sim/Five/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "from area 5")}));
   WriteCfg({Area(5, "Five"), Area(2, "Two")});
   ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 2u);
-  EXPECT_EQ(FoundName(Entry(1, "")), "from area 2");
+  EXPECT_EQ(FoundName(NumberedEntry(1, "")), "from area 2");
 }
 
 TEST_F(SceneryLibraryTest, ThousandFirstRecordOverAllAreasIsRefused) {
   std::vector<CatalogueEntry> first, second;
-  for (uint32_t i = 0; i < 600; ++i) first.push_back(Entry(i, "a" + std::to_string(i)));
-  for (uint32_t i = 600; i < 1001; ++i) second.push_back(Entry(i, "b" + std::to_string(i)));
+  for (uint32_t i = 0; i < 600; ++i) first.push_back(NumberedEntry(i, "a" + std::to_string(i)));
+  for (uint32_t i = 600; i < 1001; ++i) second.push_back(NumberedEntry(i, "b" + std::to_string(i)));
   Write("Sim/One/SCENERY.DAT", CatalogueFileBytes(22, first));
   Write("Sim/Two/SCENERY.DAT", CatalogueFileBytes(22, second));
   WriteCfg({Area(10, "One"), Area(20, "Two")});
   ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 1000u);
-  EXPECT_EQ(FoundName(Entry(999, "")), "b999");
+  EXPECT_EQ(FoundName(NumberedEntry(999, "")), "b999");
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(FoundName(Entry(1000, "")), "(none)");
+  EXPECT_EQ(FoundName(NumberedEntry(1000, "")), "(none)");
   EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(SceneryLibraryTest, MissingOrBrokenCatalogueAddsNothingAndTheWalkGoesOn) {
-  std::vector<uint8_t> kind5 = CatalogueFileBytes(22, {Entry(2, "kind 5")});
+  std::vector<uint8_t> kind5 = CatalogueFileBytes(22, {NumberedEntry(2, "kind 5")});
   kind5[4] = 5;
   Write("Sim/Broken/SCENERY.DAT", kind5);
   Write("Sim/Empty/SCENERY.DAT", {});
-  Write("Sim/Good/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "good")}));
+  Write("Sim/Good/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "good")}));
   WriteCfg({Area(0, "Missing"), Area(1, "Broken"), Area(2, "Empty"), Area(3, "Good")});
   ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
-  EXPECT_EQ(FoundName(Entry(1, "")), "good");
+  EXPECT_EQ(FoundName(NumberedEntry(1, "")), "good");
 }
 
 TEST_F(SceneryLibraryTest, LoadingTwiceKeepsOnlyTheSecondLoad) {
-  Write("Sim/Scenery/World/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "fs2002 a"), Entry(2, "fs2002 b")}));
+  Write("Sim/Scenery/World/SCENERY.DAT",
+        CatalogueFileBytes(22, {NumberedEntry(1, "fs2002 a"), NumberedEntry(2, "fs2002 b")}));
   WriteCfg({Area(1, "Scenery\\World")});
-  Write("Sim9/Scenery/World/SCENERY.DAT", CatalogueFileBytes(27, {Entry(3, "fs2004")}));
+  Write("Sim9/Scenery/World/SCENERY.DAT", CatalogueFileBytes(27, {NumberedEntry(3, "fs2004")}));
   WriteCfg({Area(1, "Scenery\\World")}, "Sim9");
 
   ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
@@ -246,8 +233,8 @@ TEST_F(SceneryLibraryTest, LoadingTwiceKeepsOnlyTheSecondLoad) {
   ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 27, "C:\\Sim9", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   EXPECT_EQ(TestCatalogue().kind, 27);
-  EXPECT_EQ(FoundName(Entry(3, "")), "fs2004");
-  EXPECT_EQ(FoundName(Entry(1, "")), "(none)");
+  EXPECT_EQ(FoundName(NumberedEntry(3, "")), "fs2004");
+  EXPECT_EQ(FoundName(NumberedEntry(1, "")), "(none)");
 
   // The same library twice: no record is held twice.
   ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
@@ -256,7 +243,7 @@ TEST_F(SceneryLibraryTest, LoadingTwiceKeepsOnlyTheSecondLoad) {
 }
 
 TEST_F(SceneryLibraryTest, MissingArgumentKeepsThePreviousCatalogue) {
-  Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "w")}));
+  Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "w")}));
   WriteCfg({Area(1, "W")});
   ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
   struct Case {
@@ -280,7 +267,7 @@ TEST_F(SceneryLibraryTest, PathsJoinWithOneBackslashAndStayWithin259Characters) 
   ASSERT_EQ(sim.size(), 246u);
   const std::string config = "Scenery12.cfg";  // 246 + 13 = 259
   formats::WriteFileText(m_dir / ("drive_c/" + folder + "/" + config), SceneryCfgText({Area(1, "A")}));
-  Write(folder + "/A/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "a")}));  // "A\SCENERY.DAT": 13
+  Write(folder + "/A/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "a")}));  // "A\SCENERY.DAT": 13
 
   struct Case {
     const char* name;
@@ -309,7 +296,7 @@ TEST_F(SceneryLibraryTest, PathsJoinWithOneBackslashAndStayWithin259Characters) 
 TEST_F(SceneryLibraryTest, LocalValueCutByTheReaderIsNotUsed) {
   // Cut at 259 characters this value would still mention ".cab" and so name
   // Scenery\World\; in full it names a folder too long to open.
-  Write("Sim/Scenery/World/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "world")}));
+  Write("Sim/Scenery/World/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "world")}));
   const std::string head = "Scenery\\World\\base.cab";
   const std::string local = head + std::string(259 - head.size(), 'z') + "\\more";
   WriteCfg({Area(1, local)});
@@ -327,9 +314,9 @@ std::vector<SimInstall> Table(std::initializer_list<std::pair<int, const char*>>
 TEST_F(SceneryLibraryTest, LoadSceneryLibraryChoosesTheKindByTheRow) {
   // One simulator folder holding a catalogue of each kind in its own place;
   // the row decides which is read.
-  Write("Sim/W/scenery/FILELIST.DAT", CatalogueFileBytes(9, {Entry(9, "kind 9")}));
-  Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {Entry(22, "kind 22")}));
-  Write("Sim27/W/SCENERY.DAT", CatalogueFileBytes(27, {Entry(27, "kind 27")}));
+  Write("Sim/W/scenery/FILELIST.DAT", CatalogueFileBytes(9, {NumberedEntry(9, "kind 9")}));
+  Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(22, "kind 22")}));
+  Write("Sim27/W/SCENERY.DAT", CatalogueFileBytes(27, {NumberedEntry(27, "kind 27")}));
   WriteCfg({Area(1, "W")});
   WriteCfg({Area(1, "W")}, "Sim27");
   struct Case {
@@ -352,12 +339,12 @@ TEST_F(SceneryLibraryTest, LoadSceneryLibraryChoosesTheKindByTheRow) {
     EXPECT_EQ(LoadSceneryLibrary(table.data(), c.row, TestCatalogue()), 1);
     EXPECT_EQ(TestCatalogue().kind, c.kind);
     EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
-    EXPECT_EQ(FoundName(Entry(c.guid, "")), c.found);
+    EXPECT_EQ(FoundName(NumberedEntry(c.guid, "")), c.found);
   }
 }
 
 TEST_F(SceneryLibraryTest, LoadSceneryLibraryFailures) {
-  Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {Entry(1, "w")}));
+  Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "w")}));
   WriteCfg({Area(1, "W")});
   WriteCfg({Area(1, "Missing"), Area(2, "Scenery\\Gone")}, "NoCatalogues");
   struct Case {

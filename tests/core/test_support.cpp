@@ -31,4 +31,23 @@ ScopedWinePrefix::~ScopedWinePrefix() {
     ::unsetenv("WINEPREFIX");
 }
 
+SceneryCatalogue& TestCatalogue() {
+  static SceneryCatalogue catalogue;
+  return catalogue;
+}
+
+void EmptyTestCatalogue() {
+  FreeCatalogue(TestCatalogue());
+  ResetCatalogue(TestCatalogue());
+}
+
+formats::CatalogueEntry NumberedEntry(uint32_t n, std::string name) {
+  return formats::CatalogueEntry{{0x10000000u + n, 0x20000000u + n, 0x30000000u + n, 0x40000000u + n}, std::move(name)};
+}
+
+std::string FoundName(const formats::CatalogueEntry& e) {
+  const char* name = FindSceneryFileName(TestCatalogue(), e.guid);
+  return name ? name : "(none)";
+}
+
 }  // namespace wexo::testing

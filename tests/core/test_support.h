@@ -1,6 +1,7 @@
 #pragma once
 // Helpers the core tests share: a scenery file in memory, a scratch folder per
-// test and the Wine prefix pointed at it.
+// test and the Wine prefix pointed at it, the scenery catalogue a test fills
+// and the records it is filled with.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,8 @@
 
 #include "facility/airport_record.h"
 #include "format_writer/airport_record_writer.h"
+#include "format_writer/scenery_writer.h"
+#include "sim/scenery_catalogue.h"
 
 namespace wexo::testing {
 
@@ -56,5 +59,18 @@ class ScopedWinePrefix {
   std::string m_old;
   bool m_had;
 };
+
+// The scenery catalogue the tests of a program fill; EmptyTestCatalogue at
+// the end of each test leaves it as a library load finds it.
+SceneryCatalogue& TestCatalogue();
+void EmptyTestCatalogue();
+
+// Catalogue record number `n` with the file name `name`. Its GUID words lie
+// far above any offset inside the small test files, so that a walk that
+// strays into record bytes never takes them for record offsets.
+formats::CatalogueEntry NumberedEntry(uint32_t n, std::string name);
+
+// The file name the test catalogue gives for the GUID of `e`, or "(none)".
+std::string FoundName(const formats::CatalogueEntry& e);
 
 }  // namespace wexo::testing

@@ -138,6 +138,20 @@ struct SimFixture {
     sims[wexo::kSimFs2002].path = kSimFolder;
   }
   wexo::SceneryCatalogue catalogue;
+
+  // The results list's two commands on `entry` of this simulator, as its
+  // context menu runs them: true when a dialog opened, `inspect` having seen
+  // it before Ok closed it.
+  bool ShowFacilityInformation(
+      QWidget* owner, std::optional<uint32_t> entry, const std::function<void(QDialog*)>& inspect = [](QDialog*) {}) {
+    return WhileModal(
+        [&] { wexo::ui::ShowFacilityInformation(owner, index, catalogue, sims, wexo::kSimFs2002, entry); }, inspect);
+  }
+  bool ShowAirportProperties(
+      QWidget* owner, std::optional<uint32_t> entry, const std::function<void(QDialog*)>& inspect = [](QDialog*) {}) {
+    return WhileModal([&] { wexo::ui::ShowAirportProperties(owner, index, catalogue, sims, wexo::kSimFs2002, entry); },
+                      inspect);
+  }
 };
 
 void SaveShot(QWidget* w, const QString& name) {
@@ -202,21 +216,16 @@ class AirportDialogsTest : public QObject {
     int blocks = 0;
     bool held = true, focusOnOk = false;
     QString caption;
-    const bool opened = WhileModal(
-        [&] {
-          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
-                                            sim->zurich);
-        },
-        [&](QDialog* dialog) {
-          auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
-          if (!d) return;
-          caption = d->windowTitle();
-          shown = d->m_reportEdit->windowsText();
-          blocks = d->m_reportEdit->document()->blockCount();
-          held = FileIsHeld(sim->sceneryHostPath);
-          focusOnOk = d->focusWidget() && d->focusWidget()->objectName() == QStringLiteral("m_okButton");
-          SaveShot(d, QStringLiteral("facility_information"));
-        });
+    const bool opened = sim->ShowFacilityInformation(&owner, sim->zurich, [&](QDialog* dialog) {
+      auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
+      if (!d) return;
+      caption = d->windowTitle();
+      shown = d->m_reportEdit->windowsText();
+      blocks = d->m_reportEdit->document()->blockCount();
+      held = FileIsHeld(sim->sceneryHostPath);
+      focusOnOk = d->focusWidget() && d->focusWidget()->objectName() == QStringLiteral("m_okButton");
+      SaveShot(d, QStringLiteral("facility_information"));
+    });
     QVERIFY(opened);
     QVERIFY(boxes.boxes().empty());
     QCOMPARE(caption, QStringLiteral("Facility Information"));
@@ -310,17 +319,12 @@ class AirportDialogsTest : public QObject {
     std::filesystem::remove(sim->sceneryHostPath);
     QWidget owner;
     QString shown = QStringLiteral("unset");
-    const bool opened = WhileModal(
-        [&] {
-          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
-                                            sim->zurich);
-        },
-        [&](QDialog* dialog) {
-          auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
-          if (!d) return;
-          shown = d->m_reportEdit->toPlainText();
-          SaveShot(d, QStringLiteral("facility_information_empty"));
-        });
+    const bool opened = sim->ShowFacilityInformation(&owner, sim->zurich, [&](QDialog* dialog) {
+      auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
+      if (!d) return;
+      shown = d->m_reportEdit->toPlainText();
+      SaveShot(d, QStringLiteral("facility_information_empty"));
+    });
     QVERIFY(opened);
     QCOMPARE(shown, QString());
     QCOMPARE(boxes.boxes().size(), size_t(1));
@@ -359,12 +363,7 @@ class AirportDialogsTest : public QObject {
   void anOffsetPastTheFileThroughTheCommand() {
     ErrorBoxRecorder boxes;
     QWidget owner;
-    const bool opened = WhileModal(
-        [&] {
-          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
-                                            sim->beyond);
-        },
-        [](QDialog*) {});
+    const bool opened = sim->ShowFacilityInformation(&owner, sim->beyond);
     QVERIFY(opened);
     QCOMPARE(boxes.boxes().size(), size_t(1));
     QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
@@ -394,14 +393,9 @@ class AirportDialogsTest : public QObject {
     ErrorBoxRecorder boxes;
     QWidget owner;
     QString shown = QStringLiteral("unset");
-    const bool opened = WhileModal(
-        [&] {
-          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
-                                            sim->atZero);
-        },
-        [&](QDialog* dialog) {
-          if (auto* d = qobject_cast<CFacilityInfoDlg*>(dialog)) shown = d->m_reportEdit->toPlainText();
-        });
+    const bool opened = sim->ShowFacilityInformation(&owner, sim->atZero, [&](QDialog* dialog) {
+      if (auto* d = qobject_cast<CFacilityInfoDlg*>(dialog)) shown = d->m_reportEdit->toPlainText();
+    });
     QVERIFY(opened);
     QVERIFY(boxes.boxes().empty());
     QCOMPARE(shown, QString());
@@ -410,11 +404,7 @@ class AirportDialogsTest : public QObject {
   void anUnknownGuidShowsTheGuidMessageAndNoDialog() {
     ErrorBoxRecorder boxes;
     QWidget owner;
-    const bool opened = WhileModal(
-        [&] {
-          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost);
-        },
-        [](QDialog*) {});
+    const bool opened = sim->ShowFacilityInformation(&owner, sim->lost);
     QVERIFY(!opened);
     QCOMPARE(boxes.boxes().size(), size_t(1));
     QCOMPARE(boxes.boxes()[0].owner.data(), &owner);
@@ -429,14 +419,10 @@ class AirportDialogsTest : public QObject {
     ErrorBoxRecorder boxes;
     QWidget owner;
     PropertiesView v;
-    const bool opened = WhileModal(
-        [&] {
-          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich);
-        },
-        [&](QDialog* dialog) {
-          v = ReadProperties(dialog);
-          SaveShot(dialog, QStringLiteral("airport_properties"));
-        });
+    const bool opened = sim->ShowAirportProperties(&owner, sim->zurich, [&](QDialog* dialog) {
+      v = ReadProperties(dialog);
+      SaveShot(dialog, QStringLiteral("airport_properties"));
+    });
     QVERIFY(opened);
     QVERIFY(boxes.boxes().empty());
     QCOMPARE(v.caption, QStringLiteral("Properties for Zürich Kloten"));
@@ -455,14 +441,10 @@ class AirportDialogsTest : public QObject {
     ErrorBoxRecorder boxes;
     QWidget owner;
     PropertiesView v;
-    const bool opened = WhileModal(
-        [&] {
-          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->lost);
-        },
-        [&](QDialog* dialog) {
-          v = ReadProperties(dialog);
-          SaveShot(dialog, QStringLiteral("airport_properties_error_bgl"));
-        });
+    const bool opened = sim->ShowAirportProperties(&owner, sim->lost, [&](QDialog* dialog) {
+      v = ReadProperties(dialog);
+      SaveShot(dialog, QStringLiteral("airport_properties_error_bgl"));
+    });
     QVERIFY(opened);
     QVERIFY(boxes.boxes().empty());
     QCOMPARE(v.caption, QStringLiteral("Properties for Lost Field"));
@@ -476,11 +458,7 @@ class AirportDialogsTest : public QObject {
     ErrorBoxRecorder boxes;
     QWidget owner;
     PropertiesView v;
-    QVERIFY(WhileModal(
-        [&] {
-          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->high);
-        },
-        [&](QDialog* dialog) { v = ReadProperties(dialog); }));
+    QVERIFY(sim->ShowAirportProperties(&owner, sim->high, [&](QDialog* dialog) { v = ReadProperties(dialog); }));
     QCOMPARE(v.offset, QStringLiteral("80000010, -2147483632 decimal"));
   }
 
@@ -572,18 +550,8 @@ class AirportDialogsTest : public QObject {
     ErrorBoxRecorder boxes;
     QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
     QWidget owner;
-    QVERIFY(!WhileModal(
-        [&] {
-          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
-                                            std::nullopt);
-        },
-        [](QDialog*) {}));
-    QVERIFY(!WhileModal(
-        [&] {
-          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
-                                          std::nullopt);
-        },
-        [](QDialog*) {}));
+    QVERIFY(!sim->ShowFacilityInformation(&owner, std::nullopt));
+    QVERIFY(!sim->ShowAirportProperties(&owner, std::nullopt));
     QVERIFY(boxes.boxes().empty());
     QCOMPARE(beeps.count(), 0);
   }
@@ -595,14 +563,8 @@ class AirportDialogsTest : public QObject {
     const uint32_t row = sim->zurich;
     sim->index.reset();
     QVERIFY(!wexo::ui::MarkedAirportOf(sim->index, row));
-    QVERIFY(!WhileModal(
-        [&] {
-          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, row);
-        },
-        [](QDialog*) {}));
-    QVERIFY(!WhileModal(
-        [&] { wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, row); },
-        [](QDialog*) {}));
+    QVERIFY(!sim->ShowFacilityInformation(&owner, row));
+    QVERIFY(!sim->ShowAirportProperties(&owner, row));
     QVERIFY(boxes.boxes().empty());
     // Each refusal beeps.
     QCOMPARE(beeps.count(), 2);
@@ -622,11 +584,7 @@ class AirportDialogsTest : public QObject {
     QVERIFY(!wexo::ui::MarkedAirportOf(sim->index, offset));
     ErrorBoxRecorder boxes;
     QWidget owner;
-    QVERIFY(!WhileModal(
-        [&] {
-          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, offset);
-        },
-        [](QDialog*) {}));
+    QVERIFY(!sim->ShowAirportProperties(&owner, offset));
     QVERIFY(boxes.boxes().empty());
   }
 
@@ -676,11 +634,7 @@ class AirportDialogsTest : public QObject {
     ErrorBoxRecorder boxes;
     QWidget owner;
     sim->sims[wexo::kSimFs2002].path = folder;
-    const bool opened = WhileModal(
-        [&] {
-          wexo::ui::ShowAirportProperties(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->zurich);
-        },
-        [](QDialog*) {});
+    const bool opened = sim->ShowAirportProperties(&owner, sim->zurich);
     QCOMPARE(opened, fits);
     if (fits) {
       QVERIFY(boxes.boxes().empty());
@@ -691,12 +645,7 @@ class AirportDialogsTest : public QObject {
                               "The filename or extension is too long.\r\n")
                    .arg(QString::fromStdString(folder)));
       boxes.clear();
-      QVERIFY(!WhileModal(
-          [&] {
-            wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
-                                              sim->zurich);
-          },
-          [](QDialog*) {}));
+      QVERIFY(!sim->ShowFacilityInformation(&owner, sim->zurich));
       QCOMPARE(boxes.boxes().size(), size_t(1));
     }
   }
@@ -706,19 +655,14 @@ class AirportDialogsTest : public QObject {
     QWidget owner;
     QFont font;
     QString shown;
-    QVERIFY(WhileModal(
-        [&] {
-          wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002,
-                                            sim->zurich);
-        },
-        [&](QDialog* dialog) {
-          auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
-          if (!d) return;
-          font = d->m_reportEdit->font();
-          shown = d->m_reportEdit->toPlainText();
-          d->resize(d->size() * 2);
-          SaveShot(d, QStringLiteral("facility_information_larger"));
-        }));
+    QVERIFY(sim->ShowFacilityInformation(&owner, sim->zurich, [&](QDialog* dialog) {
+      auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
+      if (!d) return;
+      font = d->m_reportEdit->font();
+      shown = d->m_reportEdit->toPlainText();
+      d->resize(d->size() * 2);
+      SaveShot(d, QStringLiteral("facility_information_larger"));
+    }));
     QVERIFY(boxes.boxes().empty());
     QCOMPARE(font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     // Every character as wide as any other: the columns of spaces line up.

@@ -24,6 +24,7 @@
 using wexo::uitest::ScopedSettings;
 using wexo::uitest::SimPrefix;
 using wexo::uitest::SimSpec;
+using wexo::uitest::StartMainWindow;
 
 namespace {
 
@@ -32,14 +33,6 @@ SimSpec Sim(int row, std::string folder) {
   spec.row = row;
   spec.folder = std::move(folder);
   return spec;
-}
-
-std::unique_ptr<CAirportSearchDlg> Start() {
-  auto dlg = std::make_unique<CAirportSearchDlg>();
-  if (!dlg->OnInitDialog()) return dlg;
-  dlg->show();
-  if (!QTest::qWaitFor([&] { return !dlg->isLoading(); }, 20000)) return nullptr;
-  return dlg;
 }
 
 const QString kChangedNotice =
@@ -111,7 +104,7 @@ class WindowFilesTest : public QObject {
     // The registry holds the folder as Unicode; the program reads it in
     // Windows-1252 and finds the UTF-8 name on disk.
     SimPrefix prefix({Sim(5, "C:\\Program Files\\FS2002 \u00dcber")});
-    auto dlg = Start();
+    auto dlg = StartMainWindow();
     QVERIFY(dlg);
     QCOMPARE(dlg->m_simIndex, 5);
     QCOMPARE(dlg->m_foundLabel->text(), QStringLiteral("(12 airports found)"));
@@ -121,7 +114,7 @@ class WindowFilesTest : public QObject {
     // U+0141 (Ł) has no Windows-1252 byte: the registry read gives '?'.
     SimPrefix prefix({Sim(5, "C:\\\u0141\u00f3d\u017a Sim")});
     wexo::uitest::ErrorBoxRecorder boxes;
-    auto dlg = Start();
+    auto dlg = StartMainWindow();
     QVERIFY(dlg);
     QVERIFY(!boxes.boxes().empty());
     // The box shows the message's lines.
@@ -146,7 +139,7 @@ class WindowFilesTest : public QObject {
     QFETCH(QString, file);
     QFETCH(bool, truncate);
     SimPrefix prefix({Sim(5, "C:\\FS2002")});
-    auto dlg = Start();
+    auto dlg = StartMainWindow();
     QVERIFY(dlg);
     QSignalSpy told(dlg.get(), &CAirportSearchDlg::foundTextChanged);
     const std::string path = prefix.HostFolder("C:\\FS2002") + "/" + file.toStdString();
