@@ -1,5 +1,6 @@
-// The airport facts: reading them from the sample's Flight Simulator 2002
-// scenery library (43,710 airports in 317 files), and the question "hard
+// The airport facts: loading the sample's Flight Simulator 2002 scenery
+// library (Scenery.cfg and the catalogues), reading the facts from it
+// (43,710 airports in 317 files), and the question "hard
 // runway of at least 6,000 ft with an ILS within 60 nm of KSEA" answered by
 // the core and by SQLite with the facts in tables, a spatial R*Tree and,
 // separately, a B-tree index on latitude and longitude (the two ways a
@@ -331,6 +332,22 @@ void BM_PlanFactsRead(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PlanFactsRead(s.world.index, s.catalogue, s.folder).files.size());
 }
 
+// What the loader does before the facts can be planned: Scenery.cfg read and
+// every area's catalogue loaded into a new catalogue.
+void BM_LoadSceneryLibrary(benchmark::State& state) {
+  Sample& s = Sample::Get();
+  uint32_t records = 0;
+  for (auto _ : state) {
+    SceneryCatalogue catalogue;
+    if (!LoadSceneryLibrary(s.sims, kSimFs2002, catalogue)) {
+      state.SkipWithError("no scenery library");
+      return;
+    }
+    records = CatalogueCount(catalogue);
+  }
+  state.counters["records"] = double(records);
+}
+
 void BM_Core_Sample(benchmark::State& state) { Core(state, Sample::Get().world); }
 void BM_SqliteRtree_Sample(benchmark::State& state) { Sqlite(state, Sample::Get().world, true); }
 void BM_SqliteBtree_Sample(benchmark::State& state) { Sqlite(state, Sample::Get().world, false); }
@@ -338,6 +355,7 @@ void BM_Core_Million(benchmark::State& state) { Core(state, Million::Get().world
 void BM_SqliteRtree_Million(benchmark::State& state) { Sqlite(state, Million::Get().world, true); }
 void BM_SqliteBtree_Million(benchmark::State& state) { Sqlite(state, Million::Get().world, false); }
 
+BENCHMARK(BM_LoadSceneryLibrary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadFacts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanFactsRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Core_Sample)->Unit(benchmark::kMicrosecond);
