@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -415,51 +416,62 @@ class AirportDialogsTest : public QObject {
 
   // --- Airport Properties -----------------------------------------------------
 
-  void propertiesOfAnAirportWithAKnownGuid() {
+  // What the dialog shows for an airport of each kind, opened through the
+  // command; a screenshot of each.
+  void propertiesOfAnAirport_data() {
+    QTest::addColumn<QString>("airport");  // the fixture's airport
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("fileNameTip");
+    QTest::addColumn<QString>("guid");
+    QTest::addColumn<QString>("offset");  // empty: the record's offset as written
+    const QString known = QStringLiteral("{11111111, 2222BEEF, 0000ABCD, 98765432}");
+    QTest::newRow("airport_properties") << QStringLiteral("zurich") << QStringLiteral("Properties for Zürich Kloten")
+                                        << QStringLiteral("APX47080.bgl") << QString::fromLatin1(kSceneryPath) << known
+                                        << QString();
+    // A GUID the catalogue does not know shows the placeholder file.
+    QTest::newRow("airport_properties_error_bgl")
+        << QStringLiteral("lost") << QStringLiteral("Properties for Lost Field") << QStringLiteral("ERROR.bgl")
+        << QStringLiteral("C:\\FS2002\\ERROR.bgl") << QStringLiteral("{DEADBEEF, 00000001, CAFE0000, 7FFFFFFF}")
+        << QStringLiteral("00012A40, 76352 decimal");
+    // An offset with the top bit set reads negative.
+    QTest::newRow("airport_properties_top_bit")
+        << QStringLiteral("high") << QStringLiteral("Properties for High Field") << QStringLiteral("APX47080.bgl")
+        << QString::fromLatin1(kSceneryPath) << known << QStringLiteral("80000010, -2147483632 decimal");
+  }
+
+  void propertiesOfAnAirport() {
+    QFETCH(QString, airport);
+    QFETCH(QString, caption);
+    QFETCH(QString, fileName);
+    QFETCH(QString, fileNameTip);
+    QFETCH(QString, guid);
+    QFETCH(QString, offset);
+    const std::map<QString, uint32_t> entries = {{QStringLiteral("zurich"), sim->zurich},
+                                                 {QStringLiteral("lost"), sim->lost},
+                                                 {QStringLiteral("high"), sim->high}};
+    if (offset.isEmpty()) {
+      const uint32_t written = sim->recordOffsets[0];
+      offset = QString::number(written, 16).toUpper().rightJustified(8, QLatin1Char('0')) +
+               QStringLiteral(", %1 decimal").arg(written);
+    }
     ErrorBoxRecorder boxes;
     QWidget owner;
     PropertiesView v;
-    const bool opened = sim->ShowAirportProperties(&owner, sim->zurich, [&](QDialog* dialog) {
+    const bool opened = sim->ShowAirportProperties(&owner, entries.at(airport), [&](QDialog* dialog) {
       v = ReadProperties(dialog);
-      SaveShot(dialog, QStringLiteral("airport_properties"));
+      SaveShot(dialog, QString::fromLatin1(QTest::currentDataTag()));
     });
     QVERIFY(opened);
     QVERIFY(boxes.boxes().empty());
-    QCOMPARE(v.caption, QStringLiteral("Properties for Zürich Kloten"));
-    QCOMPARE(v.fileName, QStringLiteral("APX47080.bgl"));
-    QCOMPARE(v.guid, QStringLiteral("{11111111, 2222BEEF, 0000ABCD, 98765432}"));
-    const uint32_t offset = sim->recordOffsets[0];
-    QCOMPARE(v.offset, QString::number(offset, 16).toUpper().rightJustified(8, QLatin1Char('0')) +
-                           QStringLiteral(", %1 decimal").arg(offset));
-    QCOMPARE(v.fileNameTip, QString::fromLatin1(kSceneryPath));
+    QCOMPARE(v.caption, caption);
+    QCOMPARE(v.fileName, fileName);
+    QCOMPARE(v.guid, guid);
+    QCOMPARE(v.offset, offset);
+    QCOMPARE(v.fileNameTip, fileNameTip);
     QCOMPARE(v.guidTip, QStringLiteral("The guid of the file holding the airport data."));
     QCOMPARE(v.offsetTip, QStringLiteral("The offset of the airport data in the file."));
     QVERIFY(v.fieldsDisabled);
-  }
-
-  void propertiesOfAnAirportWithAnUnknownGuidShowErrorBgl() {
-    ErrorBoxRecorder boxes;
-    QWidget owner;
-    PropertiesView v;
-    const bool opened = sim->ShowAirportProperties(&owner, sim->lost, [&](QDialog* dialog) {
-      v = ReadProperties(dialog);
-      SaveShot(dialog, QStringLiteral("airport_properties_error_bgl"));
-    });
-    QVERIFY(opened);
-    QVERIFY(boxes.boxes().empty());
-    QCOMPARE(v.caption, QStringLiteral("Properties for Lost Field"));
-    QCOMPARE(v.fileName, QStringLiteral("ERROR.bgl"));
-    QCOMPARE(v.fileNameTip, QStringLiteral("C:\\FS2002\\ERROR.bgl"));
-    QCOMPARE(v.guid, QStringLiteral("{DEADBEEF, 00000001, CAFE0000, 7FFFFFFF}"));
-    QCOMPARE(v.offset, QStringLiteral("00012A40, 76352 decimal"));
-  }
-
-  void anOffsetWithTheTopBitSetReadsNegative() {
-    ErrorBoxRecorder boxes;
-    QWidget owner;
-    PropertiesView v;
-    QVERIFY(sim->ShowAirportProperties(&owner, sim->high, [&](QDialog* dialog) { v = ReadProperties(dialog); }));
-    QCOMPARE(v.offset, QStringLiteral("80000010, -2147483632 decimal"));
   }
 
   void offsetAndGuidTexts_data() {
