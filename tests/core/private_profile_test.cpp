@@ -9,6 +9,7 @@
 #include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
 #include "format_writer/scenery_writer.h"
+#include "format_writer/wine_prefix_writer.h"
 #include "platform/last_error.h"
 
 namespace wexo {
@@ -122,9 +123,7 @@ TEST(PrivateProfileTest, TextBeyondTheReadLimitIsIgnored) {
 TEST(PrivateProfileTest, LoadsThroughWindowsPathsWithoutRegardToCase) {
   testing::TempDir dir;
   testing::ScopedWinePrefix prefix(dir.path());
-  std::filesystem::create_directories(dir / "drive_c");
-  std::filesystem::create_directories(dir / "dosdevices");
-  std::filesystem::create_directory_symlink(dir / "drive_c", dir / "dosdevices/c:");
+  formats::WriteWinePrefix(dir.path(), {});
   formats::WriteFileText(dir / "drive_c/Sim/scenery.cfg", SceneryCfgText({Area(7, "Scenery\\World")}));
 
   const PrivateProfile p = PrivateProfile::Load("C:\\SIM\\Scenery.CFG");

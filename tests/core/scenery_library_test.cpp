@@ -10,6 +10,7 @@
 #include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
 #include "format_writer/scenery_writer.h"
+#include "format_writer/wine_prefix_writer.h"
 #include "platform/last_error.h"
 #include "sim/scenery_catalogue.h"
 
@@ -36,9 +37,8 @@ SceneryArea Area(int number, std::optional<std::string> local) {
 class SceneryLibraryTest : public ::testing::Test {
  protected:
   SceneryLibraryTest() : m_prefix(m_dir.path()) {
+    formats::WriteWinePrefix(m_dir.path(), {});
     std::filesystem::create_directories(m_dir / "drive_c/Sim");
-    std::filesystem::create_directories(m_dir / "dosdevices");
-    std::filesystem::create_directory_symlink(m_dir / "drive_c", m_dir / "dosdevices/c:");
   }
   void TearDown() override { EmptyTestCatalogue(); }
 
