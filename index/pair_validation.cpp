@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "index/entry_kind_map.h"
 #include "index/radix_sort.h"
 #include "platform/last_error.h"
 
@@ -15,26 +16,14 @@ namespace {
 
 constexpr int kTables = 5;
 constexpr int kAirportKind = int(IndexTable::Airport);
-constexpr int kUnlisted = -1;
+constexpr int kUnlisted = EntryKindMap::kUnlisted;
+constexpr uint32_t kNone = UINT32_MAX;
 constexpr int kUnlistedCity = -2;
 const char* const kKindNames[] = {"region", "country", "state", "city", "airport"};
 
 const char* KindWithArticle(int kind) {
   static const char* const kNames[] = {"a region", "a country", "a state", "a city", "an airport"};
   return kind == kUnlisted ? "an entry no table lists" : kNames[kind];
-}
-
-// Whether an ascending list holds `value`: a search without branches on the
-// data, as a parent link is checked for every entry of the pair.
-bool Contains(const std::vector<uint32_t>& list, uint32_t value) {
-  if (list.empty()) return false;
-  const uint32_t* base = list.data();
-  for (size_t n = list.size(); n > 1;) {
-    const size_t half = n / 2;
-    base = base[half] <= value ? base + half : base;
-    n -= half;
-  }
-  return *base == value;
 }
 
 // Who an entry check speaks of, formatted only when the check fails.
@@ -47,13 +36,15 @@ struct EntryRole {
 class PairValidator {
  public:
   PairValidator(const MappedFile* indexFile, const MappedFile* strIndex, IndexProblem* problem)
-      : m_index(indexFile), m_str(strIndex), m_problem(problem), m_indexSize(MappedFileSize(indexFile)) {}
+      : m_index(indexFile),
+        m_str(strIndex),
+        m_problem(problem),
+        m_indexSize(MappedFileSize(indexFile)),
+        m_kinds(m_indexSize) {}
 
   bool Run(std::vector<uint64_t>* airports) {
     if (!CheckHeader()) return false;
     if (!ListEntries(airports)) return false;
-    m_airports = airports;
-    m_idents.reserve(airports->size());
     for (int k = 0; k < kTables; ++k) {
       const uint32_t count = Count(k);
       for (uint32_t i = 0; i < count; ++i)
@@ -88,72 +79,65 @@ class PairValidator {
     return true;
   }
 
-  // Sorts the elements of every table so that an entry's kind is found by
-  // its offset, and refuses an entry listed twice.
+  // Records the kind of every listed entry, refuses an entry listed twice
+  // and hands back the airports by offset.
   bool ListEntries(std::vector<uint64_t>* airports) {
-    size_t others = 0;
-    for (int k = 0; k < kAirportKind; ++k) others += Count(k);
-    m_listed.clear();
-    m_listed.reserve(others);
-    for (int k = 0; k < kAirportKind; ++k)
-      for (uint32_t i = 0, n = Count(k); i < n; ++i) m_listed.push_back(uint64_t(Element(k, i)) << 3 | uint64_t(k));
-    RadixSort(
-        m_listed, [](uint64_t e) { return e; }, 35);
-    // Parent links are checked against their one expected table, kept apart
-    // in half the bytes so that the searches stay in cache.
-    for (int k = 0; k < kAirportKind; ++k) {
-      m_byKind[k].clear();
-      m_byKind[k].reserve(Count(k));
-    }
-    for (uint64_t e : m_listed) m_byKind[e & 7].push_back(uint32_t(e >> 3));
+    for (int k = 0; k < kTables; ++k)
+      for (uint32_t i = 0, n = Count(k); i < n; ++i) m_kinds.Add(Element(k, i), k);
+    m_kinds.Finish();
+    if (m_kinds.repeated()) return FailRepeated(FirstRepeated());
     const uint32_t airportCount = Count(kAirportKind);
     airports->resize(airportCount);
-    for (uint32_t i = 0; i < airportCount; ++i) (*airports)[i] = uint64_t(Element(kAirportKind, i)) << 32 | i;
-    // Made in table order: the stable sort by offset leaves equal offsets
-    // by table position.
-    RadixSort(
-        *airports, [](uint64_t a) { return a >> 32; }, 32);
-
-    for (size_t i = 1; i < m_listed.size(); ++i)
-      if (m_listed[i] >> 3 == m_listed[i - 1] >> 3) return FailRepeated(uint32_t(m_listed[i] >> 3));
-    for (size_t i = 1; i < airports->size(); ++i)
-      if ((*airports)[i] >> 32 == (*airports)[i - 1] >> 32) return FailRepeated(uint32_t((*airports)[i] >> 32));
-    // Both lists ascend: one walk finds an airport that another table lists.
-    size_t j = 0;
-    for (uint64_t a : *airports) {
-      const uint64_t offset = a >> 32;
-      while (j < m_listed.size() && (m_listed[j] >> 3) < offset) ++j;
-      if (j < m_listed.size() && (m_listed[j] >> 3) == offset) return FailRepeated(uint32_t(offset));
+    bool ascending = true;
+    for (uint32_t i = 0; i < airportCount; ++i) {
+      (*airports)[i] = uint64_t(Element(kAirportKind, i)) << 32 | i;
+      ascending = ascending && (i == 0 || (*airports)[i] > (*airports)[i - 1]);
     }
+    // A table written in file order needs no sort; no offset repeats here.
+    if (!ascending)
+      RadixSort(
+          *airports, [](uint64_t a) { return a >> 32; }, 32);
     return true;
   }
 
-  int KindOf(uint32_t offset) const {
-    const auto it = std::lower_bound(m_listed.begin(), m_listed.end(), uint64_t(offset) << 3);
-    if (it != m_listed.end() && (*it >> 3) == offset) return int(*it & 7);
-    const auto a = std::lower_bound(m_airports->begin(), m_airports->end(), uint64_t(offset) << 32);
-    if (a != m_airports->end() && (*a >> 32) == offset) return kAirportKind;
-    return kUnlisted;
+  // The entry a refusal of repeated elements names: the lowest offset that
+  // two of the other tables list, else the lowest that the airport table
+  // lists twice, else the lowest airport that another table lists too.
+  uint32_t FirstRepeated() const {
+    std::vector<uint32_t> others, airports;
+    for (int k = 0; k < kTables; ++k)
+      for (uint32_t i = 0, n = Count(k); i < n; ++i) (k == kAirportKind ? airports : others).push_back(Element(k, i));
+    std::sort(others.begin(), others.end());
+    std::sort(airports.begin(), airports.end());
+    if (const auto it = std::adjacent_find(others.begin(), others.end()); it != others.end()) return *it;
+    if (const auto it = std::adjacent_find(airports.begin(), airports.end()); it != airports.end()) return *it;
+    for (uint32_t a : airports)
+      if (std::binary_search(others.begin(), others.end(), a)) return a;
+    return 0;  // not reached: the map found a repeat
   }
 
   bool CheckElement(int kind, uint32_t element, uint32_t entry) {
     if (!CheckEntryText(entry, {kind, element, 0})) return false;
     if (kind > 0) {
       const uint32_t parent = EntryParent(m_index, entry);
-      if (kind == kAirportKind && !Contains(m_byKind[kind - 1], parent) && IsUnlistedCity(parent)) {
-        if (!CheckEntryText(parent, {kUnlistedCity, 0, entry})) return false;
-      } else if (!Contains(m_byKind[kind - 1], parent)) {
-        return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kParentOffset, "parentOffset",
-                    "the parent (0x%08X) of the %s at 0x%08X is %s, not %s", parent, kKindNames[kind], entry,
-                    KindWithArticle(KindOf(parent)), KindWithArticle(kind - 1));
+      const int parentKind = m_kinds.KindOf(parent);
+      if (parentKind != kind - 1) {
+        if (kind == kAirportKind && IsUnlistedCity(parent, parentKind)) {
+          if (!CheckEntryText(parent, {kUnlistedCity, 0, entry})) return false;
+        } else {
+          return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kParentOffset, "parentOffset",
+                      "the parent (0x%08X) of the %s at 0x%08X is %s, not %s", parent, kKindNames[kind], entry,
+                      KindWithArticle(parentKind), KindWithArticle(kind - 1));
+        }
       }
     }
     if (kind != kAirportKind) return true;
     const uint32_t ident = EntryIdent(m_index, entry);
     if (ident != 0) {
       if (!CheckEntryText(ident, {kUnlisted, 0, entry})) return false;
-      // Whether a table lists it is answered for all identifiers at once.
-      m_idents.push_back(uint64_t(ident) << 32 | element);
+      // A listed identifier is refused only once every other check has
+      // passed, naming the first such airport in table order.
+      if (m_listedIdentAirport == kNone && m_kinds.KindOf(ident) != kUnlisted) m_listedIdentAirport = element;
     }
     const uint64_t ref = AirportFileRefOffset(m_index, entry);
     if (!RangeInside(m_indexSize, ref, kAirportFileRefSize))
@@ -166,32 +150,20 @@ class PairValidator {
   // An airport without a city of its own hangs under an entry no table lists
   // whose parent is a state: its chain to the region stays whole, and the
   // city list offers no empty item for it.
-  bool IsUnlistedCity(uint32_t parent) const {
-    return KindOf(parent) == kUnlisted && RangeInside(m_indexSize, parent, index_entry::kNameText) &&
-           Contains(m_byKind[int(IndexTable::State)], EntryParent(m_index, parent));
+  bool IsUnlistedCity(uint32_t parent, int parentKind) const {
+    return parentKind == kUnlisted && RangeInside(m_indexSize, parent, index_entry::kNameText) &&
+           m_kinds.KindOf(EntryParent(m_index, parent)) == int(IndexTable::State);
   }
 
   // An identifier link must name an entry of its own kind, one that no table
-  // lists: the sorted links are walked along the sorted tables.
+  // lists.
   bool CheckIdentifiersUnlisted() {
-    RadixSort(
-        m_idents, [](uint64_t link) { return link >> 32; }, 32);
-    uint32_t worst = UINT32_MAX;  // the first airport, in table order, whose identifier is listed
-    size_t j = 0, a = 0;
-    for (uint64_t link : m_idents) {
-      const uint64_t ident = link >> 32;
-      while (j < m_listed.size() && (m_listed[j] >> 3) < ident) ++j;
-      while (a < m_airports->size() && ((*m_airports)[a] >> 32) < ident) ++a;
-      const bool listed = (j < m_listed.size() && (m_listed[j] >> 3) == ident) ||
-                          (a < m_airports->size() && ((*m_airports)[a] >> 32) == ident);
-      if (listed) worst = std::min(worst, uint32_t(link));
-    }
-    if (worst == UINT32_MAX) return true;
-    const uint32_t entry = Element(kAirportKind, worst);
+    if (m_listedIdentAirport == kNone) return true;
+    const uint32_t entry = Element(kAirportKind, m_listedIdentAirport);
     const uint32_t ident = EntryIdent(m_index, entry);
     return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kIdentOffset, "identOffset",
                 "the identifier (0x%08X) of the airport at 0x%08X is %s, not an identifier entry", ident, entry,
-                KindWithArticle(KindOf(ident)));
+                KindWithArticle(m_kinds.KindOf(ident)));
   }
 
   // The entry's fixed part inside the file, its name terminated within
@@ -276,10 +248,8 @@ class PairValidator {
   IndexProblem* m_problem;
   uint64_t m_indexSize;
   uint32_t m_offsets[6] = {};
-  std::vector<uint64_t> m_listed;  // (offset << 3 | kind) of every region, country, state and city, ascending
-  const std::vector<uint64_t>* m_airports = nullptr;
-  std::vector<uint32_t> m_byKind[kAirportKind];  // the offsets of each table but the airports', ascending
-  std::vector<uint64_t> m_idents;                // (identifier offset << 32 | airport table position)
+  EntryKindMap m_kinds;
+  uint32_t m_listedIdentAirport = kNone;  // the table position of the first airport whose identifier is listed
 };
 
 }  // namespace

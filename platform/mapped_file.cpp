@@ -1,6 +1,7 @@
 #include "platform/mapped_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,31 @@ int64_t Ticks(const struct timespec& ts) {
 // itself uses the whole path.
 void KeepPath(MappedFile* file, const char* path) {
   std::memcpy(file->path, path, std::min(std::strlen(path), kMaxPath));
+}
+
+uint64_t PageRounded(uint64_t size) {
+  const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+  return (size + page - 1) / page * page;
+}
+
+// Pages for `size` bytes starting on a huge-page boundary, so that every
+// whole 2 MB of the file can be one huge page; null with the last error set.
+uint8_t* AllocatePages(uint64_t size) {
+  const uint64_t length = PageRounded(size);
+  const uint64_t slack = kOwnPagesFrom;
+  void* raw = ::mmap(nullptr, size_t(length + slack), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  auto* begin = static_cast<uint8_t*>(raw);
+  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(begin) + slack - 1) & ~uintptr_t(slack - 1));
+  if (aligned > begin) ::munmap(begin, size_t(aligned - begin));
+  if (const size_t tail = size_t(begin + length + slack - (aligned + length))) ::munmap(aligned + length, tail);
+  // Only a hint: without huge pages the mapping works as well, faulting in
+  // small pages.
+  ::madvise(aligned, size_t(length), MADV_HUGEPAGE);
+  return aligned;
 }
 
 void RecordInformation(MappedFile* file, const struct stat& st) {
@@ -71,20 +97,23 @@ MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap) {
     FreeBlock(file);
     return nullptr;
   }
-  auto* bytes = static_cast<uint8_t*>(std::malloc(size_t(size)));
+  const bool ownPages = size >= kOwnPagesFrom;
+  auto* bytes = ownPages ? AllocatePages(size) : static_cast<uint8_t*>(std::malloc(size_t(size)));
   if (!bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     FreeBlock(file);
     return nullptr;
   }
+  file->mappingHandle = ownPages ? kOwnedPages : kOwnedCopy;
+  file->view = bytes;
   if (!ReadFileBytes(opened.fd.get(), 0, size, bytes)) {
-    std::free(bytes);
+    const uint32_t code = LastError();
+    CloseMappedFile(file);
     FreeBlock(file);
+    SetLastError(code);
     return nullptr;
   }
   file->fileHandle = opened.fd.release();
-  file->mappingHandle = kOwnedCopy;
-  file->view = bytes;
   return file;
 }
 
@@ -114,6 +143,8 @@ int CloseMappedFile(MappedFile* file) {
     // forgotten all the same: the record then reads as closed, and a second
     // close cannot mistake the caller's memory for a mapping.
     if (file->mappingHandle == kOwnedCopy) std::free(const_cast<uint8_t*>(file->view));
+    if (file->mappingHandle == kOwnedPages)
+      ::munmap(const_cast<uint8_t*>(file->view), size_t(PageRounded(MappedFileSize(file))));
     file->view = nullptr;
   }
   file->mappingHandle = -1;
@@ -142,7 +173,7 @@ uint64_t MappedFileSize(const MappedFile* file) {
 }
 
 bool MappedFileChangedOnDisk(const MappedFile* file) {
-  if (!file || !file->view || file->mappingHandle != kOwnedCopy) return false;
+  if (!file || !file->view || (file->mappingHandle != kOwnedCopy && file->mappingHandle != kOwnedPages)) return false;
   // The name is looked up again: a file replaced under the same name (the
   // usual way a program rewrites one) is another file.
   const std::string host = HostPath(std::string_view(file->path, strnlen(file->path, kMaxPath)));

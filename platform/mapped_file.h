@@ -29,7 +29,13 @@ struct FileInformation {
 };
 
 inline constexpr int kBorrowedView = 1;
-inline constexpr int kOwnedCopy = 2;
+inline constexpr int kOwnedCopy = 2;   // read into a heap block
+inline constexpr int kOwnedPages = 3;  // read into pages of its own (a file of kOwnPagesFrom bytes or more)
+
+// From this size a file is read into a mapping of its own, backed by huge
+// pages where the system offers them: a page fault per 4 KB is most of the
+// cost of reading a 6 MB index into new memory.
+inline constexpr uint64_t kOwnPagesFrom = 2ull << 20;
 
 // The largest file OpenMappedFile reads unless told otherwise: a facility
 // index of a simulator is a few MB.
@@ -37,7 +43,7 @@ inline constexpr uint64_t kMaxMappedFileBytes = kMaxIndexFileBytes;
 
 struct MappedFile {
   int fileHandle;        // -1 once closed
-  int mappingHandle;     // kOwnedCopy for a file read in, kBorrowedView for MapMemory; -1 once closed
+  int mappingHandle;     // kOwnedCopy or kOwnedPages for a file read in, kBorrowedView for MapMemory; -1 once closed
   const uint8_t* view;   // first byte of the file; null once closed
   char path[kMaxPath];   // the path the file was opened by, cut to 260 characters
   FileInformation info;  // as read right after the open

@@ -167,6 +167,9 @@ struct SmallPair {
   void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (8 * i));
   }
+  // The start of a 32-byte bucket inside a run of zeros, where every offset
+  // reads as an entry with an empty name: several entries fit in it.
+  uint32_t AddZeroBucket() { return (w.AddZeros(96) + 31) & ~31u; }
   // STR_INDEX offset of element i of table k.
   size_t ElementAt(int k, uint32_t i) const { return ReadU32(str.data() + 4 * k) + 4 * size_t(i); }
 
@@ -386,6 +389,68 @@ const Mutation kMutations[] = {
      [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 0)); },
      "table element",
      "region table element 0 lists it already"},
+    {"IdentifierIsARegionSharingItsBucket",
+     [](SmallPair& t) {
+       t.second = t.AddZeroBucket();
+       for (uint32_t d : {0u, 8u, 16u}) t.w.ListOffset(0, t.second + d);
+     },
+     [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.second + 8); }, "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.airport) + 4; }, "identOffset", "is a region"},
+    {"CountryUnderAnUnlistedEntryBesideTwoRegions",
+     [](SmallPair& t) {
+       const uint32_t zeros = t.AddZeroBucket();
+       t.w.ListOffset(0, zeros);
+       t.w.ListOffset(0, zeros + 16);
+       t.second = t.w.AddCountry("Andorra", zeros + 8);
+     },
+     {},
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.second); },
+     "parentOffset",
+     "is an entry no table lists, not a region"},
+    {"RepeatedInACrowdedBucket",
+     [](SmallPair& t) {
+       const uint32_t zeros = t.AddZeroBucket();
+       t.w.ListOffset(0, zeros);
+       t.w.ListOffset(0, zeros + 8);
+       t.w.ListOffset(3, zeros + 8);
+     },
+     {},
+     "STR_INDEX",
+     [](const SmallPair& t) { return uint64_t(t.ElementAt(3, 1)); },
+     "table element",
+     "city table element 1 lists the entry at 0x"},
+    {"PastTheEndListedTwice",
+     [](SmallPair& t) {
+       t.w.ListOffset(3, kFar);
+       t.w.ListOffset(3, kFar);
+     },
+     {},
+     "STR_INDEX",
+     [](const SmallPair& t) { return uint64_t(t.ElementAt(3, 2)); },
+     "table element",
+     "city table element 2 lists the entry at 0xFFFFFFF0 again (city table element 1"},
+    {"CountryUnderACityPastTheEnd",
+     [](SmallPair& t) {
+       t.w.ListOffset(3, kFar);
+       t.second = t.w.AddCountry("Andorra", kFar);
+     },
+     {},
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.second); },
+     "parentOffset",
+     "is a city, not a region"},
+    {"RepeatedCityNamedBeforeAnAirportRepeatedLowerDown",
+     [](SmallPair& t) {
+       t.second = t.w.AddCity("Lyon", t.state);
+       t.w.ListOffset(4, t.airport);
+       t.w.ListOffset(3, t.second);
+     },
+     {},
+     "STR_INDEX",
+     [](const SmallPair& t) { return uint64_t(t.ElementAt(3, 2)); },
+     "table element",
+     "(city table element 1 lists it already)"},
     {"DecreasingTableOffsets",
      {},
      [](SmallPair& t) { t.Put32(t.str, 8, ReadU32(t.str.data() + 4) - 2); },
@@ -475,6 +540,15 @@ const Allowed kAllowed[] = {
     {"AirportUnderAnUnlistedCityOfAState",
      [](SmallPair& t) { t.w.AddAirport("Field", "", t.w.AddLooseEntry("", t.state)); },
      {}},
+    {"EntriesSharingA32ByteBucket",
+     [](SmallPair& t) {
+       t.second = t.AddZeroBucket();
+       for (uint32_t d : {0u, 8u, 16u}) t.w.ListOffset(0, t.second + d);
+       t.w.AddCountry("Andorra", t.second + 8);
+       t.w.AddCountry("Monaco", t.second);
+     },
+     // An identifier entry no table lists, in the same bucket.
+     [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.second + 24); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edges, AllowedIndex, ::testing::ValuesIn(kAllowed),

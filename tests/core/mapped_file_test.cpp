@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -162,6 +163,35 @@ TEST(MappedFile, LongPathIsCutInTheRecordButOpenedWhole) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(std::string(file->path, kMaxPath), path.substr(0, kMaxPath));
   EXPECT_EQ(std::vector<uint8_t>(file->view, file->view + 10), Pattern(10));
+}
+
+// A file from kOwnPagesFrom bytes on is read into pages of its own that
+// start on a huge-page boundary; either way the bytes are the file's and the
+// close gives them back.
+TEST(MappedFile, LargeFilesAreReadIntoPagesOfTheirOwn) {
+  testing::TempDir dir;
+  const struct {
+    uint64_t size;
+    int how;
+  } cases[] = {{kOwnPagesFrom - 1, kOwnedCopy}, {kOwnPagesFrom, kOwnedPages}, {3 * kOwnPagesFrom + 4097, kOwnedPages}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string path = dir / "INDEX_FILE";
+    const std::vector<uint8_t> content = Pattern(size_t(c.size));
+    formats::WriteFileBytes(path, content);
+    MappedFile* file = OpenMappedFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->mappingHandle, c.how);
+    if (c.how == kOwnedPages) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(file->view) % kOwnPagesFrom, 0u);
+    }
+    ASSERT_EQ(MappedFileSize(file), c.size);
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), file->view));
+    EXPECT_EQ(CloseMappedFile(file), 1);
+    EXPECT_EQ(file->view, nullptr);
+    EXPECT_EQ(file->mappingHandle, -1);
+    FreeBlock(file);
+  }
 }
 
 TEST(MappedFile, BorrowedMemoryClosesLikeAFile) {

@@ -64,6 +64,12 @@ uint32_t IndexWriter::AddLooseEntry(std::string_view name, uint32_t parent) {
   return AddEntry(name, parent, 0, nullptr);
 }
 
+uint32_t IndexWriter::AddZeros(size_t count) {
+  const uint32_t at = uint32_t(m_index.size());
+  m_index.zeros(count);
+  return at;
+}
+
 std::vector<uint8_t> IndexWriter::StrIndexBytes() const {
   ByteBuffer out;
   uint32_t at = 24;

@@ -28,6 +28,12 @@ class IndexWriter {
   // An entry no table lists: the nameless city above airports that have none,
   // or a link target tests point anywhere they like.
   uint32_t AddLooseEntry(std::string_view name, uint32_t parent = 0);
+  // `count` zero bytes, whose every offset reads as an entry with no parent
+  // and an empty name; returns where they begin.
+  uint32_t AddZeros(size_t count);
+  // Lists any offset in table `table` (0 regions ... 4 airports), as a
+  // crafted file may: inside another entry, past the end, twice.
+  void ListOffset(int table, uint32_t offset) { m_tables[table].push_back(offset); }
 
   std::vector<uint8_t> IndexFileBytes() const { return m_index.bytes(); }
   std::vector<uint8_t> StrIndexBytes() const;

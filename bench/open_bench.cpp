@@ -1,0 +1,96 @@
+// The open of the airport directory, phase by phase, at the sample's size
+// (43,703 airports, Flight Simulator 2002) and at 1,000,000 airports (the
+// sample grown with suffixed copies; see bench_data_set.h):
+//   open/read       both files read into memory (OpenMappedFile), nothing checked
+//   open/validate   ValidateIndexPair over the files already read
+//   open/order      the name and identifier orders worked out from a
+//                   validated pair (BuildAirportOrder), what a cache of the
+//                   orders would save at most
+//   open/whole      OpenIndexPair: read, validate, order
+//
+// Run: open_bench [--airports=43703,1000000] [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/bench_data_set.h"
+#include "index/airport_order.h"
+#include "index/facility_index.h"
+#include "index/pair_validation.h"
+
+namespace {
+
+using namespace wexo;
+
+struct DataSet {
+  std::string folder;  // host folder of INDEX_FILE and STR_INDEX
+  MappedFilePtr indexFile, strIndex;
+  std::vector<uint64_t> airportsByOffset;
+
+  explicit DataSet(size_t n) {
+    folder = wexo::bench::Fs2002HostFolder(wexo::bench::PrefixWithAirports(n));
+    indexFile.reset(OpenMappedFile((folder + "/INDEX_FILE").c_str()));
+    strIndex.reset(OpenMappedFile((folder + "/STR_INDEX").c_str()));
+    if (!indexFile || !strIndex) throw std::runtime_error("cannot read the pair in " + folder);
+    IndexProblem problem;
+    if (!ValidatePair(indexFile.get(), strIndex.get(), &problem, &airportsByOffset))
+      throw std::runtime_error("the pair in " + folder + " is refused: " + problem.what);
+  }
+};
+
+void BM_Read(benchmark::State& state, const DataSet* s) {
+  for (auto _ : state) {
+    MappedFilePtr a(OpenMappedFile((s->folder + "/INDEX_FILE").c_str()));
+    MappedFilePtr b(OpenMappedFile((s->folder + "/STR_INDEX").c_str()));
+    if (!a || !b) state.SkipWithError("cannot read the pair");
+    benchmark::DoNotOptimize(a.get());
+  }
+}
+
+void BM_Validate(benchmark::State& state, const DataSet* s) {
+  for (auto _ : state) benchmark::DoNotOptimize(ValidateIndexPair(s->indexFile.get(), s->strIndex.get(), nullptr));
+}
+
+// The copy of the validation's airport list each round costs a few
+// microseconds of the order's time.
+void BM_Order(benchmark::State& state, const DataSet* s) {
+  for (auto _ : state) {
+    AirportOrder order = BuildAirportOrder(s->indexFile.get(), AirportTable(s->strIndex.get()), s->airportsByOffset);
+    benchmark::DoNotOptimize(order.size());
+  }
+}
+
+void BM_Whole(benchmark::State& state, const DataSet* s) {
+  for (auto _ : state) {
+    FacilityIndex index;
+    std::string message;
+    if (!OpenIndexPair(s->folder, index, &message)) state.SkipWithError(message.c_str());
+    benchmark::DoNotOptimize(index.order().size());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<size_t> sizes = wexo::bench::TakeAirportCounts(&argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::map<size_t, std::unique_ptr<DataSet>> sets;
+  for (size_t n : sizes) {
+    std::fprintf(stderr, "Preparing %zu airports...\n", n);
+    const DataSet* s = (sets[n] = std::make_unique<DataSet>(n)).get();
+    const std::string size = "/" + std::to_string(n);
+    benchmark::RegisterBenchmark(("open/read" + size).c_str(), BM_Read, s)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("open/validate" + size).c_str(), BM_Validate, s)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("open/order" + size).c_str(), BM_Order, s)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("open/whole" + size).c_str(), BM_Whole, s)->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
