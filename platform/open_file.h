@@ -14,7 +14,7 @@ namespace wexo {
 // prefix writes, and low enough that a junk or sparse file cannot exhaust
 // memory.
 inline constexpr uint64_t kMaxRegistryFileBytes = 64ull << 20;   // system.reg
-inline constexpr uint64_t kMaxIndexFileBytes = 64ull << 20;      // INDEX_FILE, STR_INDEX
+inline constexpr uint64_t kMaxIndexFileBytes = 256ull << 20;     // INDEX_FILE, STR_INDEX (1M airports: 121 MB)
 inline constexpr uint64_t kMaxCatalogueFileBytes = 16ull << 20;  // SCENERY.DAT, FILELIST.DAT
 
 // An open file descriptor, closed with its owner on every path.
