@@ -1,6 +1,8 @@
 #include "index/airport_order.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "index/radix_sort.h"
 
@@ -21,6 +23,48 @@ TextKey TextKeyOf(const char* text) {
   return {key, (key & 0xFF) != 0 ? FoldedPrefixKey(text + 8) : 0};
 }
 
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+// Eight bytes with the first in the lowest place, whatever the host.
+uint64_t LoadLittle64(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// FoldedPrefixKey of eight bytes, the first in the lowest place: the bytes
+// from the first zero on cleared, 'A'-'Z' folded, then the first put
+// highest. Sets *ended when a zero was among them.
+uint64_t FoldedWord(uint64_t word, bool* ended) {
+  const uint64_t zeros = (word - kEveryByte) & ~word & (kEveryByte << 7);
+  *ended = zeros != 0;
+  // The lowest flag marks the first zero exactly; the bytes below it stay.
+  if (zeros != 0) word &= ((zeros & -zeros) >> 7) - 1;
+  const uint64_t low7 = word & ~(kEveryByte << 7);
+  const uint64_t atLeastA = low7 + kEveryByte * (0x80 - 'A');
+  const uint64_t aboveZ = low7 + kEveryByte * (0x80 - 'Z' - 1);
+  const uint64_t upper = atLeastA & ~aboveZ & ~word & (kEveryByte << 7);
+  return __builtin_bswap64(word | upper >> 2);
+}
+
+// EntryTextKey for a file of `size` bytes.
+TextKey EntryTextKeyIn(const MappedFile* indexFile, uint64_t size, uint32_t offset) {
+  const char* text = EntryName(indexFile, offset);
+  if (uint64_t(offset) + index_entry::kNameText + 16 > size) return TextKeyOf(text);
+  bool ended;
+  const uint64_t key = FoldedWord(LoadLittle64(text), &ended);
+  return {key, ended ? 0 : FoldedWord(LoadLittle64(text + 8), &ended)};
+}
+
+}  // namespace
+
+TextKey EntryTextKey(const MappedFile* indexFile, uint32_t offset) {
+  return EntryTextKeyIn(indexFile, MappedFileSize(indexFile), offset);
+}
+
 size_t AirportOrder::MemoryBytes() const {
   return sizeof(uint32_t) *
          (m_byName.capacity() + m_byIdent.capacity() + m_cityByName.capacity() + m_cities.capacity());
@@ -28,51 +72,79 @@ size_t AirportOrder::MemoryBytes() const {
 
 namespace {
 
+// A text's first sixteen bytes as keys, and the airport it belongs to.
 struct Keyed {
   uint64_t key;     // FoldedPrefixKey of the text
+  uint64_t next;    // of its next eight bytes, or of the eight after the last compared
   uint32_t offset;  // the airport entry
-  uint32_t slot;    // where its next key is: table position, then name slot
+  uint32_t slot;    // the airport's table position, then its name slot
 };
+
+// A stable sort of a short run by `less`: an insertion sort, without the
+// merge's buffer.
+template <typename T, typename Less>
+void InsertionSort(T* first, T* last, const Less& less) {
+  for (T* it = first + 1; it < last; ++it)
+    for (T* at = it; at != first && less(*at, *(at - 1)); --at) std::swap(*at, *(at - 1));
+}
+
+// Orders a run of texts equal in their first `depth` eight-byte words (none
+// of which held the end of the texts) by their words from `depth` on, equal
+// texts in their present order: by the word at `depth` (in `next`), then
+// the runs still alike one word further.
+template <typename TextOf>
+void SortTiedRun(Keyed* first, Keyed* last, int depth, const TextOf& textOf) {
+  constexpr ptrdiff_t kShortRun = 16;
+  auto nextLess = [](const Keyed& a, const Keyed& b) { return a.next < b.next; };
+  if (last - first <= kShortRun)
+    InsertionSort(first, last, nextLess);
+  else
+    std::stable_sort(first, last, nextLess);
+  for (Keyed* i = first; i < last;) {
+    Keyed* j = i + 1;
+    while (j < last && j->next == i->next) ++j;
+    // A text is at most kMaxNameBytes long: every run ends within its words.
+    if (j - i > 1 && (i->next & 0xFF) != 0 && (depth + 1) * 8 <= int(kMaxNameBytes)) {
+      for (Keyed* t = i; t < j; ++t) t->next = FoldedPrefixKey(textOf(t->offset) + 8 * (depth + 1));
+      SortTiedRun(i, j, depth + 1, textOf);
+    }
+    i = j;
+  }
+}
 
 // Orders texts as CompareNoCase does, keeping equal texts in their present
 // order: a stable radix sort on the folded 8-byte prefix, then inside each
-// run of equal prefixes that could still differ further on, the next eight
-// bytes (`nextKeys` by slot) and if need be the whole texts.
+// run of equal prefixes that could still differ further on, the same on the
+// next eight bytes and as many more as the run needs. `next` of the items is
+// left unspecified.
 template <typename TextOf>
-void SortByText(std::vector<Keyed>& keyed, const std::vector<uint64_t>& nextKeys, const TextOf& textOf) {
+void SortByText(std::vector<Keyed>& keyed, const TextOf& textOf) {
   RadixSort(
       keyed, [](const Keyed& k) { return k.key; }, 64);
   for (size_t begin = 0; begin < keyed.size();) {
     size_t end = begin + 1;
     while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
     if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0)
-      std::stable_sort(keyed.begin() + ptrdiff_t(begin), keyed.begin() + ptrdiff_t(end),
-                       [&](const Keyed& a, const Keyed& b) {
-                         const uint64_t na = nextKeys[a.slot], nb = nextKeys[b.slot];
-                         if (na != nb) return na < nb;
-                         return (na & 0xFF) != 0 && CompareNoCase(textOf(a.offset), textOf(b.offset)) < 0;
-                       });
+      SortTiedRun(keyed.data() + begin, keyed.data() + end, 1, textOf);
     begin = end;
   }
-}
-
-// Whether two neighbours of a SortByText order hold equal texts: different
-// keys differ, equal keys of texts that ended within them are equal.
-template <typename TextOf>
-bool SameText(const Keyed& a, const Keyed& b, const std::vector<uint64_t>& nextKeys, const TextOf& textOf) {
-  if (a.key != b.key) return false;
-  if ((a.key & 0xFF) == 0) return true;
-  const uint64_t na = nextKeys[a.slot], nb = nextKeys[b.slot];
-  if (na != nb) return false;
-  return (na & 0xFF) == 0 || CompareNoCase(textOf(a.offset), textOf(b.offset)) == 0;
 }
 
 // The key of no text: a key of 0 is the empty text's, whose next key is 0.
 constexpr TextKey kNoIdent{0, 1};
 
-// A city holding airports with the offsets of its state, country and region.
-struct CityChain {
-  uint32_t region, country, state, city;
+// A city holding airports, with its state and its place among the cities
+// by offset.
+struct CityOfState {
+  uint32_t state, city;
+  uint32_t found;
+};
+
+// A state holding airports, with its country and region and its cities:
+// `count` of them from `first` on, in the cities by state.
+struct StateCities {
+  uint32_t region, country, state;
+  uint32_t first, count;
 };
 
 }  // namespace
@@ -84,6 +156,7 @@ class AirportOrderBuilder {
     const size_t n = byOffset.size();
     if (n == 0 || (byOffset.back() >> 32) >= AirportOrder::kSameIdentBit) return order;
     MarkSpan(order, byOffset);
+    const uint64_t size = MappedFileSize(idx);
 
     auto nameOf = [&](uint32_t airport) { return EntryName(idx, airport); };
     auto identOf = [&](uint32_t airport) { return AirportIdentText(idx, airport); };
@@ -92,45 +165,58 @@ class AirportOrderBuilder {
     // identifier entry near its airport), which the memory reads ahead of,
     // and laid out by table position, the order equal names keep.
     std::vector<Keyed> keyed(n);
-    std::vector<uint64_t> nextKeys(n);
     std::vector<TextKey> identKeys(n);  // by table position; kNoIdent for an airport without one
     std::vector<uint32_t> cityOf(n);    // by table position
     for (uint64_t a : byOffset) {
       const uint32_t entry = uint32_t(a >> 32), p = uint32_t(a);
-      const TextKey name = TextKeyOf(EntryName(idx, entry));
-      keyed[p] = {name.key, entry, p};
-      nextKeys[p] = name.next;
-      identKeys[p] = EntryIdent(idx, entry) != 0 ? TextKeyOf(AirportIdentText(idx, entry)) : kNoIdent;
+      const TextKey name = EntryTextKeyIn(idx, size, entry);
+      keyed[p] = {name.key, name.next, entry, p};
+      const uint32_t ident = EntryIdent(idx, entry);
+      identKeys[p] = ident != 0 ? EntryTextKeyIn(idx, size, ident) : kNoIdent;
       cityOf[p] = EntryParent(idx, entry);
     }
-    SortByText(keyed, nextKeys, nameOf);
+    SortByText(keyed, nameOf);
     order.m_byName.resize(n);
     for (size_t i = 0; i < n; ++i) order.m_byName[i] = keyed[i].offset;
+
+    // The identifier keys and cities put in name order: written to where
+    // each airport went, walking the table positions, rather than read from
+    // where it came from, which would wait on memory at every airport.
+    std::vector<uint32_t> nameSlot(n);  // by table position
+    for (size_t i = 0; i < n; ++i) nameSlot[keyed[i].slot] = uint32_t(i);
+    keyed = {};
+    std::vector<TextKey> identByName(n);
+    std::vector<uint32_t> cityByName(n);
+    for (size_t p = 0; p < n; ++p) {
+      identByName[nameSlot[p]] = identKeys[p];
+      cityByName[nameSlot[p]] = cityOf[p];
+    }
+    identKeys = {};
+    cityOf = {};
+    nameSlot = {};
 
     // Airports with an identifier, made in name order: the stable sort
     // keeps equal identifiers so.
     std::vector<Keyed> identKeyed;
     identKeyed.reserve(n);
-    std::vector<uint32_t> cityByName(n);
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t p = keyed[i].slot;
-      cityByName[i] = cityOf[p];
-      if (identKeys[p] == kNoIdent) continue;
-      identKeyed.push_back({identKeys[p].key, keyed[i].offset, uint32_t(i)});
-      nextKeys[i] = identKeys[p].next;
-    }
-    keyed = {};
-    identKeys = {};
-    cityOf = {};
-    SortByText(identKeyed, nextKeys, identOf);
+    for (size_t i = 0; i < n; ++i)
+      if (!(identByName[i] == kNoIdent))
+        identKeyed.push_back({identByName[i].key, identByName[i].next, order.m_byName[i], uint32_t(i)});
+    identByName = {};
+    SortByText(identKeyed, identOf);
+    // Neighbours with different first keys differ, with equal ones that
+    // hold the texts' ends are equal; the few others are compared whole.
+    auto sameIdent = [&](const Keyed& a, const Keyed& b) {
+      if (a.key != b.key) return false;
+      return (a.key & 0xFF) == 0 || CompareNoCase(identOf(a.offset), identOf(b.offset)) == 0;
+    };
     order.m_byIdent.resize(identKeyed.size());
     for (size_t i = 0; i < identKeyed.size(); ++i) {
-      const bool same = i > 0 && SameText(identKeyed[i - 1], identKeyed[i], nextKeys, identOf);
+      const bool same = i > 0 && sameIdent(identKeyed[i - 1], identKeyed[i]);
       order.m_byIdent[i] = identKeyed[i].offset | (same ? AirportOrder::kSameIdentBit : 0);
       order.m_sharedIdents = order.m_sharedIdents || same;
     }
     identKeyed = {};
-    nextKeys = {};
 
     NumberCities(order, idx, cityByName);
     order.m_cityByName = std::move(cityByName);
@@ -154,39 +240,46 @@ class AirportOrderBuilder {
   // Turns each airport's city entry (by name slot) into its city number.
   static void NumberCities(AirportOrder& order, const MappedFile* idx, std::vector<uint32_t>& cityByName) {
     const size_t n = cityByName.size();
+    // Offsets inside the file: the sorts skip the digits above its size.
+    const int offsetBits = std::bit_width(MappedFileSize(idx));
     std::vector<uint64_t> byCity(n);  // city offset << 32 | name slot
     for (size_t i = 0; i < n; ++i) byCity[i] = uint64_t(cityByName[i]) << 32 | i;
     RadixSort(
-        byCity, [](uint64_t c) { return c >> 32; }, 32);
-    // The distinct cities by offset, each with its chain; `found` numbers
-    // them in that order.
-    std::vector<CityChain> chains;
+        byCity, [](uint64_t c) { return c >> 32; }, offsetBits);
+    // The distinct cities by offset with their states; `found` numbers them
+    // in that order.
+    std::vector<CityOfState> cities;
     std::vector<uint32_t> found(n);
     for (size_t k = 0; k < n; ++k) {
       const uint32_t city = uint32_t(byCity[k] >> 32);
-      if (chains.empty() || chains.back().city != city) {
-        const uint32_t state = EntryParent(idx, city);
-        const uint32_t country = EntryParent(idx, state);
-        chains.push_back({EntryParent(idx, country), country, state, city});
+      if (cities.empty() || cities.back().city != city)
+        cities.push_back({EntryParent(idx, city), city, uint32_t(cities.size())});
+      found[k] = uint32_t(cities.size() - 1);
+    }
+    // By state, then the far fewer states by country and region, each
+    // state's cities staying in offset order.
+    RadixSort(
+        cities, [](const CityOfState& c) { return c.state; }, offsetBits);
+    std::vector<StateCities> states;
+    for (uint32_t j = 0; j < cities.size(); ++j) {
+      if (states.empty() || states.back().state != cities[j].state) {
+        const uint32_t country = EntryParent(idx, cities[j].state);
+        states.push_back({EntryParent(idx, country), country, cities[j].state, j, 0});
       }
-      found[k] = uint32_t(chains.size() - 1);
+      ++states.back().count;
     }
-    // Stable passes from the last key to the first leave the cities ordered
-    // by region, country, state and offset.
-    std::vector<uint32_t> numbers(chains.size());
-    for (uint32_t j = 0; j < numbers.size(); ++j) numbers[j] = j;
     RadixSort(
-        numbers, [&](uint32_t j) { return chains[j].state; }, 32);
+        states, [](const StateCities& s) { return s.country; }, offsetBits);
     RadixSort(
-        numbers, [&](uint32_t j) { return chains[j].country; }, 32);
-    RadixSort(
-        numbers, [&](uint32_t j) { return chains[j].region; }, 32);
-    order.m_cities.resize(chains.size());
-    std::vector<uint32_t> numberOf(chains.size());
-    for (uint32_t number = 0; number < numbers.size(); ++number) {
-      order.m_cities[number] = chains[numbers[number]].city;
-      numberOf[numbers[number]] = number;
-    }
+        states, [](const StateCities& s) { return s.region; }, offsetBits);
+    order.m_cities.resize(cities.size());
+    std::vector<uint32_t> numberOf(cities.size());
+    uint32_t number = 0;
+    for (const StateCities& s : states)
+      for (uint32_t j = s.first; j < s.first + s.count; ++j, ++number) {
+        order.m_cities[number] = cities[j].city;
+        numberOf[cities[j].found] = number;
+      }
     for (size_t k = 0; k < n; ++k) cityByName[uint32_t(byCity[k])] = numberOf[found[k]];
   }
 };

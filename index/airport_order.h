@@ -26,6 +26,9 @@ struct TextKey {
   bool settled() const { return (next & 0xFF) == 0; }
 };
 TextKey TextKeyOf(const char* text);
+// TextKeyOf the name of the entry at `offset` of a validated INDEX_FILE,
+// reading its first sixteen bytes eight at a time where the file holds them.
+TextKey EntryTextKey(const MappedFile* indexFile, uint32_t offset);
 
 // The order of a validated pair's airports; `airportsByOffset` as
 // ValidatePair gives it. An INDEX_FILE with airports past 2 GiB (only ever

@@ -432,8 +432,10 @@ bool OrderByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool 
   if (tableCount < 0 || order.size() != size_t(tableCount)) return false;
   const size_t identCount = order.identCount();
   if (rows.size() == order.size() && identCount == order.size() && !order.HasSharedIdents()) {
-    // Every airport, each with an identifier of its own: the order itself.
-    for (size_t i = 0; i < identCount; ++i) rows[i] = order.IdentOrderAirport(ascending ? i : identCount - 1 - i);
+    // Every airport, each with an identifier of its own: the order itself
+    // (no flags are set in it).
+    for (size_t i = 0; i < identCount; ++i) rows[i] = order.IdentOrderAirport(i);
+    if (!ascending) std::reverse(rows.begin(), rows.end());
     return true;
   }
   if (rows.size() * kIdentWalkPerRow < identCount) return SortByIdentKeys(index.indexFile.get(), rows, ascending);
@@ -445,19 +447,26 @@ bool OrderByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool 
   sorted.reserve(rows.size());
   // Runs of equal identifiers with two rows or more, in `sorted`.
   std::vector<std::pair<size_t, size_t>> runs;
-  size_t runStart = 0;
-  for (size_t k = 0; k < identCount; ++k) {
-    const size_t i = ascending ? k : identCount - 1 - k;
-    // Walking down, a run goes on while the one above shares its identifier.
-    const bool sameAsLast = k > 0 && order.SharesIdentWithPrevious(ascending ? i : i + 1);
-    if (!sameAsLast) {
-      if (sorted.size() - runStart > 1) runs.emplace_back(runStart, sorted.size());
-      runStart = sorted.size();
+  if (!order.HasSharedIdents()) {
+    for (size_t k = 0; k < identCount; ++k) {
+      const uint32_t airport = order.IdentOrderAirport(ascending ? k : identCount - 1 - k);
+      if (marks.Marked(airport)) sorted.push_back(airport);
     }
-    const uint32_t airport = order.IdentOrderAirport(i);
-    if (marks.Marked(airport)) sorted.push_back(airport);
+  } else {
+    size_t runStart = 0;
+    for (size_t k = 0; k < identCount; ++k) {
+      const size_t i = ascending ? k : identCount - 1 - k;
+      // Walking down, a run goes on while the one above shares its
+      // identifier.
+      if (k == 0 || !order.SharesIdentWithPrevious(ascending ? i : i + 1)) {
+        if (sorted.size() - runStart > 1) runs.emplace_back(runStart, sorted.size());
+        runStart = sorted.size();
+      }
+      const uint32_t airport = order.IdentOrderAirport(i);
+      if (marks.Marked(airport)) sorted.push_back(airport);
+    }
+    if (sorted.size() - runStart > 1) runs.emplace_back(runStart, sorted.size());
   }
-  if (sorted.size() - runStart > 1) runs.emplace_back(runStart, sorted.size());
   // Rows missing from the walk have no identifier.
   if (sorted.size() != rows.size()) return false;
   if (!runs.empty()) KeepPresentOrder(order, rows, sorted, runs);
