@@ -96,7 +96,9 @@ void ExpectOrderKeepsItsPromises(const FacilityIndex& index) {
     if (i == 0) continue;
     const int c = CompareEntryNames(idx, byName[i - 1], byName[i]);
     EXPECT_LE(c, 0) << "name slot " << i;
-    if (c == 0) EXPECT_LT(tablePosition[byName[i - 1]], tablePosition[byName[i]]) << "name slot " << i;
+    if (c == 0) {
+      EXPECT_LT(tablePosition[byName[i - 1]], tablePosition[byName[i]]) << "name slot " << i;
+    }
   }
 
   size_t withIdent = 0;
@@ -109,7 +111,9 @@ void ExpectOrderKeepsItsPromises(const FacilityIndex& index) {
     const int c = i > 0 ? CompareEntryIdents(idx, order.IdentOrderAirport(i - 1), a) : -1;
     EXPECT_LE(c, 0) << "identifier slot " << i;
     EXPECT_EQ(order.SharesIdentWithPrevious(i), c == 0) << "identifier slot " << i;
-    if (c == 0) EXPECT_LT(nameSlot[order.IdentOrderAirport(i - 1)], nameSlot[a]) << "identifier slot " << i;
+    if (c == 0) {
+      EXPECT_LT(nameSlot[order.IdentOrderAirport(i - 1)], nameSlot[a]) << "identifier slot " << i;
+    }
     shared = shared || c == 0;
   }
   EXPECT_EQ(order.HasSharedIdents(), shared);
