@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ranges>
 
 #include "index/airport_order.h"
 #include "platform/last_error.h"
@@ -75,6 +74,20 @@ AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const Airpo
 
 namespace {
 
+// The first slot of [begin, end) where `pred` fails, `pred` holding on the
+// slots before it and on none after.
+template <typename Pred>
+size_t PartitionPoint(size_t begin, size_t end, const Pred& pred) {
+  while (begin < end) {
+    const size_t middle = begin + (end - begin) / 2;
+    if (pred(middle))
+      begin = middle + 1;
+    else
+      end = middle;
+  }
+  return begin;
+}
+
 // The slice [begin, end) of an order of `count` texts, the i-th given by
 // `textAt(i)`, whose texts begin with `prefix` without regard to case: the
 // texts ascend under the same folding, so they stand together.
@@ -91,10 +104,9 @@ std::pair<size_t, size_t> PrefixRange(size_t count, const std::string& prefix, c
     }
     return 0;
   };
-  const auto slots = std::views::iota(size_t(0), count);
-  const auto begin = std::ranges::partition_point(slots, [&](size_t i) { return comparePrefix(i) < 0; });
-  const auto end = std::ranges::partition_point(begin, slots.end(), [&](size_t i) { return comparePrefix(i) == 0; });
-  return {size_t(begin - slots.begin()), size_t(end - slots.begin())};
+  const size_t begin = PartitionPoint(0, count, [&](size_t i) { return comparePrefix(i) < 0; });
+  const size_t end = PartitionPoint(begin, count, [&](size_t i) { return comparePrefix(i) == 0; });
+  return {begin, end};
 }
 
 // Puts airports found by identifier into the name order of the list: by
