@@ -11,10 +11,14 @@
 //   country_France  the airports of one country, by name
 //   all_by_id       every airport, by identifier (a click on "ID")
 //   open            opening the airport directory until it can answer
+//   order_by_id     the ordering of every airport by identifier alone, from
+//                   the name order (core only)
+//   open/core_order the part of the open that works out the airport order
 //
 // The sides:
 //   core    the program's search (SearchAirports, SortResultRows) and its
 //           cell reader, as the window and the query tool call them
+//   core_rows  the same without the cells: the rows alone
 //   sqlite  one table with covering NOCASE indexes for each question, range
 //           predicates for the prefixes (name >= 'san' AND name < 'sao'),
 //           the table position (rowid) as the tie-break of equal names,
@@ -36,8 +40,10 @@
 #include <vector>
 
 #include "bench/bench_data_set.h"
+#include "index/airport_order.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "index/pair_validation.h"
 
 namespace {
 
@@ -146,19 +152,45 @@ inline void TouchCells(const AirportRowCells& c) {
   benchmark::DoNotOptimize(c.region);
 }
 
-void BM_Core(benchmark::State& state, const DataSet* s, Question q) {
+AirportQuery QueryFor(const DataSet* s, Question q) {
   AirportQuery query;
   if (q == Question::kNameSan) query.name = kNamePrefix;
   if (q == Question::kIdK) query.id = kIdPrefix;
   if (q == Question::kCountry) query.filters.country = s->country;
+  return query;
+}
+
+// `cells`: the answer as the bench's other sides give it; without, the rows
+// alone, as the window's list (a model that reads the cells of the rows it
+// shows) and the query tool (which reads each row's cells as it prints it)
+// get them.
+void BM_Core(benchmark::State& state, const DataSet* s, Question q, bool cells) {
+  const AirportQuery query = QueryFor(s, q);
   size_t rows = 0;
   for (auto _ : state) {
     AirportSearchResult r = SearchAirports(s->index, query);
     if (q == Question::kAllById) SortResultRows(s->index, r.rows, 1, true);
-    for (uint32_t a : r.rows) TouchCells(ReadAirportRow(s->index, a));
+    if (cells)
+      for (uint32_t a : r.rows) TouchCells(ReadAirportRow(s->index, a));
+    benchmark::DoNotOptimize(r.rows.data());
     rows = r.rows.size();
   }
   state.counters["rows"] = double(rows);
+}
+
+// A click on "ID" over every airport listed by name: the ordering alone,
+// without the search before it or the cells after it.
+void BM_CoreOrderById(benchmark::State& state, const DataSet* s) {
+  const std::vector<uint32_t> byName = SearchAirports(s->index, {}).rows;
+  std::vector<uint32_t> rows;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rows = byName;
+    state.ResumeTiming();
+    SortResultRows(s->index, rows, 1, true);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.counters["rows"] = double(rows.size());
 }
 
 void BM_Sqlite(benchmark::State& state, const DataSet* s, Question q) {
@@ -259,6 +291,22 @@ void BM_CoreOpen(benchmark::State& state, const DataSet* s) {
   }
 }
 
+// The part of the open that works out the airport order, after the
+// validation.
+void BM_CoreOpenOrder(benchmark::State& state, const DataSet* s) {
+  std::vector<uint64_t> byOffset;
+  if (!ValidatePair(s->index.indexFile.get(), s->index.strIndex.get(), nullptr, &byOffset)) {
+    state.SkipWithError("the pair does not validate");
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    AirportOrder order = BuildAirportOrder(s->index.indexFile.get(), byOffset);
+    bytes = order.MemoryBytes();
+  }
+  state.counters["bytes_per_airport"] = double(bytes) / double(s->airports);
+}
+
 // Opening the database until its first answer: the schema is read and a
 // statement prepared and stepped once.
 void BM_SqliteOpen(benchmark::State& state, const DataSet* s) {
@@ -305,11 +353,17 @@ int main(int argc, char** argv) {
     for (Question q :
          {Question::kEverything, Question::kNameSan, Question::kIdK, Question::kCountry, Question::kAllById}) {
       const std::string name = QuestionName(q);
-      benchmark::RegisterBenchmark((name + "/core" + size).c_str(), BM_Core, s, q)->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark((name + "/core" + size).c_str(), BM_Core, s, q, true)->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark((name + "/core_rows" + size).c_str(), BM_Core, s, q, false)
+          ->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark((name + "/sqlite" + size).c_str(), BM_Sqlite, s, q)->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark((name + "/floor" + size).c_str(), BM_Floor, s, q)->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark(("order_by_id/core" + size).c_str(), BM_CoreOrderById, s)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("open/core" + size).c_str(), BM_CoreOpen, s)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("open/core_order" + size).c_str(), BM_CoreOpenOrder, s)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("open/sqlite" + size).c_str(), BM_SqliteOpen, s)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("open/floor" + size).c_str(), BM_FloorOpen, s)->Unit(benchmark::kMicrosecond);
   }

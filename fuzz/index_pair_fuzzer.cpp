@@ -2,8 +2,8 @@
 // validation must refuse or accept it without reading outside either file,
 // and an accepted pair must answer every question the window asks without
 // leaving them, the search over the orders worked out at open giving the
-// same rows as the walk over the whole table, and the ordering through ranks
-// the same as the row comparison.
+// same rows as the walk over the whole table, and the ordering by name and
+// identifier the same as the row comparison.
 //
 // Input: a 32-bit word that splits the rest into INDEX_FILE and STR_INDEX.
 // The custom mutator writes most of its inputs with the format writer (a
@@ -49,14 +49,21 @@ std::vector<AirportQuery> QuestionsFor(const FacilityIndex& index, uint32_t salt
     if (i >= 2) q.id = std::string(AirportIdentText(idx, airport)).substr(0, 1 + i % 3);
     if (i == 3) q.name.clear();
     const uint32_t city = EntryParent(idx, airport);
-    switch ((salt + i) % 5) {
+    const uint32_t state = EntryParent(idx, city);
+    const uint32_t country = EntryParent(idx, state);
+    switch ((salt + i) % 8) {
       case 1: q.filters.city = city; break;
-      case 2: q.filters.state = EntryParent(idx, city); break;
-      case 3: q.filters.region = EntryParent(idx, EntryParent(idx, EntryParent(idx, city))); break;
+      case 2: q.filters.state = state; break;
+      case 3: q.filters.region = EntryParent(idx, country); break;
       case 4:
-        q.filters.country = EntryParent(idx, EntryParent(idx, city));
+        q.filters.country = country;
         q.filters.city = city;
         break;
+      // Values no list offers: an entry of another kind, an offset past the
+      // end of the file or inside an entry.
+      case 5: q.filters.country = state; break;
+      case 6: q.filters.state = uint32_t(MappedFileSize(idx)) - 2; break;
+      case 7: q.filters.city = airport + 1; break;
       default: break;
     }
     questions.push_back(q);
@@ -91,15 +98,20 @@ void AskEverything(const FacilityIndex& index, uint32_t salt) {
       (void)n;
       ReadAirportFileRef(idx, row);
     }
-    for (int column : {0, 1})
-      for (bool ascending : {true, false}) {
-        std::vector<uint32_t> ranked = fast.rows, compared = fast.rows;
-        std::reverse(ranked.begin(), ranked.end());
-        std::reverse(compared.begin(), compared.end());
-        SortResultRows(index, ranked, column, ascending);
-        SortResultRows(idx, compared, column, ascending);
-        Check(ranked == compared);
-      }
+    // From the name order, reversed and shuffled, both ways: the orders
+    // worked out at open against the row comparison.
+    std::mt19937 shuffle(salt);
+    for (int start = 0; start < 3; ++start)
+      for (int column : {0, 1})
+        for (bool ascending : {true, false}) {
+          std::vector<uint32_t> ordered = fast.rows;
+          if (start == 1) std::reverse(ordered.begin(), ordered.end());
+          if (start == 2) std::shuffle(ordered.begin(), ordered.end(), shuffle);
+          std::vector<uint32_t> compared = ordered;
+          SortResultRows(index, ordered, column, ascending);
+          SortResultRows(idx, compared, column, ascending);
+          Check(ordered == compared);
+        }
   }
 }
 
@@ -140,7 +152,14 @@ WrittenPair WritePair(std::mt19937& random) {
         case 0: levels[0].push_back(w.AddRegion(text)); break;
         case 1: levels[1].push_back(w.AddCountry(text, levels[0][pick(levels[0].size())])); break;
         case 2: levels[2].push_back(w.AddState(text, levels[1][pick(levels[1].size())])); break;
-        case 3: levels[3].push_back(w.AddCity(text, levels[2][pick(levels[2].size())])); break;
+        case 3:
+          // Now and then the nameless city, listed in no table, of airports
+          // that have no city of their own.
+          if (pick(4) == 0)
+            levels[3].push_back(w.AddLooseEntry("", levels[2][pick(levels[2].size())]));
+          else
+            levels[3].push_back(w.AddCity(text, levels[2][pick(levels[2].size())]));
+          break;
       }
     }
   }

@@ -1,6 +1,8 @@
 #include "index/airport_order.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "index/radix_sort.h"
 
@@ -21,157 +23,269 @@ TextKey TextKeyOf(const char* text) {
   return {key, (key & 0xFF) != 0 ? FoldedPrefixKey(text + 8) : 0};
 }
 
-uint32_t AirportOrder::IdentRank(uint32_t airportOffset) const {
-  // Airport entries are spread evenly enough through INDEX_FILE that a
-  // guess from the offset lands near; a few guesses, then halving.
-  size_t lo = 0, hi = m_offsets.size();
-  for (int guess = 0; guess < 3 && lo < hi; ++guess) {
-    const uint32_t first = m_offsets[lo], last = m_offsets[hi - 1];
-    if (airportOffset < first || airportOffset > last) return kNoRank;
-    const size_t at = lo + size_t(double(airportOffset - first) / (double(last - first) + 1) * double(hi - lo));
-    if (m_offsets[at] == airportOffset) return m_identRank[at];
-    if (m_offsets[at] < airportOffset)
-      lo = at + 1;
-    else
-      hi = at;
-  }
-  const auto it = std::lower_bound(m_offsets.begin() + ptrdiff_t(lo), m_offsets.begin() + ptrdiff_t(hi), airportOffset);
-  if (it == m_offsets.begin() + ptrdiff_t(hi) || *it != airportOffset) return kNoRank;
-  return m_identRank[size_t(it - m_offsets.begin())];
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+// Eight bytes with the first in the lowest place, whatever the host.
+uint64_t LoadLittle64(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
 
-bool AirportOrder::IdentRanks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& ranks) const {
-  ranks.resize(rows.size());
-  if (rows.size() * 16 < m_offsets.size()) {
-    for (size_t i = 0; i < rows.size(); ++i)
-      if ((ranks[i] = IdentRank(rows[i])) == kNoRank) return false;
-    return true;
-  }
-  // Many rows: put them in offset order and walk them along the airports'
-  // offsets, instead of a search per row.
-  std::vector<uint64_t> byOffset(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) byOffset[i] = uint64_t(rows[i]) << 32 | i;
-  RadixSort(
-      byOffset, [](uint64_t r) { return r >> 32; }, 32);
-  size_t k = 0;
-  for (uint64_t r : byOffset) {
-    const uint32_t offset = uint32_t(r >> 32);
-    while (k < m_offsets.size() && m_offsets[k] < offset) ++k;
-    if (k == m_offsets.size() || m_offsets[k] != offset || m_identRank[k] == kNoRank) return false;
-    ranks[uint32_t(r)] = m_identRank[k];
-  }
-  return true;
+// FoldedPrefixKey of eight bytes, the first in the lowest place: the bytes
+// from the first zero on cleared, 'A'-'Z' folded, then the first put
+// highest. Sets *ended when a zero was among them.
+uint64_t FoldedWord(uint64_t word, bool* ended) {
+  const uint64_t zeros = (word - kEveryByte) & ~word & (kEveryByte << 7);
+  *ended = zeros != 0;
+  // The lowest flag marks the first zero exactly; the bytes below it stay.
+  if (zeros != 0) word &= ((zeros & -zeros) >> 7) - 1;
+  const uint64_t low7 = word & ~(kEveryByte << 7);
+  const uint64_t atLeastA = low7 + kEveryByte * (0x80 - 'A');
+  const uint64_t aboveZ = low7 + kEveryByte * (0x80 - 'Z' - 1);
+  const uint64_t upper = atLeastA & ~aboveZ & ~word & (kEveryByte << 7);
+  return __builtin_bswap64(word | upper >> 2);
+}
+
+// EntryTextKey for a file of `size` bytes.
+TextKey EntryTextKeyIn(const MappedFile* indexFile, uint64_t size, uint32_t offset) {
+  const char* text = EntryName(indexFile, offset);
+  if (uint64_t(offset) + index_entry::kNameText + 16 > size) return TextKeyOf(text);
+  bool ended;
+  const uint64_t key = FoldedWord(LoadLittle64(text), &ended);
+  return {key, ended ? 0 : FoldedWord(LoadLittle64(text + 8), &ended)};
+}
+
+}  // namespace
+
+TextKey EntryTextKey(const MappedFile* indexFile, uint32_t offset) {
+  return EntryTextKeyIn(indexFile, MappedFileSize(indexFile), offset);
 }
 
 size_t AirportOrder::MemoryBytes() const {
   return sizeof(uint32_t) *
-         (m_byName.capacity() + m_byIdent.capacity() + m_offsets.capacity() + m_identRank.capacity());
+         (m_byName.capacity() + m_byIdent.capacity() + m_cityByName.capacity() + m_cities.capacity());
 }
 
 namespace {
 
+// A text's first sixteen bytes as keys, and the airport it belongs to.
 struct Keyed {
-  uint64_t key;       // FoldedPrefixKey of the text
-  uint32_t position;  // airport table position
+  uint64_t key;     // FoldedPrefixKey of the text
+  uint64_t next;    // of its next eight bytes, or of the eight after the last compared
+  uint32_t offset;  // the airport entry
+  uint32_t slot;    // the airport's table position, then its name slot
 };
 
-// Orders texts as CompareNoCase does, equal texts by table position: a
-// stable radix sort on the folded 8-byte prefix, then inside each run of
-// equal prefixes that could still differ further on, the next eight bytes
-// (`nextKeys`, by table position) and if need be the whole texts.
+// A stable sort of a short run by `less`: an insertion sort, without the
+// merge's buffer.
+template <typename T, typename Less>
+void InsertionSort(T* first, T* last, const Less& less) {
+  for (T* it = first + 1; it < last; ++it)
+    for (T* at = it; at != first && less(*at, *(at - 1)); --at) std::swap(*at, *(at - 1));
+}
+
+// Orders a run of texts equal in their first `depth` eight-byte words (none
+// of which held the end of the texts) by their words from `depth` on, equal
+// texts in their present order: by the word at `depth` (in `next`), then
+// the runs still alike one word further.
 template <typename TextOf>
-void SortByText(std::vector<Keyed>& keyed, const std::vector<uint64_t>& nextKeys, const TextOf& textOf) {
-  // Made in table order; the stable passes keep equal keys so.
+void SortTiedRun(Keyed* first, Keyed* last, int depth, const TextOf& textOf) {
+  constexpr ptrdiff_t kShortRun = 16;
+  auto nextLess = [](const Keyed& a, const Keyed& b) { return a.next < b.next; };
+  if (last - first <= kShortRun)
+    InsertionSort(first, last, nextLess);
+  else
+    std::stable_sort(first, last, nextLess);
+  for (Keyed* i = first; i < last;) {
+    Keyed* j = i + 1;
+    while (j < last && j->next == i->next) ++j;
+    // A text is at most kMaxNameBytes long: every run ends within its words.
+    if (j - i > 1 && (i->next & 0xFF) != 0 && (depth + 1) * 8 <= int(kMaxNameBytes)) {
+      for (Keyed* t = i; t < j; ++t) t->next = FoldedPrefixKey(textOf(t->offset) + 8 * (depth + 1));
+      SortTiedRun(i, j, depth + 1, textOf);
+    }
+    i = j;
+  }
+}
+
+// Orders texts as CompareNoCase does, keeping equal texts in their present
+// order: a stable radix sort on the folded 8-byte prefix, then inside each
+// run of equal prefixes that could still differ further on, the same on the
+// next eight bytes and as many more as the run needs. `next` of the items is
+// left unspecified.
+template <typename TextOf>
+void SortByText(std::vector<Keyed>& keyed, const TextOf& textOf) {
   RadixSort(
       keyed, [](const Keyed& k) { return k.key; }, 64);
   for (size_t begin = 0; begin < keyed.size();) {
     size_t end = begin + 1;
     while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
     if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0)
-      std::stable_sort(keyed.begin() + ptrdiff_t(begin), keyed.begin() + ptrdiff_t(end),
-                       [&](const Keyed& a, const Keyed& b) {
-                         const uint64_t na = nextKeys[a.position], nb = nextKeys[b.position];
-                         if (na != nb) return na < nb;
-                         return (na & 0xFF) != 0 && CompareNoCase(textOf(a.position), textOf(b.position)) < 0;
-                       });
+      SortTiedRun(keyed.data() + begin, keyed.data() + end, 1, textOf);
     begin = end;
   }
 }
 
-bool SameText(const char* a, const char* b) { return CompareNoCase(a, b) == 0; }
+// The key of no text: a key of 0 is the empty text's, whose next key is 0.
+constexpr TextKey kNoIdent{0, 1};
+
+// A city holding airports, with its state and its place among the cities
+// by offset.
+struct CityOfState {
+  uint32_t state, city;
+  uint32_t found;
+};
+
+// A state holding airports, with its country and region and its cities:
+// `count` of them from `first` on, in the cities by state.
+struct StateCities {
+  uint32_t region, country, state;
+  uint32_t first, count;
+};
 
 }  // namespace
 
 class AirportOrderBuilder {
  public:
-  static AirportOrder Build(const MappedFile* idx, const uint8_t* table, std::vector<uint64_t> byOffset) {
+  static AirportOrder Build(const MappedFile* idx, const std::vector<uint64_t>& byOffset) {
     AirportOrder order;
     const size_t n = byOffset.size();
-    order.m_offsets.resize(n);
-    std::vector<uint32_t> slotOf(n);      // table position -> index in m_offsets
-    std::vector<uint32_t> positionOf(n);  // index in m_offsets -> table position
-    for (size_t k = 0; k < n; ++k) {
-      order.m_offsets[k] = uint32_t(byOffset[k] >> 32);
-      positionOf[k] = uint32_t(byOffset[k]);
-      slotOf[positionOf[k]] = uint32_t(k);
-    }
-    byOffset = {};
+    if (n == 0 || (byOffset.back() >> 32) >= AirportOrder::kSameIdentBit) return order;
+    MarkSpan(order, byOffset);
+    const uint64_t size = MappedFileSize(idx);
 
-    auto entryAt = [&](uint32_t position) { return TableElement(table, int32_t(position)); };
-    auto nameOf = [&](uint32_t position) { return EntryName(idx, entryAt(position)); };
-    auto identOf = [&](uint32_t position) { return AirportIdentText(idx, entryAt(position)); };
+    auto nameOf = [&](uint32_t airport) { return EntryName(idx, airport); };
+    auto identOf = [&](uint32_t airport) { return AirportIdentText(idx, airport); };
 
     // The keys are read walking INDEX_FILE forwards (airports by offset, an
     // identifier entry near its airport), which the memory reads ahead of,
-    // and laid out by table position, the order equal texts keep.
+    // and laid out by table position, the order equal names keep.
     std::vector<Keyed> keyed(n);
-    std::vector<uint64_t> nextKeys(n);  // by table position
-    std::vector<TextKey> identKeys(n);
-    std::vector<uint8_t> hasIdent(n);
-    for (size_t k = 0; k < n; ++k) {
-      const uint32_t entry = order.m_offsets[k];
-      const uint32_t p = positionOf[k];
-      const TextKey name = TextKeyOf(EntryName(idx, entry));
-      keyed[p] = {name.key, p};
-      nextKeys[p] = name.next;
-      hasIdent[p] = EntryIdent(idx, entry) != 0;
-      if (hasIdent[p]) identKeys[p] = TextKeyOf(AirportIdentText(idx, entry));
+    std::vector<TextKey> identKeys(n);  // by table position; kNoIdent for an airport without one
+    std::vector<uint32_t> cityOf(n);    // by table position
+    for (uint64_t a : byOffset) {
+      const uint32_t entry = uint32_t(a >> 32), p = uint32_t(a);
+      const TextKey name = EntryTextKeyIn(idx, size, entry);
+      keyed[p] = {name.key, name.next, entry, p};
+      const uint32_t ident = EntryIdent(idx, entry);
+      identKeys[p] = ident != 0 ? EntryTextKeyIn(idx, size, ident) : kNoIdent;
+      cityOf[p] = EntryParent(idx, entry);
     }
-    SortByText(keyed, nextKeys, nameOf);
+    SortByText(keyed, nameOf);
     order.m_byName.resize(n);
-    for (size_t i = 0; i < n; ++i) order.m_byName[i] = entryAt(keyed[i].position);
+    for (size_t i = 0; i < n; ++i) order.m_byName[i] = keyed[i].offset;
 
-    keyed.clear();
-    for (uint32_t p = 0; p < n; ++p)
-      if (hasIdent[p]) {
-        keyed.push_back({identKeys[p].key, p});
-        nextKeys[p] = identKeys[p].next;
-      }
-    identKeys = {};
-    hasIdent = {};
-    SortByText(keyed, nextKeys, identOf);
-    order.m_byIdent.resize(keyed.size());
-    order.m_identRank.assign(n, AirportOrder::kNoRank);
-    uint32_t rank = 0;
-    for (size_t i = 0; i < keyed.size(); ++i) {
-      const uint32_t p = keyed[i].position;
-      // Neighbours with different keys differ; equal keys of texts that
-      // ended within them are equal texts.
-      const uint32_t q = i > 0 ? keyed[i - 1].position : 0;
-      if (i > 0 && (keyed[i - 1].key != keyed[i].key ||
-                    ((keyed[i].key & 0xFF) != 0 &&
-                     (nextKeys[q] != nextKeys[p] || ((nextKeys[p] & 0xFF) != 0 && !SameText(identOf(q), identOf(p)))))))
-        ++rank;
-      order.m_byIdent[i] = entryAt(p);
-      order.m_identRank[slotOf[p]] = rank;
+    // The identifier keys and cities put in name order: written to where
+    // each airport went, walking the table positions, rather than read from
+    // where it came from, which would wait on memory at every airport.
+    std::vector<uint32_t> nameSlot(n);  // by table position
+    for (size_t i = 0; i < n; ++i) nameSlot[keyed[i].slot] = uint32_t(i);
+    keyed = {};
+    std::vector<TextKey> identByName(n);
+    std::vector<uint32_t> cityByName(n);
+    for (size_t p = 0; p < n; ++p) {
+      identByName[nameSlot[p]] = identKeys[p];
+      cityByName[nameSlot[p]] = cityOf[p];
     }
+    identKeys = {};
+    cityOf = {};
+    nameSlot = {};
+
+    // Airports with an identifier, made in name order: the stable sort
+    // keeps equal identifiers so.
+    std::vector<Keyed> identKeyed;
+    identKeyed.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+      if (!(identByName[i] == kNoIdent))
+        identKeyed.push_back({identByName[i].key, identByName[i].next, order.m_byName[i], uint32_t(i)});
+    identByName = {};
+    SortByText(identKeyed, identOf);
+    // Neighbours with different first keys differ, with equal ones that
+    // hold the texts' ends are equal; the few others are compared whole.
+    auto sameIdent = [&](const Keyed& a, const Keyed& b) {
+      if (a.key != b.key) return false;
+      return (a.key & 0xFF) == 0 || CompareNoCase(identOf(a.offset), identOf(b.offset)) == 0;
+    };
+    order.m_byIdent.resize(identKeyed.size());
+    for (size_t i = 0; i < identKeyed.size(); ++i) {
+      const bool same = i > 0 && sameIdent(identKeyed[i - 1], identKeyed[i]);
+      order.m_byIdent[i] = identKeyed[i].offset | (same ? AirportOrder::kSameIdentBit : 0);
+      order.m_sharedIdents = order.m_sharedIdents || same;
+    }
+    identKeyed = {};
+
+    NumberCities(order, idx, cityByName);
+    order.m_cityByName = std::move(cityByName);
     return order;
+  }
+
+ private:
+  // The span of airport offsets and the largest shift, at most 5, under
+  // which no two airports share a mark.
+  static void MarkSpan(AirportOrder& order, const std::vector<uint64_t>& byOffset) {
+    order.m_firstAirport = uint32_t(byOffset.front() >> 32);
+    order.m_lastAirport = uint32_t(byOffset.back() >> 32);
+    uint32_t gap = UINT32_MAX;
+    for (size_t k = 1; k < byOffset.size(); ++k)
+      gap = std::min(gap, uint32_t(byOffset[k] >> 32) - uint32_t(byOffset[k - 1] >> 32));
+    int shift = 0;
+    while (shift < 5 && (uint64_t(2) << shift) <= gap) ++shift;
+    order.m_markShift = shift;
+  }
+
+  // Turns each airport's city entry (by name slot) into its city number.
+  static void NumberCities(AirportOrder& order, const MappedFile* idx, std::vector<uint32_t>& cityByName) {
+    const size_t n = cityByName.size();
+    // Offsets inside the file: the sorts skip the digits above its size.
+    const int offsetBits = std::bit_width(MappedFileSize(idx));
+    std::vector<uint64_t> byCity(n);  // city offset << 32 | name slot
+    for (size_t i = 0; i < n; ++i) byCity[i] = uint64_t(cityByName[i]) << 32 | i;
+    RadixSort(
+        byCity, [](uint64_t c) { return c >> 32; }, offsetBits);
+    // The distinct cities by offset with their states; `found` numbers them
+    // in that order.
+    std::vector<CityOfState> cities;
+    std::vector<uint32_t> found(n);
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t city = uint32_t(byCity[k] >> 32);
+      if (cities.empty() || cities.back().city != city)
+        cities.push_back({EntryParent(idx, city), city, uint32_t(cities.size())});
+      found[k] = uint32_t(cities.size() - 1);
+    }
+    // By state, then the far fewer states by country and region, each
+    // state's cities staying in offset order.
+    RadixSort(
+        cities, [](const CityOfState& c) { return c.state; }, offsetBits);
+    std::vector<StateCities> states;
+    for (uint32_t j = 0; j < cities.size(); ++j) {
+      if (states.empty() || states.back().state != cities[j].state) {
+        const uint32_t country = EntryParent(idx, cities[j].state);
+        states.push_back({EntryParent(idx, country), country, cities[j].state, j, 0});
+      }
+      ++states.back().count;
+    }
+    RadixSort(
+        states, [](const StateCities& s) { return s.country; }, offsetBits);
+    RadixSort(
+        states, [](const StateCities& s) { return s.region; }, offsetBits);
+    order.m_cities.resize(cities.size());
+    std::vector<uint32_t> numberOf(cities.size());
+    uint32_t number = 0;
+    for (const StateCities& s : states)
+      for (uint32_t j = s.first; j < s.first + s.count; ++j, ++number) {
+        order.m_cities[number] = cities[j].city;
+        numberOf[cities[j].found] = number;
+      }
+    for (size_t k = 0; k < n; ++k) cityByName[uint32_t(byCity[k])] = numberOf[found[k]];
   }
 };
 
-AirportOrder BuildAirportOrder(const MappedFile* indexFile, const uint8_t* airportTable,
-                               std::vector<uint64_t> airportsByOffset) {
-  return AirportOrderBuilder::Build(indexFile, airportTable, std::move(airportsByOffset));
+AirportOrder BuildAirportOrder(const MappedFile* indexFile, const std::vector<uint64_t>& airportsByOffset) {
+  return AirportOrderBuilder::Build(indexFile, airportsByOffset);
 }
 
 }  // namespace wexo

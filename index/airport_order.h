@@ -26,10 +26,47 @@ struct TextKey {
   bool settled() const { return (next & 0xFF) == 0; }
 };
 TextKey TextKeyOf(const char* text);
+// TextKeyOf the name of the entry at `offset` of a validated INDEX_FILE,
+// reading its first sixteen bytes eight at a time where the file holds them.
+TextKey EntryTextKey(const MappedFile* indexFile, uint32_t offset);
 
 // The order of a validated pair's airports; `airportsByOffset` as
-// ValidatePair gives it.
-AirportOrder BuildAirportOrder(const MappedFile* indexFile, const uint8_t* airportTable,
-                               std::vector<uint64_t> airportsByOffset);
+// ValidatePair gives it. An INDEX_FILE with airports past 2 GiB (only ever
+// handed over from memory: files are capped far below) gets an empty order,
+// and the searches walk the table.
+AirportOrder BuildAirportOrder(const MappedFile* indexFile, const std::vector<uint64_t>& airportsByOffset);
+
+// A set of airports of one order, one bit each, for the length of one
+// search or ordering: marking the rows found one way and walking another
+// order emits them in that order without a sort.
+class AirportMarks {
+ public:
+  explicit AirportMarks(const AirportOrder& order)
+      : m_first(order.firstAirport()),
+        m_last(order.lastAirport()),
+        m_shift(order.markShift()),
+        m_words(((size_t(m_last - m_first) >> m_shift) >> 6) + 1) {}
+  // False, marking nothing, for an offset outside the airports' span or one
+  // marked already.
+  bool Mark(uint32_t offset) {
+    if (offset < m_first || offset > m_last) return false;
+    const size_t bit = size_t(offset - m_first) >> m_shift;
+    uint64_t& word = m_words[bit >> 6];
+    const uint64_t mask = uint64_t(1) << (bit & 63);
+    if (word & mask) return false;
+    word |= mask;
+    return true;
+  }
+  // Whether an airport of the order is marked.
+  bool Marked(uint32_t airport) const {
+    const size_t bit = size_t(airport - m_first) >> m_shift;
+    return (m_words[bit >> 6] >> (bit & 63)) & 1;
+  }
+
+ private:
+  uint32_t m_first, m_last;
+  int m_shift;
+  std::vector<uint64_t> m_words;
+};
 
 }  // namespace wexo

@@ -74,15 +74,29 @@ AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const Airpo
 
 namespace {
 
-// The slice of `order` whose texts begin with `prefix` without regard to
-// case: the texts ascend under the same folding, so they stand together.
-template <typename TextOf>
-std::pair<size_t, size_t> PrefixRange(const std::vector<uint32_t>& order, const std::string& prefix,
-                                      const TextOf& textOf) {
+// The first slot of [begin, end) where `pred` fails, `pred` holding on the
+// slots before it and on none after.
+template <typename Pred>
+size_t PartitionPoint(size_t begin, size_t end, const Pred& pred) {
+  while (begin < end) {
+    const size_t middle = begin + (end - begin) / 2;
+    if (pred(middle))
+      begin = middle + 1;
+    else
+      end = middle;
+  }
+  return begin;
+}
+
+// The slice [begin, end) of an order of `count` texts, the i-th given by
+// `textAt(i)`, whose texts begin with `prefix` without regard to case: the
+// texts ascend under the same folding, so they stand together.
+template <typename TextAt>
+std::pair<size_t, size_t> PrefixRange(size_t count, const std::string& prefix, const TextAt& textAt) {
   // No text holds a zero, so a prefix with one matches none.
   if (prefix.find('\0') != std::string::npos) return {0, 0};
-  auto comparePrefix = [&](uint32_t entry) {
-    const auto* t = reinterpret_cast<const unsigned char*>(textOf(entry));
+  auto comparePrefix = [&](size_t i) {
+    const auto* t = reinterpret_cast<const unsigned char*>(textAt(i));
     for (size_t j = 0; j < prefix.size(); ++j) {
       // A text that ends first meets its zero here, below every prefix byte.
       const unsigned char a = FoldByte(t[j]), b = FoldByte(static_cast<unsigned char>(prefix[j]));
@@ -90,9 +104,9 @@ std::pair<size_t, size_t> PrefixRange(const std::vector<uint32_t>& order, const 
     }
     return 0;
   };
-  const auto begin = std::partition_point(order.begin(), order.end(), [&](uint32_t e) { return comparePrefix(e) < 0; });
-  const auto end = std::partition_point(begin, order.end(), [&](uint32_t e) { return comparePrefix(e) == 0; });
-  return {size_t(begin - order.begin()), size_t(end - order.begin())};
+  const size_t begin = PartitionPoint(0, count, [&](size_t i) { return comparePrefix(i) < 0; });
+  const size_t end = PartitionPoint(begin, count, [&](size_t i) { return comparePrefix(i) == 0; });
+  return {begin, end};
 }
 
 // Puts airports found by identifier into the name order of the list: by
@@ -137,6 +151,62 @@ void OrderByName(const FacilityIndex& index, std::vector<uint32_t>& rows) {
   }
 }
 
+bool AllAny(const FilterSelection& f) {
+  return f.region == kAnyEntry && f.country == kAnyEntry && f.state == kAnyEntry && f.city == kAnyEntry;
+}
+
+// A range of city numbers (AirportOrder::cities()).
+struct CityRange {
+  uint32_t begin, end;
+};
+
+// The cities of the order that pass the four filters. Each chosen entry's
+// cities are consecutive: those whose chain up to that entry's level matches
+// the entry's own chain, found by halving. The chosen entry's parents are
+// read only inside the file: a value that is no entry of its kind then
+// matches no city, as it matches no airport's chain.
+CityRange FilterCities(const FacilityIndex& index, const FilterSelection& f) {
+  const MappedFile* idx = index.indexFile.get();
+  const uint64_t size = MappedFileSize(idx);
+  const std::vector<uint32_t>& cities = index.order().cities();
+  auto parentOf = [&](uint32_t entry) {
+    return uint64_t(entry) + index_entry::kParentOffset + 4 <= size ? EntryParent(idx, entry) : 0;
+  };
+  // A city's chain, region first.
+  auto chainOf = [&](uint32_t city, uint32_t(&chain)[4]) {
+    chain[3] = city;
+    chain[2] = EntryParent(idx, city);
+    chain[1] = EntryParent(idx, chain[2]);
+    chain[0] = EntryParent(idx, chain[1]);
+  };
+  CityRange range{0, uint32_t(cities.size())};
+  const uint32_t chosen[4] = {f.region, f.country, f.state, f.city};
+  for (int level = 0; level < 4 && range.begin < range.end; ++level) {
+    if (chosen[level] == kAnyEntry) continue;
+    // The chosen entry's chain: itself and the parents above it.
+    uint32_t want[4] = {};
+    want[level] = chosen[level];
+    for (int up = level; up > 0; --up) want[up - 1] = parentOf(want[up]);
+    auto compare = [&](uint32_t city) {
+      uint32_t chain[4];
+      chainOf(city, chain);
+      for (int k = 0; k <= level; ++k)
+        if (chain[k] != want[k]) return chain[k] < want[k] ? -1 : 1;
+      return 0;
+    };
+    const auto first = cities.begin() + range.begin, last = cities.begin() + range.end;
+    const auto lo = std::partition_point(first, last, [&](uint32_t c) { return compare(c) < 0; });
+    const auto hi = std::partition_point(lo, last, [&](uint32_t c) { return compare(c) == 0; });
+    range = {uint32_t(lo - cities.begin()), uint32_t(hi - cities.begin())};
+  }
+  return range;
+}
+
+// An ID prefix whose airports are fewer than the name range over this
+// ratio is answered from its own range and sorted by name; more are marked
+// and picked up along the name range.
+constexpr size_t kNameWalkPerIdentHit = 32;
+
 }  // namespace
 
 AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query,
@@ -151,27 +221,44 @@ AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuer
   result.tableCount = tableCount;
   const MappedFile* idx = index.indexFile.get();
   const AirportOrder& order = index.order();
-  auto inFilters = [&](uint32_t airport) { return AirportInFilters(idx, query.filters, airport); };
+  const std::vector<uint32_t>& byName = order.byName();
   auto nameOf = [&](uint32_t airport) { return EntryName(idx, airport); };
-  auto identOf = [&](uint32_t airport) { return AirportIdentText(idx, airport); };
 
-  std::pair<size_t, size_t> names{0, order.byName().size()};
-  if (!query.name.empty()) names = PrefixRange(order.byName(), query.name, nameOf);
-  std::pair<size_t, size_t> idents{0, order.byIdent().size()};
-  if (!query.id.empty()) idents = PrefixRange(order.byIdent(), query.id, identOf);
+  // Every filter on "any" reads nothing; else an airport passes when its
+  // city number lies in `cities`.
+  const bool filtered = !AllAny(query.filters);
+  const CityRange cities = filtered ? FilterCities(index, query.filters) : CityRange{0, 0};
+  const uint32_t cityWidth = cities.end - cities.begin;
+  auto inCities = [&](size_t nameSlot) { return order.CityNumberAt(nameSlot) - cities.begin < cityWidth; };
 
-  if (!query.id.empty() && idents.second - idents.first < names.second - names.first) {
-    for (size_t i = idents.first; i < idents.second; ++i) {
-      const uint32_t airport = order.byIdent()[i];
-      if (!query.name.empty() && !StartsWithNoCase(nameOf(airport), query.name)) continue;
-      if (inFilters(airport)) result.rows.push_back(airport);
+  std::pair<size_t, size_t> names{0, byName.size()};
+  if (!query.name.empty()) names = PrefixRange(byName.size(), query.name, [&](size_t i) { return nameOf(byName[i]); });
+  if (filtered && cityWidth == 0) names = {0, 0};
+
+  if (query.id.empty()) {
+    if (!filtered) {
+      result.rows.assign(byName.begin() + ptrdiff_t(names.first), byName.begin() + ptrdiff_t(names.second));
+    } else {
+      for (size_t i = names.first; i < names.second; ++i)
+        if (inCities(i)) result.rows.push_back(byName[i]);
     }
-    OrderByName(index, result.rows);
-  } else {
-    for (size_t i = names.first; i < names.second; ++i) {
-      const uint32_t airport = order.byName()[i];
-      if (!query.id.empty() && !StartsWithNoCase(identOf(airport), query.id)) continue;
-      if (inFilters(airport)) result.rows.push_back(airport);
+  } else if (names.first < names.second) {
+    auto identAt = [&](size_t i) { return order.IdentOrderAirport(i); };
+    const auto [lo, hi] =
+        PrefixRange(order.identCount(), query.id, [&](size_t i) { return AirportIdentText(idx, identAt(i)); });
+    const size_t hits = hi - lo, walk = names.second - names.first;
+    if (hits * kNameWalkPerIdentHit < walk) {
+      for (size_t i = lo; i < hi; ++i) {
+        const uint32_t airport = identAt(i);
+        if (!query.name.empty() && !StartsWithNoCase(nameOf(airport), query.name)) continue;
+        if (AirportInFilters(idx, query.filters, airport)) result.rows.push_back(airport);
+      }
+      OrderByName(index, result.rows);
+    } else if (hits > 0) {
+      AirportMarks marks(order);
+      for (size_t i = lo; i < hi; ++i) marks.Mark(identAt(i));
+      for (size_t i = names.first; i < names.second; ++i)
+        if (marks.Marked(byName[i]) && (!filtered || inCities(i))) result.rows.push_back(byName[i]);
     }
   }
   result.countText = AirportCountText(int32_t(result.rows.size()), result.tableCount);
@@ -272,29 +359,6 @@ void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, in
 
 namespace {
 
-// Stable LSD radix sort of rows by a 32-bit key, 16 bits a pass.
-void SortByKey(std::vector<uint32_t>& rows, std::vector<uint32_t>& keys, uint32_t maxKey) {
-  std::vector<uint32_t> rowsOut(rows.size()), keysOut(keys.size());
-  std::vector<uint32_t> counts(1u << 16);
-  for (int shift = 0; shift < 32 && (shift == 0 || (maxKey >> shift) != 0); shift += 16) {
-    std::fill(counts.begin(), counts.end(), 0);
-    for (uint32_t k : keys) ++counts[(k >> shift) & 0xFFFF];
-    uint32_t sum = 0;
-    for (uint32_t& c : counts) {
-      const uint32_t here = c;
-      c = sum;
-      sum += here;
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const uint32_t at = counts[(keys[i] >> shift) & 0xFFFF]++;
-      rowsOut[at] = rows[i];
-      keysOut[at] = keys[i];
-    }
-    rows.swap(rowsOut);
-    keys.swap(keysOut);
-  }
-}
-
 // Where the name changes along `rows`, and whether the rows never go down
 // (ascending) or never go up (descending) by name: one pass over neighbours.
 struct NameRuns {
@@ -314,6 +378,112 @@ NameRuns FindNameRuns(const MappedFile* idx, const std::vector<uint32_t>& rows) 
     if (c < 0) runs.descending = false;
   }
   return runs;
+}
+
+// Rows fewer than the identifier order over this ratio are sorted by their
+// identifiers' keys; more are marked and picked up along the order.
+constexpr size_t kIdentWalkPerRow = 32;
+
+// Few rows by identifier: a sort on the identifiers' first sixteen bytes,
+// then the whole texts, then the present order. False (rows unchanged) when
+// a row has no identifier.
+bool SortByIdentKeys(const MappedFile* idx, std::vector<uint32_t>& rows, bool ascending) {
+  struct Keyed {
+    TextKey text;
+    uint32_t at;  // present position
+  };
+  std::vector<Keyed> keyed(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (EntryIdent(idx, rows[i]) == 0) return false;
+    keyed[i] = {TextKeyOf(AirportIdentText(idx, rows[i])), uint32_t(i)};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    int c = a.text == b.text ? 0 : a.text < b.text ? -1 : 1;
+    if (c == 0 && !a.text.settled())
+      c = CompareNoCase(AirportIdentText(idx, rows[a.at]), AirportIdentText(idx, rows[b.at]));
+    if (c != 0) return ascending ? c < 0 : c > 0;
+    return a.at < b.at;
+  });
+  std::vector<uint32_t> sorted(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) sorted[i] = rows[keyed[i].at];
+  rows.swap(sorted);
+  return true;
+}
+
+// Puts each run of rows with equal identifiers, [begin, end) of `sorted`,
+// back into the rows' present order, as a stable sort leaves them.
+void KeepPresentOrder(const AirportOrder& order, const std::vector<uint32_t>& rows, std::vector<uint32_t>& sorted,
+                      const std::vector<std::pair<size_t, size_t>>& runs) {
+  AirportMarks inRuns(order);
+  for (const auto& [begin, end] : runs)
+    for (size_t k = begin; k < end; ++k) inRuns.Mark(sorted[k]);
+  std::vector<uint64_t> where;  // offset << 32 | present position
+  for (size_t p = 0; p < rows.size(); ++p)
+    if (inRuns.Marked(rows[p])) where.push_back(uint64_t(rows[p]) << 32 | p);
+  std::sort(where.begin(), where.end());
+  std::vector<uint64_t> run;  // present position << 32 | offset
+  for (const auto& [begin, end] : runs) {
+    run.clear();
+    for (size_t k = begin; k < end; ++k) {
+      const auto at = std::lower_bound(where.begin(), where.end(), uint64_t(sorted[k]) << 32);
+      run.push_back(uint64_t(uint32_t(*at)) << 32 | sorted[k]);
+    }
+    std::sort(run.begin(), run.end());
+    for (size_t k = begin; k < end; ++k) sorted[k] = uint32_t(run[k - begin]);
+  }
+}
+
+// Orders rows (distinct airports of the index) by identifier through the
+// order worked out at open, as the stable sort with CompareResultRows
+// would. False (rows unchanged) when the order cannot: a row without an
+// identifier compares equal to every row, which only the row comparison
+// can honour.
+bool OrderByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool ascending) {
+  const AirportOrder& order = index.order();
+  const int32_t tableCount = AirportCount(index.strIndex.get());
+  if (tableCount < 0 || order.size() != size_t(tableCount)) return false;
+  const size_t identCount = order.identCount();
+  if (rows.size() == order.size() && identCount == order.size() && !order.HasSharedIdents()) {
+    // Every airport, each with an identifier of its own: the order itself
+    // (no flags are set in it).
+    for (size_t i = 0; i < identCount; ++i) rows[i] = order.IdentOrderAirport(i);
+    if (!ascending) std::reverse(rows.begin(), rows.end());
+    return true;
+  }
+  if (rows.size() * kIdentWalkPerRow < identCount) return SortByIdentKeys(index.indexFile.get(), rows, ascending);
+
+  AirportMarks marks(order);
+  for (uint32_t r : rows)
+    if (!marks.Mark(r)) return false;
+  std::vector<uint32_t> sorted;
+  sorted.reserve(rows.size());
+  // Runs of equal identifiers with two rows or more, in `sorted`.
+  std::vector<std::pair<size_t, size_t>> runs;
+  if (!order.HasSharedIdents()) {
+    for (size_t k = 0; k < identCount; ++k) {
+      const uint32_t airport = order.IdentOrderAirport(ascending ? k : identCount - 1 - k);
+      if (marks.Marked(airport)) sorted.push_back(airport);
+    }
+  } else {
+    size_t runStart = 0;
+    for (size_t k = 0; k < identCount; ++k) {
+      const size_t i = ascending ? k : identCount - 1 - k;
+      // Walking down, a run goes on while the one above shares its
+      // identifier.
+      if (k == 0 || !order.SharesIdentWithPrevious(ascending ? i : i + 1)) {
+        if (sorted.size() - runStart > 1) runs.emplace_back(runStart, sorted.size());
+        runStart = sorted.size();
+      }
+      const uint32_t airport = order.IdentOrderAirport(i);
+      if (marks.Marked(airport)) sorted.push_back(airport);
+    }
+    if (sorted.size() - runStart > 1) runs.emplace_back(runStart, sorted.size());
+  }
+  // Rows missing from the walk have no identifier.
+  if (sorted.size() != rows.size()) return false;
+  if (!runs.empty()) KeepPresentOrder(order, rows, sorted, runs);
+  rows.swap(sorted);
+  return true;
 }
 
 }  // namespace
@@ -340,18 +510,7 @@ void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int
     SortResultRows(idx, rows, column, ascending);
     return;
   }
-  std::vector<uint32_t> keys;
-  // A row without an identifier compares equal to every row, which only the
-  // row comparison can honour.
-  if (!index.order().IdentRanks(rows, keys)) {
-    SortResultRows(idx, rows, column, ascending);
-    return;
-  }
-  uint32_t maxKey = 0;
-  for (uint32_t k : keys) maxKey = std::max(maxKey, k);
-  if (!ascending)
-    for (uint32_t& k : keys) k = maxKey - k;
-  SortByKey(rows, keys, maxKey);
+  if (!OrderByIdent(index, rows, ascending)) SortResultRows(idx, rows, column, ascending);
 }
 
 bool ResultOrdering::ColumnClick(int column, size_t rowCount) {

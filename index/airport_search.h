@@ -53,9 +53,10 @@ struct AirportSearchResult {
 // a multiple of 50.
 using SearchProgress = std::function<void(const std::string&)>;
 
-// Reads the name and identifier orders worked out at open: the work grows
-// with the rows found, not with the table. With a progress callback it walks
-// the table, as progress is told in table order.
+// Reads the name and identifier orders and the city column worked out at
+// open: the work grows with the rows found, or with the slice of the name
+// order a name prefix leaves, not with the parent chains. With a progress
+// callback it walks the table, as progress is told in table order.
 AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query,
                                    const SearchProgress& progress = {});
 // The same answer by a walk over the whole table, reading every airport's
@@ -110,8 +111,10 @@ int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int c
 // Orders rows with CompareResultRows, keeping rows that compare equal in
 // their present order.
 void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending);
-// The same order, through the identifier ranks worked out at open, or a walk
-// over neighbours for rows that stand in name order either way.
+// The same order for rows that are distinct airports of the index (a
+// search's rows, in any order): by identifier through the order worked out
+// at open, by name with a walk over neighbours for rows that stand in name
+// order either way.
 void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int column, bool ascending);
 
 // The list's ordering state: the column last ordered by and the direction.

@@ -119,7 +119,7 @@ int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFi
   index.reset();
   std::vector<uint64_t> airportsByOffset;
   if (!ValidatePair(indexFile.get(), strIndex.get(), problem, &airportsByOffset)) return 0;
-  index.m_order = BuildAirportOrder(indexFile.get(), AirportTable(strIndex.get()), std::move(airportsByOffset));
+  index.m_order = BuildAirportOrder(indexFile.get(), airportsByOffset);
   index.indexFile.m_file = std::move(indexFile);
   index.strIndex.m_file = std::move(strIndex);
   return 1;

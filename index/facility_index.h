@@ -97,35 +97,60 @@ struct IndexProblem {
 // identifiers at once).
 int ValidateIndexPair(const MappedFile* indexFile, const MappedFile* strIndex, IndexProblem* problem);
 
-// The airports' name and identifier order, worked out once when a pair is
-// opened so that a keystroke's search and ordering need no string sort.
-// 16 bytes per airport.
+// The airports' name and identifier orders and where each lies in the tree
+// of regions, countries, states and cities, worked out once when a pair is
+// opened so that a keystroke's search and ordering need no string sort and
+// no walk up the parent links. At most 16 bytes per airport: four for each
+// of the two orders and of the city column, and four per city an airport
+// lies in.
 class AirportOrder {
  public:
-  static constexpr uint32_t kNoRank = 0xFFFFFFFFu;
   // Airport entry offsets ascending by name without regard to case; equal
   // names in table order.
   const std::vector<uint32_t>& byName() const { return m_byName; }
-  // The airports that have an identifier, ascending by it in the same way;
-  // equal identifiers in table order.
-  const std::vector<uint32_t>& byIdent() const { return m_byIdent; }
   size_t size() const { return m_byName.size(); }
-  // Dense rank of an airport's identifier among all identifiers (equal ones
-  // share a rank); kNoRank for an airport without one or an offset that is
-  // no airport of the pair.
-  uint32_t IdentRank(uint32_t airportOffset) const;
-  // IdentRank of every row into `ranks`; false (ranks unspecified) as soon
-  // as a row has none.
-  bool IdentRanks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& ranks) const;
+
+  // The airports that have an identifier, ascending by it in the same way;
+  // equal identifiers in name order, so that ordering rows of a search by
+  // identifier keeps to this order.
+  size_t identCount() const { return m_byIdent.size(); }
+  uint32_t IdentOrderAirport(size_t i) const { return m_byIdent[i] & ~kSameIdentBit; }
+  // True when the airport at `i` has the same identifier as the one at i - 1.
+  bool SharesIdentWithPrevious(size_t i) const { return (m_byIdent[i] & kSameIdentBit) != 0; }
+  // True when any two airports have the same identifier.
+  bool HasSharedIdents() const { return m_sharedIdents; }
+
+  // The city entries that hold airports, numbered so that the cities of
+  // each state, country and region are consecutive: ascending by region,
+  // country, state and city entry offset.
+  const std::vector<uint32_t>& cities() const { return m_cities; }
+  // The city number of the airport at byName()[nameSlot].
+  uint32_t CityNumberAt(size_t nameSlot) const { return m_cityByName[nameSlot]; }
+
+  // Every INDEX_FILE entry spans at least 33 bytes, so in a pair whose
+  // airport entries do not overlap, `(offset - firstAirport()) >> markShift()`
+  // tells airports apart in a bitmap 32 times smaller than the file; the
+  // shift is smaller where entries overlap.
+  uint32_t firstAirport() const { return m_firstAirport; }
+  uint32_t lastAirport() const { return m_lastAirport; }
+  int markShift() const { return m_markShift; }
+
   // Bytes held beyond the two files.
   size_t MemoryBytes() const;
 
  private:
   friend class AirportOrderBuilder;
+  // Airport offsets stay below 2 GiB (an order is built only then), which
+  // leaves their top bit to mark a run of equal identifiers.
+  static constexpr uint32_t kSameIdentBit = 0x80000000u;
   std::vector<uint32_t> m_byName;
-  std::vector<uint32_t> m_byIdent;
-  std::vector<uint32_t> m_offsets;    // every airport entry offset, ascending
-  std::vector<uint32_t> m_identRank;  // rank of the airport at m_offsets[k]
+  std::vector<uint32_t> m_byIdent;     // offset | kSameIdentBit
+  std::vector<uint32_t> m_cityByName;  // city number by name slot
+  std::vector<uint32_t> m_cities;      // city entry offset by city number
+  bool m_sharedIdents = false;
+  uint32_t m_firstAirport = 0;
+  uint32_t m_lastAirport = 0;
+  int m_markShift = 0;
 };
 
 // One file of an open pair: anyone may read it; only the opening functions

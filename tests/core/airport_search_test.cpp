@@ -223,9 +223,9 @@ TEST(AirportSearch, SortedInsertKeepsTableOrderForEqualNames) {
   EXPECT_EQ(Names(index, rows, 1), (std::vector<std::string>{"A1", "A2", "B1", "B2", "Z1"}));
 }
 
-// The ranks worked out at open must order exactly as the row comparison
+// The orders worked out at open must order exactly as the row comparison
 // does, equal names and identifiers keeping their present order.
-TEST(AirportSearch, RankedOrderingMatchesTheRowComparison) {
+TEST(AirportSearch, OrderingFromTheOrdersMatchesTheRowComparison) {
   TempDir dir;
   IndexWriter w;
   const uint32_t c = w.AddCity("C", w.AddState("S", w.AddCountry("K", w.AddRegion("R"))));
@@ -249,13 +249,13 @@ TEST(AirportSearch, RankedOrderingMatchesTheRowComparison) {
   EXPECT_EQ(searched, compared);
   for (int column : {0, 1})
     for (bool ascending : {true, false}) {
-      auto byRank = searched;
+      auto byOrder = searched;
       auto byCompare = searched;
-      std::reverse(byRank.begin(), byRank.end());  // start from another present order
+      std::reverse(byOrder.begin(), byOrder.end());  // start from another present order
       std::reverse(byCompare.begin(), byCompare.end());
-      SortResultRows(index, byRank, column, ascending);
+      SortResultRows(index, byOrder, column, ascending);
       SortResultRows(index.indexFile.get(), byCompare, column, ascending);
-      EXPECT_EQ(byRank, byCompare) << "column " << column << (ascending ? " ascending" : " descending");
+      EXPECT_EQ(byOrder, byCompare) << "column " << column << (ascending ? " ascending" : " descending");
     }
 }
 
@@ -368,10 +368,24 @@ TEST(ResultOrdering, HeadingClicksRememberTheDirection) {
 // ---------------------------------------------------------------------------
 // The search over the orders worked out at open must answer every question
 // exactly as the walk over the whole table does, rows and order alike, and
-// the ordering through ranks exactly as the row comparison.
+// the ordering through those orders exactly as the row comparison.
 
-// A filter chosen by what it is: the ancestors of some airport.
-enum class Pick { Any, Region, Country, State, City, AllFour, Mismatched };
+// A filter chosen by what it is: the ancestors of some airport, or values no
+// list offers (an entry of another kind, offsets inside an entry or past the
+// end of the file), which match no airport.
+enum class Pick {
+  Any,
+  Region,
+  Country,
+  State,
+  City,
+  AllFour,
+  Mismatched,
+  StateAndCity,
+  OtherKind,
+  InsideAnEntry,
+  PastTheEnd
+};
 
 FilterSelection PickFilters(const FacilityIndex& index, Pick pick) {
   FilterSelection s;
@@ -398,13 +412,25 @@ FilterSelection PickFilters(const FacilityIndex& index, Pick pick) {
       s.region = a.region;
       s.city = b.city;
       break;
+    case Pick::StateAndCity:
+      s.state = b.state;
+      s.city = b.city;
+      break;
+    case Pick::OtherKind:
+      s.country = a.state;
+      s.city = b.region;
+      break;
+    case Pick::InsideAnEntry: s.state = a.state + 1; break;
+    case Pick::PastTheEnd: s.country = uint32_t(MappedFileSize(idx)) - 2; break;
     case Pick::Any: break;
   }
   return s;
 }
 
 const char* PickName(Pick p) {
-  static const char* const kNames[] = {"any", "region", "country", "state", "city", "all four", "mismatched"};
+  static const char* const kNames[] = {"any",          "region",          "country",     "state",
+                                       "city",         "all four",        "mismatched",  "state and city",
+                                       "another kind", "inside an entry", "past the end"};
   return kNames[int(p)];
 }
 
@@ -433,13 +459,13 @@ size_t ExpectSameAnswers(const FacilityIndex& index, const std::vector<std::stri
         for (int column : {0, 1})
           for (bool ascending : {true, false})
             for (bool shuffled : {false, true}) {
-              std::vector<uint32_t> ranked = fast.rows;
-              if (shuffled) std::shuffle(ranked.begin(), ranked.end(), shuffle);
-              std::vector<uint32_t> compared = ranked;
-              SortResultRows(index, ranked, column, ascending);
+              std::vector<uint32_t> ordered = fast.rows;
+              if (shuffled) std::shuffle(ordered.begin(), ordered.end(), shuffle);
+              std::vector<uint32_t> compared = ordered;
+              SortResultRows(index, ordered, column, ascending);
               SortResultRows(index.indexFile.get(), compared, column, ascending);
-              EXPECT_EQ(ranked, compared) << what << ", column " << column << (ascending ? " up" : " down")
-                                          << (shuffled ? " from a shuffled order" : "");
+              EXPECT_EQ(ordered, compared) << what << ", column " << column << (ascending ? " up" : " down")
+                                           << (shuffled ? " from a shuffled order" : "");
             }
       }
   return found;
@@ -447,7 +473,8 @@ size_t ExpectSameAnswers(const FacilityIndex& index, const std::vector<std::stri
 
 // Many airports sharing few names and identifiers: names equal but for
 // case, equal in their first eight bytes only, differing only in a byte
-// above 127; identifiers repeated and missing.
+// above 127; identifiers repeated and missing; some airports under the
+// nameless city no table lists.
 void WriteCrowd(IndexWriter& w) {
   std::vector<uint32_t> cities;
   for (const char* r : {"Europe", "Asia"}) {
@@ -458,6 +485,7 @@ void WriteCrowd(IndexWriter& w) {
         const uint32_t state = w.AddState("State " + std::to_string(s), country);
         cities.push_back(w.AddCity("City " + std::to_string(cities.size()), state));
       }
+      cities.push_back(w.AddLooseEntry("", w.AddState("State without cities", country)));
     }
   }
   const char* names[] = {"Alpha", "ALPHA", "alpha field", "Alpha", "Saint-Pierre A", "SAINT-PIERRE A", "Saint-Pierre B",
@@ -498,7 +526,7 @@ std::vector<uint8_t> ReversedAirportTable(std::vector<uint8_t> str) {
   return str;
 }
 
-TEST(RankedSearch, AnswersAsTheWalkOverACrowdOfEqualNames) {
+TEST(OrderedSearch, AnswersAsTheWalkOverACrowdOfEqualNames) {
   const std::vector<std::string> names = {"",
                                           "a",
                                           "alpha",
@@ -517,7 +545,9 @@ TEST(RankedSearch, AnswersAsTheWalkOverACrowdOfEqualNames) {
                                           "INTERNATIONAL AIRPORT N"};
   const std::vector<std::string> ids = {
       "", "k", "K1", "k10", "e\xe9", "E\xC9", "Q", std::string("K\0", 2), "longidentifier-"};
-  const std::vector<Pick> picks = {Pick::Any, Pick::Region, Pick::Country, Pick::State, Pick::City, Pick::Mismatched};
+  const std::vector<Pick> picks = {Pick::Any,       Pick::Region,        Pick::Country,    Pick::State,
+                                   Pick::City,      Pick::AllFour,       Pick::Mismatched, Pick::StateAndCity,
+                                   Pick::OtherKind, Pick::InsideAnEntry, Pick::PastTheEnd};
   IndexWriter w;
   WriteCrowd(w);
   for (bool reversed : {false, true}) {
@@ -534,7 +564,7 @@ TEST(RankedSearch, AnswersAsTheWalkOverACrowdOfEqualNames) {
   }
 }
 
-TEST(RankedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
+TEST(OrderedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
   FacilityIndex index;
   std::string message;
   ASSERT_EQ(
@@ -553,8 +583,9 @@ TEST(RankedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
   const std::vector<std::string> names = {
       "", "san", "S", "sAN ", "int", shared, shared.substr(0, shared.size() - 1), "\xE9", "qqqq"};
   const std::vector<std::string> ids = {"", "k", "KS", "lf", "E", "0", "Q9Q9"};
-  const std::vector<Pick> picks = {Pick::Any,  Pick::Region,  Pick::Country,   Pick::State,
-                                   Pick::City, Pick::AllFour, Pick::Mismatched};
+  const std::vector<Pick> picks = {Pick::Any,       Pick::Region,        Pick::Country,    Pick::State,
+                                   Pick::City,      Pick::AllFour,       Pick::Mismatched, Pick::StateAndCity,
+                                   Pick::OtherKind, Pick::InsideAnEntry, Pick::PastTheEnd};
   EXPECT_GT(ExpectSameAnswers(index, names, ids, picks), all.size());
   // Every airport by identifier, both ways, from the name order.
   for (bool ascending : {true, false}) {
