@@ -56,11 +56,9 @@ void BM_Validate(benchmark::State& state, const DataSet* s) {
   for (auto _ : state) benchmark::DoNotOptimize(ValidateIndexPair(s->indexFile.get(), s->strIndex.get(), nullptr));
 }
 
-// The copy of the validation's airport list each round costs a few
-// microseconds of the order's time.
 void BM_Order(benchmark::State& state, const DataSet* s) {
   for (auto _ : state) {
-    AirportOrder order = BuildAirportOrder(s->indexFile.get(), AirportTable(s->strIndex.get()), s->airportsByOffset);
+    AirportOrder order = BuildAirportOrder(s->indexFile.get(), s->airportsByOffset);
     benchmark::DoNotOptimize(order.size());
   }
 }
