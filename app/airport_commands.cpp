@@ -87,9 +87,7 @@ void ShowFacilityInformation(QWidget* owner, const FacilityIndex& index, const S
   const AirportFileRef& ref = target->airport.fileRef;
   const char* fileName = FindSceneryFileName(catalogue, ref.fileGuid);
   if (!fileName) {
-    const uint32_t code = LastError();
-    ShowErrorBox(owner, ErrorMessage(code, GuidLookupFailure(ref)));
-    SetLastError(code);
+    ShowErrorBox(owner, ErrorMessage(LastError(), GuidLookupFailure(ref)));
     return;
   }
   // The window keeps its catalogue while the dialog shows; the name is copied

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "controls/windows1252_text.h"
+#include "platform/last_error.h"
 
 namespace wexo::ui {
 namespace {
@@ -41,11 +42,15 @@ QWidget* PlacementOwner(QWidget* owner) {
 }
 
 void ShowErrorBox(QWidget* owner, const std::string& text) {
-  if (Handler()) {
+  // The box's event loop may run timers and loader posts that call the core
+  // on this thread; the code of the failure being shown is the caller's
+  // result.
+  const uint32_t code = LastError();
+  if (Handler())
     Handler()(owner, text);
-    return;
-  }
-  ShowMessageBox(owner, text);
+  else
+    ShowMessageBox(owner, text);
+  SetLastError(code);
 }
 
 ErrorBoxHandler SetErrorBoxHandler(ErrorBoxHandler handler) {

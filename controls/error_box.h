@@ -13,7 +13,8 @@ namespace wexo::ui {
 inline constexpr char kMessageCaption[] = "Wexo Airports";
 
 // Shows `text` (Windows-1252, lines ending in "\r\n") and waits until the user
-// closes the box.
+// closes the box. The thread's last-error code is the caller's again when it
+// returns, whatever ran while the box was open.
 void ShowErrorBox(QWidget* owner, const std::string& text);
 
 // `text` as the box shows it: converted for display, lines broken at "\n",

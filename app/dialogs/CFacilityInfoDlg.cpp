@@ -69,7 +69,6 @@ int CFacilityInfoDlg::FillReport() {
     const uint32_t code = wexo::LastError();
     m_errorText = wexo::SystemMessageText(code);
     wexo::ui::ShowErrorBox(this, message);
-    wexo::SetLastError(code);
     return 0;
   }
   m_reportEdit->setWindowsText(wexo::ui::FromWindows1252(*report));

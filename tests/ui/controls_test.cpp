@@ -14,8 +14,10 @@
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
+#include "controls/error_box.h"
 #include "controls/flat_drawing.h"
 #include "controls/resources.h"
+#include "platform/last_error.h"
 
 namespace {
 
@@ -121,6 +123,23 @@ class ControlsTest : public QObject {
 
  private slots:
   void initTestCase() { wexo::ui::InitResources(); }
+
+  // --- ShowErrorBox --------------------------------------------------------
+
+  void errorBoxKeepsTheCallersLastError() {
+    // While the box is open its event loop may run other core calls that
+    // set the code; the caller's failure is what it returns all the same.
+    std::string shown;
+    wexo::ui::ErrorBoxHandler previous = wexo::ui::SetErrorBoxHandler([&](QWidget*, const std::string& text) {
+      shown = text;
+      wexo::SetLastError(ERROR_INVALID_DATA);
+    });
+    wexo::SetLastError(ERROR_FILE_NOT_FOUND);
+    wexo::ui::ShowErrorBox(nullptr, "ERROR:2 Cannot open the file.");
+    wexo::ui::SetErrorBoxHandler(std::move(previous));
+    QCOMPARE(shown, std::string("ERROR:2 Cannot open the file."));
+    QCOMPARE(wexo::LastError(), uint32_t(ERROR_FILE_NOT_FOUND));
+  }
 
   // --- Draw3dRect ----------------------------------------------------------
 
