@@ -347,6 +347,7 @@ void CAirportSearchDlg::OnSelectSimulator() {
   UpdateSimPicture();
   EnableSearchControls(0);
   // The facts belong to the index and catalogue about to be replaced.
+  m_factsAfterPaint = false;
   m_factsRow->Stop();
   if (!OpenIndexFiles()) {
     ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot open index files."));
@@ -715,6 +716,11 @@ void CAirportSearchDlg::RestoreWindowGeometry() {
 void CAirportSearchDlg::OnCancel() { wexo::ui::Beep(800, 100); }
 
 bool CAirportSearchDlg::eventFilter(QObject* watched, QEvent* event) {
+  // The first list is being painted: the facts are read right after.
+  if (m_factsAfterPaint && event->type() == QEvent::Paint && watched == m_resultList->viewport()) {
+    m_factsAfterPaint = false;
+    QMetaObject::invokeMethod(this, &CAirportSearchDlg::StartFactsReading, Qt::QueuedConnection);
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -907,10 +913,18 @@ void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex
   m_resultList->SetRowsLocked(false);
   m_loading = false;
   ShowAirportResult(std::move(index), std::move(result));
-  // The window is ready for typing; the facts are read after the first list
-  // is shown, and typing goes on meanwhile.
+  // The window is ready for typing; the facts are read once the first list
+  // has been painted (their plan is made on this thread and must not delay
+  // the rows), and typing goes on meanwhile. A window not shown is never
+  // painted: it reads them at once.
   m_nameEdit->setFocus();
+  m_factsAfterPaint = isVisible();
+  if (!m_factsAfterPaint) StartFactsReading();
+  emit loaderFinished();
+}
+
+void CAirportSearchDlg::StartFactsReading() {
+  m_factsAfterPaint = false;
   if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex))
     m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
-  emit loaderFinished();
 }
