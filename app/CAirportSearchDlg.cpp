@@ -16,7 +16,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QToolTip>
-#include <chrono>
 
 #include "app/FilterListModel.h"
 #include "app/XAirportFactsRow.h"
@@ -51,8 +50,6 @@ constexpr const char* kGeometryKey = "WindowGeometry";
 // The commands of the results list's context menu.
 constexpr int kCommandProperties = 32771;
 constexpr int kCommandFacilityInformation = 32772;
-// The least time between two progress texts of the loader's search.
-constexpr std::chrono::milliseconds kProgressInterval{50};
 
 // The control each tip sits on, in the order the tips are made.
 struct ToolTipSpec {
@@ -350,6 +347,7 @@ void CAirportSearchDlg::OnSelectSimulator() {
   UpdateSimPicture();
   EnableSearchControls(0);
   // The facts belong to the index and catalogue about to be replaced.
+  m_factsAfterPaint = false;
   m_factsRow->Stop();
   if (!OpenIndexFiles()) {
     ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot open index files."));
@@ -718,6 +716,11 @@ void CAirportSearchDlg::RestoreWindowGeometry() {
 void CAirportSearchDlg::OnCancel() { wexo::ui::Beep(800, 100); }
 
 bool CAirportSearchDlg::eventFilter(QObject* watched, QEvent* event) {
+  // The first list is being painted: the facts are read right after.
+  if (m_factsAfterPaint && event->type() == QEvent::Paint && watched == m_resultList->viewport()) {
+    m_factsAfterPaint = false;
+    QMetaObject::invokeMethod(this, &CAirportSearchDlg::StartFactsReading, Qt::QueuedConnection);
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -864,20 +867,15 @@ void CAirportSearchDlg::LoaderRun(const std::array<wexo::SimInstall, wexo::kSimC
   }
   if (closing()) return;
   PostToWindow([this] { m_loadingLabel->setText(QStringLiteral("Loading airports")); });
-  // The count label shows the search's progress at most every 50 ms: the
-  // first text at once, then the latest one each time 50 ms have passed.
-  // More posts would only queue label updates faster than anyone reads them.
-  std::chrono::steady_clock::time_point lastProgress;
-  bool progressShown = false;
-  auto progress = [&](const std::string& text) {
-    const auto now = std::chrono::steady_clock::now();
-    if (progressShown && now - lastProgress < kProgressInterval) return;
-    progressShown = true;
-    lastProgress = now;
-    const QString shown = QString::fromStdString(text);
-    PostToWindow([this, shown] { SetFoundText(shown); });
-  };
-  wexo::AirportSearchResult result = wexo::SearchAirports(*index, wexo::AirportQuery{}, progress);
+  // Every airport is listed: the ordered search answers that without a walk
+  // over the table, in less time than one progress interval, so the count
+  // label shows only the first text a walk would show, "(0 of N)", then the
+  // count.
+  if (const int32_t count = index->isOpen() ? wexo::AirportCount(index->strIndex.get()) : -1; count > 0) {
+    const QString first = QStringLiteral("(0 of %1)").arg(count);
+    PostToWindow([this, first] { SetFoundText(first); });
+  }
+  wexo::AirportSearchResult result = wexo::SearchAirports(*index, wexo::AirportQuery{});
   PostToWindow([this, index, result] { LoaderFinished(index, result); });
 }
 
@@ -915,10 +913,18 @@ void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex
   m_resultList->SetRowsLocked(false);
   m_loading = false;
   ShowAirportResult(std::move(index), std::move(result));
-  // The window is ready for typing; the facts are read after the first list
-  // is shown, and typing goes on meanwhile.
+  // The window is ready for typing; the facts are read once the first list
+  // has been painted (their plan is made on this thread and must not delay
+  // the rows), and typing goes on meanwhile. A window not shown is never
+  // painted: it reads them at once.
   m_nameEdit->setFocus();
+  m_factsAfterPaint = isVisible();
+  if (!m_factsAfterPaint) StartFactsReading();
+  emit loaderFinished();
+}
+
+void CAirportSearchDlg::StartFactsReading() {
+  m_factsAfterPaint = false;
   if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex))
     m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
-  emit loaderFinished();
 }

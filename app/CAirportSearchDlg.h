@@ -203,6 +203,8 @@ class CAirportSearchDlg : public QDialog {
   void ShowErrorBoxFromLoader(const std::string& message);
   void LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, std::string indexPath, std::string strIndexPath);
   void LoaderFinished(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result);
+  // Reads the airport facts of the simulator in use (after the first list).
+  void StartFactsReading();
 
   QPushButton* m_newSearchButton = nullptr;
   QPushButton* m_helpButton = nullptr;
@@ -217,7 +219,8 @@ class CAirportSearchDlg : public QDialog {
   std::condition_variable m_boxClosed;
   bool m_boxOpen = false;
   bool m_closing = false;
-  bool m_loaderStopped = false;  // window thread only
+  bool m_loaderStopped = false;    // window thread only
+  bool m_factsAfterPaint = false;  // the facts are read once the first list is painted
   std::mutex m_postMutex;
   std::deque<std::function<void()>> m_posted;  // the loader's work for the window thread
 };

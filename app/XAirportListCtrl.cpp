@@ -16,7 +16,8 @@
 namespace {
 
 // Tints by the row's present position, so the tint follows the order on
-// screen, not the airports.
+// screen, not the airports. The tint's brush and the text colour on it are
+// worked out once per palette, not once per cell painted.
 class RowTintDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -24,12 +25,24 @@ class RowTintDelegate : public QStyledItemDelegate {
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
-    const bool tinted = index.row() % 2 == 0;
-    option->backgroundBrush =
-        tinted ? QBrush(QColor(XAirportListCtrl::kEvenRowColor)) : option->palette.brush(QPalette::Base);
     const QColor text = option->palette.color(QPalette::WindowText);
-    option->palette.setColor(QPalette::Text, tinted ? XAirportListCtrl::TextOnTint(text) : text);
+    if (index.row() % 2 != 0) {
+      option->backgroundBrush = option->palette.brush(QPalette::Base);
+      option->palette.setColor(QPalette::Text, text);
+      return;
+    }
+    if (text != m_textFor) {
+      m_textFor = text;
+      m_textOnTint = XAirportListCtrl::TextOnTint(text);
+    }
+    option->backgroundBrush = m_tint;
+    option->palette.setColor(QPalette::Text, m_textOnTint);
   }
+
+ private:
+  const QBrush m_tint{QColor(XAirportListCtrl::kEvenRowColor)};
+  mutable QColor m_textFor;
+  mutable QColor m_textOnTint;
 };
 
 // The relative luminance of a colour and the contrast of two, as the
@@ -118,19 +131,38 @@ void XAirportListCtrl::AutoSizeColumns(bool keepWider) {
   // The cells of every column are measured in one pass over the rows.
   std::array<int, AirportResultModel::kColumnCount> cells{};
   if (m_model->rowCount() > 0) cells = CellsWidths();
+  std::array<int, AirportResultModel::kColumnCount> fits{};
+  for (int column = 0; column < AirportResultModel::kColumnCount; ++column)
+    fits[size_t(column)] = std::max(cells[size_t(column)], horizontalHeader()->sectionSizeHint(column));
+  if (m_model->rowCount() > 0) fits[0] = std::min(fits[0], NameWidthCap(fits));
   for (int column = 0; column < horizontalHeader()->count(); ++column) {
     const int heading = horizontalHeader()->sectionSizeHint(column);
     if (m_model->rowCount() == 0 || column >= AirportResultModel::kColumnCount) {
-      setColumnWidth(column, heading);
+      if (columnWidth(column) != heading) setColumnWidth(column, heading);
       continue;
     }
     const int old = columnWidth(column);
-    const int fit = std::max(cells[size_t(column)], heading);
-    setColumnWidth(column, keepWider && old > fit ? old : fit);
+    const int fit = fits[size_t(column)];
+    const int width = keepWider && old > fit ? old : fit;
+    // An unchanged width is not set again: each change lays out the header
+    // and the rows anew.
+    if (width != old) setColumnWidth(column, width);
   }
   setUpdatesEnabled(true);
   viewport()->update();
   horizontalHeader()->viewport()->update();
+}
+
+int XAirportListCtrl::NameWidthCap(const std::array<int, AirportResultModel::kColumnCount>& fits) const {
+  // The longest of tens of thousands of names would push every other column
+  // out of view: the name takes what the other five leave of the list's
+  // width, and at least kNameShareFloor of it (never less than its heading).
+  // A longer name is elided; the user can still drag the column wider.
+  const int list = viewport()->width();
+  int others = 0;
+  for (size_t column = 1; column < fits.size(); ++column) others += fits[column];
+  const int floor = int(list * kNameShareFloor);
+  return std::max({horizontalHeader()->sectionSizeHint(0), floor, list - others});
 }
 
 void XAirportListCtrl::AutoSizeColumn(int column, bool keepWider) {
@@ -140,7 +172,11 @@ void XAirportListCtrl::AutoSizeColumn(int column, bool keepWider) {
     return;
   }
   const int old = columnWidth(column);
-  const int fit = std::max(CellsWidths()[size_t(column)], heading);
+  std::array<int, AirportResultModel::kColumnCount> fits = CellsWidths();
+  for (int c = 0; c < AirportResultModel::kColumnCount; ++c)
+    fits[size_t(c)] = std::max(fits[size_t(c)], horizontalHeader()->sectionSizeHint(c));
+  if (column == 0) fits[0] = std::min(fits[0], NameWidthCap(fits));
+  const int fit = fits[size_t(column)];
   setColumnWidth(column, keepWider && old > fit ? old : fit);
 }
 

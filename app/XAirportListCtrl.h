@@ -19,6 +19,8 @@ class XAirportListCtrl : public QTableView {
   // The tint of rows 0, 2, 4, ...: light green.
   static constexpr QRgb kEvenRowColor = qRgb(117, 206, 117);
   static constexpr const char* kEmptyText = "There are no airports to show";
+  // The least share of the list's width a capped name column keeps.
+  static constexpr double kNameShareFloor = 1.0 / 3;
 
   explicit XAirportListCtrl(QWidget* parent = nullptr);
 
@@ -38,7 +40,8 @@ class XAirportListCtrl : public QTableView {
 
   // Fits every column to the wider of its widest cell and its heading (to
   // its heading alone while the list is empty); with keepWider a column
-  // already wider than that keeps its width.
+  // already wider than that keeps its width. The name column is fitted to at
+  // most NameWidthCap.
   void AutoSizeColumns(bool keepWider);
   void AutoSizeColumn(int column, bool keepWider);
 
@@ -51,6 +54,11 @@ class XAirportListCtrl : public QTableView {
   // text where it reads well on the tint, else black or white, whichever
   // stands out more (a dark palette's light text would vanish on it).
   static QColor TextOnTint(const QColor& windowText);
+
+  // The widest the name column is fitted to, given every column's fitted
+  // width: what the other columns leave of the list's visible width, at
+  // least kNameShareFloor of that width and at least the heading.
+  int NameWidthCap(const std::array<int, AirportResultModel::kColumnCount>& fits) const;
 
   // The row at the selection mark, or -1 when the mark is on no row.
   int SelectionMark() const;

@@ -9,11 +9,13 @@
 //                      rows of the name text "s"
 //   start/window       from the start of the application to the window
 //                      ready: the loader has handed everything over and the
-//                      window has painted
+//                      list has painted its rows (the airport facts, read
+//                      after that, are not part of it)
 //   start/bare_dialog  the application and a plain QDialog built from the
-//                      window's own template (the same widgets), shown and
-//                      painted, none of the program's logic: what any start
-//                      of such a window costs
+//                      window's own template (the same widgets, laid out in
+//                      dialog units at the same size), shown and painted,
+//                      none of the program's logic: what any start of such
+//                      a window costs
 // The start benchmarks also count the loader's progress texts ("(%d of %d)")
 // that reached the count label.
 //
@@ -22,6 +24,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSettings>
@@ -34,9 +37,11 @@
 #include <vector>
 
 #include "app/CAirportSearchDlg.h"
+#include "app/XAirportFactsRow.h"
 #include "app/XAirportListCtrl.h"
 #include "bench/bench_data_set.h"
 #include "controls/XFlatEdit.h"
+#include "controls/dialog_units.h"
 #include "ui_CAirportSearchDlg.h"
 
 namespace {
@@ -80,8 +85,22 @@ void UsePrefix(size_t airports) {
   setenv("WINEPREFIX", wexo::bench::PrefixWithAirports(airports).c_str(), 1);
 }
 
-// A shown window whose loader has finished; *progressTexts (if given)
-// counts the loader's progress texts the count label showed.
+// Notes the first paint of a widget after it is armed.
+class PaintWatch : public QObject {
+ public:
+  bool armed = false;
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (armed && event->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+// A shown window whose loader has finished and whose list of rows has been
+// painted: the window as its user first sees it ready. *progressTexts (if
+// given) counts the loader's progress texts the count label showed.
 std::unique_ptr<CAirportSearchDlg> ReadyWindow(int* progressTexts = nullptr) {
   auto dlg = std::make_unique<CAirportSearchDlg>();
   if (progressTexts) {
@@ -90,9 +109,24 @@ std::unique_ptr<CAirportSearchDlg> ReadyWindow(int* progressTexts = nullptr) {
       if (progress.match(text).hasMatch()) ++*progressTexts;
     });
   }
+  PaintWatch rowsPainted;
+  dlg->m_resultList->viewport()->installEventFilter(&rowsPainted);
+  QObject::connect(dlg.get(), &CAirportSearchDlg::loaderFinished, [&rowsPainted] { rowsPainted.armed = true; });
   if (!dlg->OnInitDialog()) throw std::runtime_error("no simulator in the prefix");
   dlg->show();
-  while (dlg->isLoading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (!rowsPainted.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  dlg->m_resultList->viewport()->removeEventFilter(&rowsPainted);
+  return dlg;
+}
+
+// A ready window whose airport facts have been read as well, so that their
+// reading does not run beside the keystrokes measured.
+std::unique_ptr<CAirportSearchDlg> SettledWindow() {
+  auto dlg = ReadyWindow();
+  QElapsedTimer waited;
+  waited.start();
+  while (!dlg->m_factsRow->factsReady() && waited.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   QApplication::processEvents();
   return dlg;
 }
@@ -126,7 +160,7 @@ const Keystroke kKeystrokes[] = {
 void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k, QSize windowSize) {
   UsePrefix(airports);
   Environment::Get().EnsureApp();
-  auto dlg = ReadyWindow();
+  auto dlg = SettledWindow();
   if (!windowSize.isEmpty()) {
     dlg->resize(windowSize);
     QApplication::processEvents();
@@ -146,7 +180,7 @@ void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k, QSize w
 void BM_Fit(benchmark::State& state, size_t airports, const char* name) {
   UsePrefix(airports);
   Environment::Get().EnsureApp();
-  auto dlg = ReadyWindow();
+  auto dlg = SettledWindow();
   dlg->m_nameEdit->setText(QString::fromLatin1(name));
   QApplication::processEvents();
   for (auto _ : state) dlg->m_resultList->AutoSizeColumns(false);
@@ -178,6 +212,9 @@ void BM_StartBareDialog(benchmark::State& state) {
     auto dlg = std::make_unique<QDialog>();
     Ui::CAirportSearchDlg ui;
     ui.setupUi(dlg.get());
+    // Laid out in the desktop's font at the template's size, as the window
+    // is: the same widgets at the same places and sizes.
+    wexo::ui::ApplyDialogUnits(dlg.get());
     dlg->show();
     QApplication::processEvents();
     state.PauseTiming();

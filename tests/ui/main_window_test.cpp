@@ -76,6 +76,7 @@ class MainWindowTest : public QObject {
 
   void startsLoadedWithEveryAirport();
   void refusesRowActionsWhileTheLoaderRuns();
+  void theLoadersCountTextsAreTheFirstProgressThenTheCount();
   void typingNarrowsAndOrders();
   void identifierFieldAndCountTexts();
   void headingClicksRememberTheDirection();
@@ -151,6 +152,21 @@ void MainWindowTest::startsLoadedWithEveryAirport() {
   QCOMPARE(dlg->m_resultList->SelectionMark(), 0);
   QCOMPARE(dlg->m_indexPath, std::string("C:\\FS2002\\INDEX_FILE"));
   QCOMPARE(dlg->m_strIndexPath, std::string("C:\\FS2002\\STR_INDEX"));
+}
+
+// The first list is every airport: the count label tells its progress once,
+// at once, as a walk over the table would begin, then the count.
+void MainWindowTest::theLoadersCountTextsAreTheFirstProgressThenTheCount() {
+  SimPrefix prefix({Fs2002()});
+  CAirportSearchDlg dlg;
+  QSignalSpy texts(&dlg, &CAirportSearchDlg::foundTextChanged);
+  QVERIFY(dlg.OnInitDialog());
+  dlg.show();
+  QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
+  QStringList shown;
+  for (const QList<QVariant>& text : texts) shown << text.at(0).toString();
+  // The window empties the label before the loader starts.
+  QCOMPARE(shown, QStringList({"", "(0 of 12)", "(12 airports found)"}));
 }
 
 void MainWindowTest::refusesRowActionsWhileTheLoaderRuns() {

@@ -54,6 +54,8 @@ class ResultListTest : public QObject {
   void keepWiderKeepsAWiderColumn();
   void widthEstimatesAreEachAirportsOwn();
   void fittingFollowsTheRowsTheFontAndTheIndex();
+  void aLongNameLeavesTheOtherColumnsInView_data();
+  void aLongNameLeavesTheOtherColumnsInView();
   void headingClicksOrderRowsAndBeepWhenEmpty();
   void lockedRowsRefuseHeadingClicks();
   void rowsOfAClosedIndexAreNeverShown();
@@ -197,7 +199,8 @@ void ResultListTest::widthEstimatesAreEachAirportsOwn() {
 void ResultListTest::fittingFollowsTheRowsTheFontAndTheIndex() {
   OpenWorld world;
   XAirportListCtrl list;
-  list.resize(800, 300);
+  // Wide enough that the name column's cap never applies, even at twice the font.
+  list.resize(2400, 300);
   QAbstractItemView& view = list;
   auto checkFit = [&](const char* step) {
     list.AutoSizeColumns(false);
@@ -245,6 +248,79 @@ void ResultListTest::fittingFollowsTheRowsTheFontAndTheIndex() {
   list.results()->SetRows(longer, wexo::SearchAirports(*longer, {}).rows);
   checkFit("every airport of another index");
   QVERIFY(list.columnWidth(0) > widest);
+}
+
+void ResultListTest::aLongNameLeavesTheOtherColumnsInView_data() {
+  QTest::addColumn<int>("listWidth");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("capped");
+  QTest::addColumn<bool>("everyColumnInView");
+  const QString longName = QStringLiteral("Aeropuerto Internacional ") + QString(QLatin1Char('x')).repeated(90);
+  // 525: the list of the main window's template (350 dialog units), where
+  // the other headings leave less than a third for the name; 700: room for
+  // every column with the name cut; 1560: a window made 1600 pixels wide.
+  QTest::newRow("long name, template width") << 525 << longName << true << false;
+  QTest::newRow("long name, room for the others") << 700 << longName << true << true;
+  QTest::newRow("long name, wide list") << 1560 << longName << false << true;
+  QTest::newRow("short name, template width") << 525 << QStringLiteral("Munich Riem") << false << false;
+}
+
+// The name column takes what the other columns leave of the list's width
+// (at least a third of it), so a very long name does not push them out of
+// view; the cell is elided, and a wide enough list shows it whole.
+void ResultListTest::aLongNameLeavesTheOtherColumnsInView() {
+  QFETCH(int, listWidth);
+  QFETCH(QString, name);
+  QFETCH(bool, capped);
+  QFETCH(bool, everyColumnInView);
+  wexo::testing::TempDir dir;
+  wexo::formats::IndexWriter w;
+  const uint32_t europe = w.AddRegion("Europe");
+  const uint32_t germany = w.AddCountry("Germany", europe);
+  const uint32_t munich = w.AddCity("Munich", w.AddState("Bavaria", germany));
+  w.AddAirport(name.toLatin1().toStdString(), "EDDX", munich);
+  w.AddAirport("Munich", "EDDM", munich);
+  w.WriteTo(dir.path());
+  auto index = std::make_shared<wexo::FacilityIndex>();
+  std::string message;
+  QVERIFY2(wexo::OpenIndexPair(dir.path(), *index, &message), message.c_str());
+
+  XAirportListCtrl list;
+  list.resize(listWidth, 200);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  list.results()->SetRows(index, wexo::SearchAirports(*index, {}).rows);
+  list.AutoSizeColumns(false);
+
+  QAbstractItemView& view = list;
+  const QHeaderView* header = list.horizontalHeader();
+  const int nameFit = std::max(view.sizeHintForColumn(0), header->sectionSizeHint(0));
+  int others = 0;
+  for (int c = 1; c < 6; ++c) {
+    // The other columns keep their fitted widths.
+    QCOMPARE(list.columnWidth(c), std::max(view.sizeHintForColumn(c), header->sectionSizeHint(c)));
+    others += list.columnWidth(c);
+  }
+  const int visible = list.viewport()->width();
+  if (capped) {
+    QVERIFY(list.columnWidth(0) < nameFit);
+    QCOMPARE(list.columnWidth(0), std::max(visible - others, int(visible * XAirportListCtrl::kNameShareFloor)));
+  } else {
+    QCOMPARE(list.columnWidth(0), nameFit);
+  }
+  // The identifier always ends inside the list; with room, every column does.
+  QVERIFY(list.columnViewportPosition(1) + list.columnWidth(1) <= visible);
+  const int end = list.columnViewportPosition(5) + list.columnWidth(5);
+  if (everyColumnInView)
+    QVERIFY2(end <= visible, qPrintable(QStringLiteral("the last column ends at %1 of %2").arg(end).arg(visible)));
+  QVERIFY(list.grab().save(wexo::uitest::ScreenshotDir() + "/result_list_long_name_" + QString::number(listWidth) +
+                           (capped ? "_capped" : "") + ".png"));
+
+  // The user can still widen the column by dragging its edge; a fitting that
+  // keeps wider columns leaves it so.
+  list.setColumnWidth(0, nameFit);
+  list.AutoSizeColumns(true);
+  QCOMPARE(list.columnWidth(0), nameFit);
 }
 
 void ResultListTest::headingClicksOrderRowsAndBeepWhenEmpty() {
