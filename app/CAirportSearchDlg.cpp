@@ -872,7 +872,7 @@ void CAirportSearchDlg::LoaderRun(const std::array<wexo::SimInstall, wexo::kSimC
   // label shows only the first text a walk would show, "(0 of N)", then the
   // count.
   if (const int32_t count = index->isOpen() ? wexo::AirportCount(index->strIndex.get()) : -1; count > 0) {
-    const QString first = QStringLiteral("(0 of %1)").arg(count);
+    const QString first = QString::fromStdString(wexo::SearchProgressText(0, count));
     PostToWindow([this, first] { SetFoundText(first); });
   }
   wexo::AirportSearchResult result = wexo::SearchAirports(*index, wexo::AirportQuery{});

@@ -128,13 +128,8 @@ void XAirportListCtrl::SortResults(int column) {
 void XAirportListCtrl::AutoSizeColumns(bool keepWider) {
   wexo::ui::BusyCursor busy;
   setUpdatesEnabled(false);
-  // The cells of every column are measured in one pass over the rows.
-  std::array<int, AirportResultModel::kColumnCount> cells{};
-  if (m_model->rowCount() > 0) cells = CellsWidths();
   std::array<int, AirportResultModel::kColumnCount> fits{};
-  for (int column = 0; column < AirportResultModel::kColumnCount; ++column)
-    fits[size_t(column)] = std::max(cells[size_t(column)], horizontalHeader()->sectionSizeHint(column));
-  if (m_model->rowCount() > 0) fits[0] = std::min(fits[0], NameWidthCap(fits));
+  if (m_model->rowCount() > 0) fits = FittedWidths();
   for (int column = 0; column < horizontalHeader()->count(); ++column) {
     const int heading = horizontalHeader()->sectionSizeHint(column);
     if (m_model->rowCount() == 0 || column >= AirportResultModel::kColumnCount) {
@@ -151,6 +146,15 @@ void XAirportListCtrl::AutoSizeColumns(bool keepWider) {
   setUpdatesEnabled(true);
   viewport()->update();
   horizontalHeader()->viewport()->update();
+}
+
+std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::FittedWidths() {
+  // The cells of every column are measured in one pass over the rows.
+  std::array<int, AirportResultModel::kColumnCount> fits = CellsWidths();
+  for (int column = 0; column < AirportResultModel::kColumnCount; ++column)
+    fits[size_t(column)] = std::max(fits[size_t(column)], horizontalHeader()->sectionSizeHint(column));
+  fits[0] = std::min(fits[0], NameWidthCap(fits));
+  return fits;
 }
 
 int XAirportListCtrl::NameWidthCap(const std::array<int, AirportResultModel::kColumnCount>& fits) const {
@@ -172,11 +176,7 @@ void XAirportListCtrl::AutoSizeColumn(int column, bool keepWider) {
     return;
   }
   const int old = columnWidth(column);
-  std::array<int, AirportResultModel::kColumnCount> fits = CellsWidths();
-  for (int c = 0; c < AirportResultModel::kColumnCount; ++c)
-    fits[size_t(c)] = std::max(fits[size_t(c)], horizontalHeader()->sectionSizeHint(c));
-  if (column == 0) fits[0] = std::min(fits[0], NameWidthCap(fits));
-  const int fit = fits[size_t(column)];
+  const int fit = FittedWidths()[size_t(column)];
   setColumnWidth(column, keepWider && old > fit ? old : fit);
 }
 

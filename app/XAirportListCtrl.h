@@ -55,6 +55,9 @@ class XAirportListCtrl : public QTableView {
   // stands out more (a dark palette's light text would vanish on it).
   static QColor TextOnTint(const QColor& windowText);
 
+  // Each column's fit for the present rows: the wider of its widest cell and
+  // its heading, the name column at most NameWidthCap. Rows must be listed.
+  std::array<int, AirportResultModel::kColumnCount> FittedWidths();
   // The widest the name column is fitted to, given every column's fitted
   // width: what the other columns leave of the list's visible width, at
   // least kNameShareFloor of that width and at least the heading.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ranges>
 
 #include "index/airport_order.h"
 #include "platform/last_error.h"
@@ -24,8 +25,12 @@ bool CountryFilterAccepts(const FilterSelection& s, uint32_t v) { return Accepts
 bool StateFilterAccepts(const FilterSelection& s, uint32_t v) { return Accepts(s.state, v); }
 bool CityFilterAccepts(const FilterSelection& s, uint32_t v) { return Accepts(s.city, v); }
 
+bool FiltersAllAny(const FilterSelection& f) {
+  return f.region == kAnyEntry && f.country == kAnyEntry && f.state == kAnyEntry && f.city == kAnyEntry;
+}
+
 bool AirportInFilters(const MappedFile* idx, const FilterSelection& f, uint32_t airport) {
-  if (f.region == kAnyEntry && f.country == kAnyEntry && f.state == kAnyEntry && f.city == kAnyEntry) return true;
+  if (FiltersAllAny(f)) return true;
   const uint32_t city = EntryParent(idx, airport);
   if (!CityFilterAccepts(f, city)) return false;
   if (f.state == kAnyEntry && f.country == kAnyEntry && f.region == kAnyEntry) return true;
@@ -34,6 +39,10 @@ bool AirportInFilters(const MappedFile* idx, const FilterSelection& f, uint32_t 
   if (f.country == kAnyEntry && f.region == kAnyEntry) return true;
   const uint32_t country = EntryParent(idx, state);
   return CountryFilterAccepts(f, country) && RegionFilterAccepts(f, EntryParent(idx, country));
+}
+
+std::string SearchProgressText(int32_t position, int32_t tableCount) {
+  return Format("(%d of %d)", position, tableCount);
 }
 
 std::string AirportCountText(int32_t kept, int32_t tableCount) {
@@ -64,7 +73,7 @@ AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const Airpo
     if (!query.id.empty() && !StartsWithNoCase(AirportIdentText(idx, airport), query.id)) continue;
     if (!AirportInFilters(idx, f, airport)) continue;
     result.rows.push_back(airport);
-    if (progress && i % 50 == 0) progress(Format("(%d of %d)", i, result.tableCount));
+    if (progress && i % 50 == 0) progress(SearchProgressText(i, result.tableCount));
   }
   // The list keeps its rows sorted by airport name as they are inserted.
   SortResultRows(idx, result.rows, 0, true);
@@ -78,14 +87,8 @@ namespace {
 // slots before it and on none after.
 template <typename Pred>
 size_t PartitionPoint(size_t begin, size_t end, const Pred& pred) {
-  while (begin < end) {
-    const size_t middle = begin + (end - begin) / 2;
-    if (pred(middle))
-      begin = middle + 1;
-    else
-      end = middle;
-  }
-  return begin;
+  const auto slots = std::views::iota(begin, end);
+  return begin + size_t(std::ranges::partition_point(slots, pred) - slots.begin());
 }
 
 // The slice [begin, end) of an order of `count` texts, the i-th given by
@@ -149,10 +152,6 @@ void OrderByName(const FacilityIndex& index, std::vector<uint32_t>& rows) {
     }
     begin = end;
   }
-}
-
-bool AllAny(const FilterSelection& f) {
-  return f.region == kAnyEntry && f.country == kAnyEntry && f.state == kAnyEntry && f.city == kAnyEntry;
 }
 
 // A range of city numbers (AirportOrder::cities()).
@@ -226,7 +225,7 @@ AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuer
 
   // Every filter on "any" reads nothing; else an airport passes when its
   // city number lies in `cities`.
-  const bool filtered = !AllAny(query.filters);
+  const bool filtered = !FiltersAllAny(query.filters);
   const CityRange cities = filtered ? FilterCities(index, query.filters) : CityRange{0, 0};
   const uint32_t cityWidth = cities.end - cities.begin;
   auto inCities = [&](size_t nameSlot) { return order.CityNumberAt(nameSlot) - cities.begin < cityWidth; };

@@ -31,6 +31,8 @@ bool CountryFilterAccepts(const FilterSelection& s, uint32_t countryOffset);
 bool StateFilterAccepts(const FilterSelection& s, uint32_t stateOffset);
 bool CityFilterAccepts(const FilterSelection& s, uint32_t cityOffset);
 
+// True when every list is on "any": nothing of an airport need be read.
+bool FiltersAllAny(const FilterSelection& s);
 // True when the airport's city, state, country and region pass the four
 // filters; the parent chain is read only as far as a filter asks.
 bool AirportInFilters(const MappedFile* indexFile, const FilterSelection& s, uint32_t airportOffset);
@@ -49,9 +51,12 @@ struct AirportSearchResult {
   std::string countText;    // "(12 of 5000 airports found)" and its sisters
 };
 
-// Called with "(%d of %d)" for every kept airport at a table position that is
-// a multiple of 50.
+// Called with SearchProgressText for every kept airport at a table position
+// that is a multiple of 50.
 using SearchProgress = std::function<void(const std::string&)>;
+// "(%d of %d)": the search has come to table position `position` of
+// `tableCount`.
+std::string SearchProgressText(int32_t position, int32_t tableCount);
 
 // Reads the name and identifier orders and the city column worked out at
 // open: the work grows with the rows found, or with the slice of the name
