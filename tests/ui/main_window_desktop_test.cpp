@@ -18,6 +18,7 @@
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
 #include "controls/dialog_units.h"
+#include "ui/support/dark_palette.h"
 #include "ui/support/modal_helpers.h"
 #include "ui/support/sim_fixture.h"
 
@@ -48,18 +49,7 @@ class ScopedAppFont {
 class ScopedAppPalette {
  public:
   explicit ScopedAppPalette(bool dark) : m_saved(QApplication::palette()) {
-    if (!dark) return;
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(45, 45, 48));
-    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    p.setColor(QPalette::Base, QColor(30, 30, 30));
-    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
-    p.setColor(QPalette::Text, QColor(230, 230, 230));
-    p.setColor(QPalette::Button, QColor(60, 60, 64));
-    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    p.setColor(QPalette::Highlight, QColor(60, 110, 200));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(p);
+    if (dark) QApplication::setPalette(wexo::uitest::DarkPalette());
   }
   ~ScopedAppPalette() { QApplication::setPalette(m_saved); }
 

@@ -11,6 +11,7 @@
 #include "app/CellWidthEstimates.h"
 #include "app/XAirportListCtrl.h"
 #include "app/feedback.h"
+#include "ui/support/dark_palette.h"
 #include "ui/support/sim_fixture.h"
 
 namespace {
@@ -414,14 +415,7 @@ std::pair<int, int> TextAndGround(XAirportListCtrl& list, const QImage& image, i
 void ResultListTest::tintedRowsStayReadableInADarkPalette() {
   OpenWorld world;
   XAirportListCtrl list;
-  QPalette dark;
-  dark.setColor(QPalette::Window, QColor(40, 40, 40));
-  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-  dark.setColor(QPalette::Base, QColor(25, 25, 25));
-  dark.setColor(QPalette::Text, QColor(230, 230, 230));
-  dark.setColor(QPalette::Button, QColor(50, 50, 50));
-  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-  list.setPalette(dark);
+  list.setPalette(wexo::uitest::DarkPalette());
   list.resize(800, 200);
   list.results()->SetRows(world.index, world.rows);
   list.AutoSizeColumns(false);
