@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 #include "facility/facility_report.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "index/search_cache.h"
 #include "platform/last_error.h"
 #include "platform/mapped_file.h"
 #include "platform/open_file.h"
@@ -48,7 +50,7 @@ struct Options {
 const std::set<std::string> kValueOptions = {"sim",   "name",   "id",         "region",  "country",
                                              "state", "city",   "sort",       "format",  "entry",
                                              "near",  "radius", "min-runway", "surface", "service"};
-const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version", "ils", "words"};
+const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version", "ils", "words", "no-cache"};
 
 // The options each command takes besides --sim.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
@@ -56,7 +58,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"start-sim", {}},
     {"search",
      {"name", "id", "region", "country", "state", "city", "sort", "descending", "format", "near", "radius",
-      "min-runway", "surface", "service", "ils", "words"}},
+      "min-runway", "surface", "service", "ils", "words", "no-cache"}},
     {"report", {"id", "entry", "crlf"}},
     {"properties", {"id", "entry"}},
 };
@@ -284,6 +286,44 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
   return 0;
 }
 
+// The search's rows from the cache at `cachePath`, or none when the cache
+// is missing, stale or damaged where the question reads it (a damaged one is
+// removed, for the pair to be read and the cache written anew). Every block
+// the rows need is read and checked before the first row goes out.
+std::optional<int> SearchFromCache(const Options& o, const std::string& folder, const std::string& cachePath,
+                                   RowFormat format, CommandOutput* out, std::string* err) {
+  SearchCache cache;
+  if (!cache.Open(cachePath, folder)) return std::nullopt;
+  CachedQuery query;
+  if (const std::string* v = o.value("name")) query.name = Utf8ToWindows1252(*v);
+  if (const std::string* v = o.value("id")) query.id = Utf8ToWindows1252(*v);
+  static const char* const kAbove[4] = {"city", "state", "country", "region"};
+  std::string above[4];
+  for (int k = 0; k < 4; ++k) {
+    if (const std::string* v = o.value(kAbove[k])) {
+      above[k] = Utf8ToWindows1252(*v);
+      query.above[k] = &above[k];
+    }
+  }
+  std::vector<uint32_t> slots;
+  if (!cache.Search(query, &slots) || !cache.Prepare(slots)) {
+    std::error_code ignored;
+    std::filesystem::remove(cachePath, ignored);
+    return std::nullopt;
+  }
+  RowWriter writer(format);
+  writer.Begin(out->buffer());
+  for (uint32_t slot : slots) {
+    CachedRow row;
+    cache.Row(slot, &row);
+    writer.Row(out->buffer(), row.cells, row.entry);
+    out->Pump();
+  }
+  writer.End(out->buffer());
+  *err += AirportCountText(int32_t(slots.size()), cache.tableCount()) + "\n";
+  return slots.empty() ? kExitNothingFound : kExitOk;
+}
+
 int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
   const std::string& folder = *SimPath(sims, row);
   RowFormat format;
@@ -294,8 +334,18 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   std::optional<FactsOptions> factsOptions = ParseFactsOptions(FactsText(o), &problem);
   if (!factsOptions) return UsageError(err, problem);
 
+  // A search the cache can answer is answered from it while the pair is
+  // the one it was written from; any other reads the pair, and leaves a
+  // cache for the next.
+  const bool cacheable = !factsOptions->needsFacts() && !factsOptions->words && sortColumn <= 0 && !descending;
+  const std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
+  if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
+    if (std::optional<int> status = SearchFromCache(o, folder, cachePath, format, out, err)) return *status;
+  }
+
   FacilityIndex index;
   if (int status = OpenIndex(folder, &index, err)) return status;
+  if (!cachePath.empty()) WriteSearchCache(cachePath, folder, index);
 
   FactsQuery query;
   if (const std::string* v = o.value("name")) query.base.name = Utf8ToWindows1252(*v);
@@ -347,10 +397,9 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   // rows are held.
   RowWriter writer(format, factsOptions->point.has_value());
   writer.Begin(out->buffer());
-  std::array<std::string, 6> cells;
   for (uint32_t airport : result.rows) {
     const AirportRowCells c = ReadAirportRow(index, airport);
-    cells = {Utf8(c.name), Utf8(c.ident), Utf8(c.city), Utf8(c.state), Utf8(c.country), Utf8(c.region)};
+    const std::array<const char*, 6> cells = {c.name, c.ident, c.city, c.state, c.country, c.region};
     RowPlace place;
     if (factsOptions->point) {
       if (const std::optional<Placement> p = PlaceFrom(*factsOptions->point, facts.ForEntry(airport))) {
@@ -490,7 +539,7 @@ Commands:
          [--state NAME] [--city NAME] [--sort name|id|distance] [--descending]
          [--format tsv|csv|json] [--near IDENT|LAT,LON [--radius NM]]
          [--min-runway FT] [--surface hard|soft|water] [--ils]
-         [--service NAME]... [--words]
+         [--service NAME]... [--words] [--no-cache]
       The rows the search window lists: airport name, ID, city,
       state/province, country/region, global region and the airport's
       INDEX_FILE offset. --name and --id keep the airports whose name or
@@ -521,6 +570,13 @@ Commands:
         --sort distance    nearest first (needs --near)
       An airport whose record cannot be read has no facts: these filters
       leave it out and its distance cells are empty.
+
+      A search by name, ID and place alone, in the search's own order or by
+      name, is answered from a cache of the rows kept in
+      $XDG_CACHE_HOME/quorvent/wexo_airports (~/.cache when unset) while
+      INDEX_FILE and STR_INDEX are the very files it was written from; any
+      search that reads them writes it. A stale or damaged cache is not
+      used. --no-cache reads the simulator's files and leaves the cache alone.
 
   report (--id IDENT | --entry OFFSET) [--crlf]
       The Facility Information text of an airport, line ends "\n" (--crlf

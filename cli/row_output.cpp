@@ -1,6 +1,9 @@
 #include "cli/row_output.h"
 
+#include <charconv>
 #include <cstdio>
+
+#include "platform/windows1252.h"
 
 namespace wexo::cli {
 namespace {
@@ -12,6 +15,12 @@ std::string DistanceText(double nm) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", nm);
   return text;
+}
+
+void AppendNumber(std::string& out, uint32_t value) {
+  char text[16];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  out.append(text, r.ptr);
 }
 
 }  // namespace
@@ -75,17 +84,19 @@ void RowWriter::Begin(std::string& out) {
   out += '\n';
 }
 
-void RowWriter::Row(std::string& out, const std::array<std::string, 6>& cells, uint32_t entry, const RowPlace& place) {
+void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, uint32_t entry,
+                    const RowPlace& place) {
   if (m_format == RowFormat::kJson) {
     out += m_rows == 0 ? "[\n" : ",\n";
     out += "  {";
     for (size_t c = 0; c < 6; ++c) {
       out += JsonString(kJsonKeys[c]);
       out += ": ";
-      out += JsonString(cells[c]);
+      out += JsonString(Windows1252ToUtf8(cells[c]));
       out += ", ";
     }
-    out += "\"entry\": " + std::to_string(entry);
+    out += "\"entry\": ";
+    AppendNumber(out, entry);
     if (m_withPlace) {
       out += ", \"distance_nm\": " + (place.placed ? DistanceText(place.distanceNm) : std::string("null"));
       out += ", \"bearing\": " + (place.placed ? std::to_string(place.bearing) : std::string("null"));
@@ -94,10 +105,23 @@ void RowWriter::Row(std::string& out, const std::array<std::string, 6>& cells, u
   } else {
     const char separator = m_format == RowFormat::kCsv ? ',' : '\t';
     for (size_t c = 0; c < 6; ++c) {
-      out += m_format == RowFormat::kCsv ? CsvField(cells[c]) : TsvField(cells[c]);
+      // The characters these formats treat apart are ASCII, the same byte in
+      // both encodings: the text goes into the line as it is converted.
+      const std::string_view text(cells[c]);
+      if (m_format == RowFormat::kCsv) {
+        if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+          AppendWindows1252AsUtf8(out, text);
+        else
+          out += CsvField(Windows1252ToUtf8(text));
+      } else {
+        const size_t start = out.size();
+        AppendWindows1252AsUtf8(out, text);
+        for (size_t i = start; i < out.size(); ++i)
+          if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+      }
       out += separator;
     }
-    out += std::to_string(entry);
+    AppendNumber(out, entry);
     if (m_withPlace) {
       out += separator;
       if (place.placed) out += DistanceText(place.distanceNm);

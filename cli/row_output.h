@@ -40,9 +40,10 @@ class RowWriter {
   explicit RowWriter(RowFormat format, bool withPlace = false) : m_format(format), m_withPlace(withPlace) {}
   void Begin(std::string& out);
   // One results row: the six cells of the window's list (airport name, ID,
-  // city, state/province, country/region, global region) in UTF-8, the
-  // airport's INDEX_FILE offset and, with places, where it lies.
-  void Row(std::string& out, const std::array<std::string, 6>& cells, uint32_t entry, const RowPlace& place = {});
+  // city, state/province, country/region, global region) in Windows-1252 as
+  // the index holds them, written in UTF-8; the airport's INDEX_FILE offset
+  // and, with places, where it lies.
+  void Row(std::string& out, const std::array<const char*, 6>& cells, uint32_t entry, const RowPlace& place = {});
   void End(std::string& out);
 
  private:

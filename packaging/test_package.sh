@@ -42,7 +42,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Description | wc -l)" -gt 3 ] || fail "Description has no long text"
 # The dependencies dpkg-shlibdeps found in the two programs, with versions.
 depends=$(field Depends)
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 zlib1g; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 zlib1g libxxhash0; do
   [[ ", $depends," == *", $lib (>= "* ]] || fail "Depends lacks a versioned $lib: $depends"
 done
 

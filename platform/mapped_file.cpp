@@ -176,16 +176,25 @@ bool MappedFileChangedOnDisk(const MappedFile* file) {
   if (!file || !file->view || (file->mappingHandle != kOwnedCopy && file->mappingHandle != kOwnedPages)) return false;
   // The name is looked up again: a file replaced under the same name (the
   // usual way a program rewrites one) is another file.
-  const std::string host = HostPath(std::string_view(file->path, strnlen(file->path, kMaxPath)));
+  FileInformation now;
+  return !FileInformationAt(std::string_view(file->path, strnlen(file->path, kMaxPath)), &now) ||
+         !SameFileVersion(file->info, now);
+}
+
+bool FileInformationAt(std::string_view path, FileInformation* info) {
+  const std::string host = HostPath(path);
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return true;
-  MappedFile now{};
-  RecordInformation(&now, st);
-  const FileInformation& a = file->info;
-  const FileInformation& b = now.info;
-  return a.fileSizeHigh != b.fileSizeHigh || a.fileSizeLow != b.fileSizeLow || a.lastWriteTime != b.lastWriteTime ||
-         a.creationTime != b.creationTime || a.fileIndexHigh != b.fileIndexHigh || a.fileIndexLow != b.fileIndexLow ||
-         a.volumeSerialNumber != b.volumeSerialNumber;
+  if (host.empty() || ::stat(host.c_str(), &st) != 0) return false;
+  MappedFile record{};
+  RecordInformation(&record, st);
+  *info = record.info;
+  return true;
+}
+
+bool SameFileVersion(const FileInformation& a, const FileInformation& b) {
+  return a.fileSizeHigh == b.fileSizeHigh && a.fileSizeLow == b.fileSizeLow && a.lastWriteTime == b.lastWriteTime &&
+         a.creationTime == b.creationTime && a.fileIndexHigh == b.fileIndexHigh && a.fileIndexLow == b.fileIndexLow &&
+         a.volumeSerialNumber == b.volumeSerialNumber;
 }
 
 void* AllocZeroed(size_t size) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "platform/open_file.h"
 #include "platform/windows_path.h"
@@ -78,6 +79,14 @@ uint64_t MappedFileSize(const MappedFile* file);
 // differ from those recorded at the open. False for a closed record or one
 // made by MapMemory.
 bool MappedFileChangedOnDisk(const MappedFile* file);
+
+// What OpenMappedFile would record for the file at `path` (a Windows or host
+// path) as it stands now, without opening it; false when it cannot be
+// stat'ed.
+bool FileInformationAt(std::string_view path, FileInformation* info);
+// True when two records name the same file with the same size, modification
+// and change times: a file rewritten in place or replaced differs.
+bool SameFileVersion(const FileInformation& a, const FileInformation& b);
 
 // The data layer's own blocks.
 void* AllocZeroed(size_t size);

@@ -33,8 +33,19 @@ char CodePointToWindows1252(uint32_t cp, char replacement) {
 std::string Windows1252ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) AppendUtf8(out, Windows1252CodePoint(uint8_t(c)));
+  AppendWindows1252AsUtf8(out, bytes);
   return out;
+}
+
+void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    size_t ascii = i;
+    while (ascii < bytes.size() && uint8_t(bytes[ascii]) < 0x80) ++ascii;
+    out.append(bytes.data() + i, ascii - i);
+    if (ascii == bytes.size()) break;
+    AppendUtf8(out, Windows1252CodePoint(uint8_t(bytes[ascii])));
+    i = ascii + 1;
+  }
 }
 
 std::u16string Windows1252ToUtf16(std::string_view bytes) {

@@ -22,6 +22,8 @@ char CodePointToWindows1252(uint32_t cp, char replacement);
 // Windows-1252 bytes as UTF-8, for display: each of the 256 byte values gives
 // exactly one character (a zero byte gives U+0000).
 std::string Windows1252ToUtf8(std::string_view bytes);
+// The same, appended to `out`: runs of ASCII go over whole.
+void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes);
 
 // Windows-1252 bytes as UTF-16 code units, one unit per byte.
 std::u16string Windows1252ToUtf16(std::string_view bytes);

@@ -1,9 +1,11 @@
 #include "sim/sim_choice.h"
 
 #include <sys/stat.h>
+#include <xxhash.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/private_profile.h"
@@ -19,6 +21,21 @@ std::string UserSettingsPath() {
     config = std::string(home && *home ? home : ".") + "/.config";
   }
   return config + "/" + kSettingsOrganization + "/" + kSettingsApplication + ".conf";
+}
+
+std::string SearchCachePath(const std::string& simFolder) {
+  std::string cache;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
+    cache = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    cache = std::string(home) + "/.cache";
+  } else {
+    return {};
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "search-%016llx.cache",
+                static_cast<unsigned long long>(XXH3_64bits(simFolder.data(), simFolder.size())));
+  return cache + "/" + kSettingsOrganization + "/" + kSettingsApplication + "/" + name;
 }
 
 bool SettingsFileUsable(const std::string& settingsPath) {

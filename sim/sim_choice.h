@@ -26,6 +26,12 @@ inline constexpr int kDefaultSimRow = kSimFs2002;
 // <config> being $XDG_CONFIG_HOME or ~/.config.
 std::string UserSettingsPath();
 
+// The host path of the query tool's cache of a simulator folder's search
+// rows: <cache>/quorvent/wexo_airports/search-<16 hex digits>.cache, the
+// digits a hash of the folder's name, <cache> being $XDG_CACHE_HOME (when
+// absolute) or ~/.cache. Empty without a home folder: no cache is kept then.
+std::string SearchCachePath(const std::string& simFolder);
+
 // True when the settings file can be read and written without waiting: it
 // is a regular file, or there is none yet. A named pipe, a folder or a device
 // in its place is left alone (the setting is then neither read nor stored).

@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
   libsqlite3-dev sqlite3 hyperfine xvfb xauth
-  zlib1g-dev python3
+  zlib1g-dev libxxhash-dev python3
   # The manual pages' source format, and what the package test checks the
   # Debian package with (dpkg-shlibdeps, desktop-file-validate, appstreamcli,
   # man, the bash completion library, lintian).
