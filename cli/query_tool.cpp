@@ -305,23 +305,23 @@ std::optional<int> SearchFromCache(const Options& o, const std::string& folder, 
       query.above[k] = &above[k];
     }
   }
-  std::vector<uint32_t> slots;
-  if (!cache.Search(query, &slots) || !cache.Prepare(slots)) {
+  std::vector<uint64_t> rows;
+  if (!cache.Search(query, &rows) || !cache.Prepare(rows)) {
     std::error_code ignored;
     std::filesystem::remove(cachePath, ignored);
     return std::nullopt;
   }
   RowWriter writer(format);
   writer.Begin(out->buffer());
-  for (uint32_t slot : slots) {
+  for (uint64_t at : rows) {
     CachedRow row;
-    cache.Row(slot, &row);
+    cache.Row(at, &row);
     writer.Row(out->buffer(), row.cells, row.entry);
     out->Pump();
   }
   writer.End(out->buffer());
-  *err += AirportCountText(int32_t(slots.size()), cache.tableCount()) + "\n";
-  return slots.empty() ? kExitNothingFound : kExitOk;
+  *err += AirportCountText(int32_t(rows.size()), cache.tableCount()) + "\n";
+  return rows.empty() ? kExitNothingFound : kExitOk;
 }
 
 int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
@@ -345,7 +345,6 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
 
   FacilityIndex index;
   if (int status = OpenIndex(folder, &index, err)) return status;
-  if (!cachePath.empty()) WriteSearchCache(cachePath, folder, index);
 
   FactsQuery query;
   if (const std::string* v = o.value("name")) query.base.name = Utf8ToWindows1252(*v);
@@ -412,6 +411,11 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
     out->Pump();
   }
   writer.End(out->buffer());
+  // The rows go out before the cache is written for the next search.
+  if (!cachePath.empty()) {
+    out->Flush();
+    WriteSearchCache(cachePath, folder, index);
+  }
   *err += AirportCountText(int32_t(result.rows.size()), result.tableCount) + "\n";
   return result.rows.empty() ? kExitNothingFound : kExitOk;
 }

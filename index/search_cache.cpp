@@ -17,34 +17,38 @@
 namespace wexo {
 namespace {
 
-// The file: a header of kHeaderBytes, the body (slot records, the
-// identifier order, the four levels' names, the texts), then one hash per
-// block of the body. Every number is little-endian.
+// The file: a header of kHeaderBytes, the body (the sections of
+// SearchCache::Section, one after another), then one hash per block of the
+// body. Every number is little-endian.
 //
-// Header fields, by offset:
-//   0 magic, 8 version, 12 block size, 16 slots, 20 identifiers,
-//   24 the four levels' entries (4 x u32), 40 where the slots, the
-//   identifier order, the four levels (4 x u64) and the texts begin, 96 the
-//   texts' size, 104 where the hashes begin, 112 blocks, 120 the hash of the
-//   hashes, 128 the pair's identity (2 x 5 x u64), 208 the folder's length
-//   and then its bytes; the header's own hash in its last eight bytes.
-constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x01'};
-constexpr uint32_t kVersion = 1;
+// Header fields, by offset: 0 magic, 8 version, 12 block size, 16 airports,
+// 20 airports with an identifier, 24 blocks, 32 the hash of the hashes,
+// 40 each section's place and size (2 x u64 each), then the pair's
+// identity (2 x 5 x u64), the folder's length (u32) and its bytes; the
+// header's own hash in its last eight bytes.
+//
+// A row's record: its place in the name order, its INDEX_FILE offset, where
+// its city, state, country and region lie in their level's section (4 x
+// u32), then its name, identifier and city name, each ending in a zero. A
+// level's entry: the first row and the number of rows of its group in
+// kCountryIndex (countries only), whether the level's table lists it (one
+// byte), its name ending in a zero.
+constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x02'};
+constexpr uint32_t kVersion = 2;
 constexpr uint64_t kHeaderBytes = 4096;
-constexpr uint32_t kBlockBytes = 16 * 1024;
-constexpr uint64_t kKeyAt = 128;
-constexpr uint64_t kFolderAt = 208;
+constexpr uint32_t kBlockBytes = 4096;
+constexpr uint64_t kSectionsAt = 40;
+constexpr int kSections = SearchCache::kSectionCount;
+constexpr uint64_t kKeyAt = kSectionsAt + 16 * kSections;
+constexpr uint64_t kFolderAt = kKeyAt + 80;
 constexpr uint64_t kMaxFolderBytes = kHeaderBytes - 8 - kFolderAt - 4;
-// A slot: the airport's offset, where its name and identifier lie among the
-// texts, and its entry at each of the four levels above it.
-constexpr uint64_t kSlotBytes = 24;
-// A level's entry: where its name lies among the texts, and whether the
-// level's table lists it.
-constexpr uint64_t kDictBytes = 8;
-// The largest cache read: 1,000,000 airports take about 60 MB.
+constexpr uint64_t kRecordHead = 24;
+constexpr uint64_t kLevelHead = 9;
+// The largest cache read: 1,000,000 airports take about 120 MB.
 constexpr uint64_t kMaxCacheBytes = 1ull << 30;
 // The tables that list the entries one to four steps above an airport.
 constexpr IndexTable kLevelTables[4] = {IndexTable::City, IndexTable::State, IndexTable::Country, IndexTable::Region};
+constexpr int kCountryLevel = 2;
 
 uint64_t ReadU64(const uint8_t* p) { return uint64_t(ReadU32(p)) | uint64_t(ReadU32(p + 4)) << 32; }
 
@@ -55,6 +59,11 @@ void PutU64(uint8_t* p, uint64_t v) {
   PutU32(p, uint32_t(v));
   PutU32(p + 4, uint32_t(v >> 32));
 }
+void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
+  out.resize(out.size() + 4);
+  PutU32(out.data() + out.size() - 4, v);
+}
+void AppendText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text) + 1); }
 
 using PairKey = std::array<uint64_t, 10>;
 
@@ -72,29 +81,46 @@ PairKey KeyOf(const FileInformation& index, const FileInformation& str) {
 }
 
 struct Header {
-  uint32_t blockSize, slotCount, identCount, dictCount[4];
-  uint64_t slotsAt, identAt, dictAt[4], textAt, textSize, hashesAt, blockCount, hashesHash;
-  PairKey key;
+  uint32_t blockSize = 0, slotCount = 0, identCount = 0;
+  uint64_t blockCount = 0, hashesHash = 0;
+  uint64_t at[kSections] = {}, size[kSections] = {};
+  PairKey key{};
   std::string folder;
+  uint64_t hashesAt() const { return at[kSections - 1] + size[kSections - 1]; }
 };
 
-// The sections' places as the writer lays them out, one after another from
-// the header on: a header naming any other places is not one of ours.
+// The sections lie one after another from the header on, and the fixed-size
+// ones hold as many numbers as the counts say: a header naming any other
+// places is not one of ours.
 bool LaidOutInOrder(const Header& h) {
   uint64_t at = kHeaderBytes;
-  if (h.slotsAt != at) return false;
-  at += kSlotBytes * h.slotCount;
-  if (h.identAt != at) return false;
-  at += 4ull * h.identCount;
-  for (int k = 0; k < 4; ++k) {
-    if (h.dictAt[k] != at) return false;
-    at += kDictBytes * h.dictCount[k];
+  for (int s = 0; s < kSections; ++s) {
+    if (h.at[s] != at || h.size[s] > kMaxCacheBytes) return false;
+    at += h.size[s];
   }
-  if (h.textAt != at) return false;
-  at += h.textSize;
   const uint64_t body = at - kHeaderBytes;
-  return h.hashesAt == at && h.identCount <= h.slotCount && h.textSize < kMaxCacheBytes &&
+  return h.size[SearchCache::kSlotIndex] == 4ull * h.slotCount &&
+         h.size[SearchCache::kIdentOrder] == 4ull * h.identCount &&
+         h.size[SearchCache::kCountryIndex] == 4ull * h.slotCount && h.identCount <= h.slotCount &&
          h.blockCount == (body + h.blockSize - 1) / h.blockSize;
+}
+
+void PutHeader(uint8_t* b, const Header& h) {
+  std::memcpy(b, kMagic, sizeof kMagic);
+  PutU32(b + 8, kVersion);
+  PutU32(b + 12, h.blockSize);
+  PutU32(b + 16, h.slotCount);
+  PutU32(b + 20, h.identCount);
+  PutU64(b + 24, h.blockCount);
+  PutU64(b + 32, h.hashesHash);
+  for (int s = 0; s < kSections; ++s) {
+    PutU64(b + kSectionsAt + 16 * s, h.at[s]);
+    PutU64(b + kSectionsAt + 16 * s + 8, h.size[s]);
+  }
+  for (size_t k = 0; k < h.key.size(); ++k) PutU64(b + kKeyAt + 8 * k, h.key[k]);
+  PutU32(b + kFolderAt, uint32_t(h.folder.size()));
+  std::memcpy(b + kFolderAt + 4, h.folder.data(), h.folder.size());
+  PutU64(b + kHeaderBytes - 8, XXH3_64bits(b, kHeaderBytes - 8));
 }
 
 // Reads and checks the header of an open cache file: ours, whole, and laid
@@ -107,21 +133,18 @@ bool ReadHeader(const OpenedFile& file, Header* h) {
   h->blockSize = ReadU32(b + 12);
   h->slotCount = ReadU32(b + 16);
   h->identCount = ReadU32(b + 20);
-  for (int k = 0; k < 4; ++k) h->dictCount[k] = ReadU32(b + 24 + 4 * k);
-  h->slotsAt = ReadU64(b + 40);
-  h->identAt = ReadU64(b + 48);
-  for (int k = 0; k < 4; ++k) h->dictAt[k] = ReadU64(b + 56 + 8 * k);
-  h->textAt = ReadU64(b + 88);
-  h->textSize = ReadU64(b + 96);
-  h->hashesAt = ReadU64(b + 104);
-  h->blockCount = ReadU64(b + 112);
-  h->hashesHash = ReadU64(b + 120);
+  h->blockCount = ReadU64(b + 24);
+  h->hashesHash = ReadU64(b + 32);
+  for (int s = 0; s < kSections; ++s) {
+    h->at[s] = ReadU64(b + kSectionsAt + 16 * s);
+    h->size[s] = ReadU64(b + kSectionsAt + 16 * s + 8);
+  }
   for (size_t k = 0; k < h->key.size(); ++k) h->key[k] = ReadU64(b + kKeyAt + 8 * k);
   const uint32_t folderLength = ReadU32(b + kFolderAt);
   if (folderLength > kMaxFolderBytes) return false;
   h->folder.assign(reinterpret_cast<const char*>(b + kFolderAt + 4), folderLength);
   if (h->blockSize != kBlockBytes || !LaidOutInOrder(*h)) return false;
-  return h->hashesAt + 8 * h->blockCount == file.size();
+  return h->hashesAt() + 8 * h->blockCount == file.size();
 }
 
 // The identity the pair in `simFolder` has now; false when either file is
@@ -152,18 +175,21 @@ bool MakeFolders(const std::string& path) {
   return true;
 }
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`.
-bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+// Writes the pieces, one after another, to a new file beside `path` and
+// renames it over `path`.
+bool ReplaceFile(const std::string& path, const std::vector<const std::vector<uint8_t>*>& pieces) {
   if (!MakeFolders(path)) return false;
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += size_t(n);
+  for (const std::vector<uint8_t>* bytes : pieces) {
+    for (size_t done = 0; ok && done < bytes->size();) {
+      const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += size_t(n);
+    }
   }
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
@@ -171,11 +197,12 @@ bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return ok;
 }
 
-// The entries `steps` steps above each airport of the name order, and the
-// level's own list of them: ascending, each once.
+// The entries one level above the airports of the name order: each once,
+// ascending, and which of them each airport lies under.
 struct Level {
-  std::vector<uint32_t> entries;  // ascending
-  std::vector<uint32_t> bySlot;   // index into entries
+  std::vector<uint32_t> entries;
+  std::vector<uint32_t> bySlot;  // index into entries
+  std::vector<uint32_t> at;      // where each entry lies in the level's section
 };
 
 }  // namespace
@@ -190,11 +217,13 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
   const AirportOrder& order = index.order();
   const int32_t tableCount = AirportCount(str);
   if (tableCount < 0 || order.size() != size_t(tableCount)) return false;
-  const PairKey key = KeyOf(idx->info, str->info);
+  Header h;
+  h.key = KeyOf(idx->info, str->info);
+  h.folder = simFolder;
   {
     OpenedFile existing;
-    Header h;
-    if (OpenCurrent(cachePath, simFolder, key, &existing, &h)) return true;
+    Header old;
+    if (OpenCurrent(cachePath, simFolder, h.key, &existing, &old)) return true;
   }
   // What was read must still be what the files hold, or the cache would
   // vouch for bytes nobody checked.
@@ -214,92 +243,123 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
     for (uint32_t& e : level.bySlot)
       e = uint32_t(std::lower_bound(level.entries.begin(), level.entries.end(), e) - level.entries.begin());
   }
-  // The place in the name order of each airport, by its bit in the order's
-  // map of airport offsets.
-  std::vector<uint32_t> slotOf;
-  if (n > 0) {
-    slotOf.resize((size_t(order.lastAirport() - order.firstAirport()) >> order.markShift()) + 1);
-    for (uint32_t i = 0; i < n; ++i) slotOf[(byName[i] - order.firstAirport()) >> order.markShift()] = i;
+  // The rows country by country, by name in each (a stable counting sort
+  // of the name order).
+  const Level& countries = levels[kCountryLevel];
+  std::vector<uint32_t> groupFirst(countries.entries.size() + 1, 0);
+  for (uint32_t i = 0; i < n; ++i) ++groupFirst[countries.bySlot[i] + 1];
+  for (size_t d = 1; d < groupFirst.size(); ++d) groupFirst[d] += groupFirst[d - 1];
+  std::vector<uint32_t> byCountry(n);
+  {
+    std::vector<uint32_t> next(groupFirst.begin(), groupFirst.end() - 1);
+    for (uint32_t i = 0; i < n; ++i) byCountry[next[countries.bySlot[i]]++] = i;
   }
 
-  Header h{};
-  h.blockSize = kBlockBytes;
-  h.slotCount = n;
-  h.identCount = uint32_t(order.identCount());
-  for (int k = 0; k < 4; ++k) h.dictCount[k] = uint32_t(levels[k].entries.size());
-  h.slotsAt = kHeaderBytes;
-  h.identAt = h.slotsAt + kSlotBytes * n;
-  uint64_t at = h.identAt + 4ull * h.identCount;
-  for (int k = 0; k < 4; ++k) {
-    h.dictAt[k] = at;
-    at += kDictBytes * h.dictCount[k];
-  }
-  h.textAt = at;
-
-  std::vector<uint8_t> text;
-  auto addText = [&](const char* s) {
-    const uint32_t where = uint32_t(text.size());
-    text.insert(text.end(), s, s + std::strlen(s) + 1);
-    return where;
-  };
-  std::vector<uint8_t> file(h.textAt);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint8_t* slot = file.data() + h.slotsAt + kSlotBytes * i;
-    PutU32(slot, byName[i]);
-    PutU32(slot + 4, addText(EntryName(idx, byName[i])));
-    addText(AirportIdentText(idx, byName[i]));
-    for (int k = 0; k < 4; ++k) PutU32(slot + 8 + 4 * k, levels[k].bySlot[i]);
-  }
-  for (uint32_t i = 0; i < h.identCount; ++i)
-    PutU32(file.data() + h.identAt + 4 * i,
-           slotOf[(order.IdentOrderAirport(i) - order.firstAirport()) >> order.markShift()]);
+  std::vector<uint8_t> sections[kSections];
   for (int k = 0; k < 4; ++k) {
     const int32_t count = TableCount(str, kLevelTables[k]);
     const uint8_t* table = count > 0 ? TableStart(str, kLevelTables[k]) : nullptr;
     std::vector<uint32_t> listed;
     for (int32_t i = 0; table && i < count; ++i) listed.push_back(TableElement(table, i));
     std::sort(listed.begin(), listed.end());
-    for (size_t d = 0; d < levels[k].entries.size(); ++d) {
-      const uint32_t entry = levels[k].entries[d];
-      uint8_t* rec = file.data() + h.dictAt[k] + kDictBytes * d;
-      PutU32(rec, addText(EntryName(idx, entry)));
-      PutU32(rec + 4, std::binary_search(listed.begin(), listed.end(), entry) ? 1 : 0);
+    std::vector<uint8_t>& out = sections[SearchCache::kCities + k];
+    Level& level = levels[k];
+    for (size_t d = 0; d < level.entries.size(); ++d) {
+      level.at.push_back(uint32_t(out.size()));
+      AppendU32(out, k == kCountryLevel ? groupFirst[d] : 0);
+      AppendU32(out, k == kCountryLevel ? groupFirst[d + 1] - groupFirst[d] : 0);
+      out.push_back(std::binary_search(listed.begin(), listed.end(), level.entries[d]) ? 1 : 0);
+      AppendText(out, EntryName(idx, level.entries[d]));
     }
   }
-  h.textSize = text.size();
-  file.insert(file.end(), text.begin(), text.end());
-  h.hashesAt = file.size();
-  const uint64_t body = h.hashesAt - kHeaderBytes;
-  h.blockCount = (body + kBlockBytes - 1) / kBlockBytes;
+  auto appendRecord = [&](std::vector<uint8_t>& out, uint32_t slot) {
+    const uint32_t airport = byName[slot];
+    AppendU32(out, slot);
+    AppendU32(out, airport);
+    for (int k = 0; k < 4; ++k) AppendU32(out, levels[k].at[levels[k].bySlot[slot]]);
+    AppendText(out, EntryName(idx, airport));
+    AppendText(out, AirportIdentText(idx, airport));
+    AppendText(out, EntryName(idx, levels[0].entries[levels[0].bySlot[slot]]));
+  };
+  std::vector<uint8_t>& records = sections[SearchCache::kRecords];
+  std::vector<uint8_t>& slotIndex = sections[SearchCache::kSlotIndex];
+  slotIndex.reserve(4ull * n);
+  for (uint32_t i = 0; i < n; ++i) {
+    AppendU32(slotIndex, uint32_t(records.size()));
+    appendRecord(records, i);
+  }
+  // The same records again, country by country.
+  std::vector<uint8_t>& countryRecords = sections[SearchCache::kCountryRecords];
+  std::vector<uint8_t>& countryIndex = sections[SearchCache::kCountryIndex];
+  countryRecords.reserve(records.size());
+  countryIndex.reserve(4ull * n);
+  for (uint32_t slot : byCountry) {
+    AppendU32(countryIndex, uint32_t(countryRecords.size()));
+    const uint32_t begin = ReadU32(slotIndex.data() + 4ull * slot);
+    const size_t end = slot + 1 < n ? ReadU32(slotIndex.data() + 4ull * (slot + 1)) : records.size();
+    countryRecords.insert(countryRecords.end(), records.begin() + begin, records.begin() + ptrdiff_t(end));
+  }
+  // The place in the name order of each airport, by its bit in the order's
+  // map of airport offsets.
+  if (n > 0) {
+    std::vector<uint32_t> slotOf((size_t(order.lastAirport() - order.firstAirport()) >> order.markShift()) + 1);
+    for (uint32_t i = 0; i < n; ++i) slotOf[(byName[i] - order.firstAirport()) >> order.markShift()] = i;
+    for (size_t i = 0; i < order.identCount(); ++i)
+      AppendU32(sections[SearchCache::kIdentOrder],
+                slotOf[(order.IdentOrderAirport(i) - order.firstAirport()) >> order.markShift()]);
+  }
+  for (const std::vector<uint8_t>& section : sections)
+    if (section.size() > UINT32_MAX) return false;  // the places in it are 32-bit
+
+  h.blockSize = kBlockBytes;
+  h.slotCount = n;
+  h.identCount = uint32_t(order.identCount());
+  uint64_t end = kHeaderBytes;
+  for (int s = 0; s < kSections; ++s) {
+    h.at[s] = end;
+    h.size[s] = sections[s].size();
+    end += h.size[s];
+  }
+  // Each block's hash, the blocks running on across the sections.
+  h.blockCount = (end - kHeaderBytes + kBlockBytes - 1) / kBlockBytes;
   std::vector<uint8_t> hashes(8 * h.blockCount);
-  for (uint64_t b = 0; b < h.blockCount; ++b) {
-    const uint64_t begin = kHeaderBytes + b * kBlockBytes;
-    PutU64(hashes.data() + 8 * b, XXH3_64bits(file.data() + begin, std::min<uint64_t>(kBlockBytes, h.hashesAt - begin)));
+  {
+    XXH3_state_t* state = XXH3_createState();
+    if (!state) return false;
+    XXH3_64bits_reset(state);
+    uint64_t inBlock = 0, block = 0;
+    for (const std::vector<uint8_t>& section : sections) {
+      for (size_t at = 0; at < section.size();) {
+        const size_t take = size_t(std::min<uint64_t>(kBlockBytes - inBlock, section.size() - at));
+        XXH3_64bits_update(state, section.data() + at, take);
+        at += take;
+        inBlock += take;
+        if (inBlock == kBlockBytes) {
+          PutU64(hashes.data() + 8 * block++, XXH3_64bits_digest(state));
+          XXH3_64bits_reset(state);
+          inBlock = 0;
+        }
+      }
+    }
+    if (inBlock > 0) PutU64(hashes.data() + 8 * block, XXH3_64bits_digest(state));
+    XXH3_freeState(state);
   }
   h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
-  file.insert(file.end(), hashes.begin(), hashes.end());
-
-  uint8_t* head = file.data();
-  std::memcpy(head, kMagic, sizeof kMagic);
-  PutU32(head + 8, kVersion);
-  PutU32(head + 12, h.blockSize);
-  PutU32(head + 16, h.slotCount);
-  PutU32(head + 20, h.identCount);
-  for (int k = 0; k < 4; ++k) PutU32(head + 24 + 4 * k, h.dictCount[k]);
-  PutU64(head + 40, h.slotsAt);
-  PutU64(head + 48, h.identAt);
-  for (int k = 0; k < 4; ++k) PutU64(head + 56 + 8 * k, h.dictAt[k]);
-  PutU64(head + 88, h.textAt);
-  PutU64(head + 96, h.textSize);
-  PutU64(head + 104, h.hashesAt);
-  PutU64(head + 112, h.blockCount);
-  PutU64(head + 120, h.hashesHash);
-  for (size_t k = 0; k < key.size(); ++k) PutU64(head + kKeyAt + 8 * k, key[k]);
-  PutU32(head + kFolderAt, uint32_t(simFolder.size()));
-  std::memcpy(head + kFolderAt + 4, simFolder.data(), simFolder.size());
-  PutU64(head + kHeaderBytes - 8, XXH3_64bits(head, kHeaderBytes - 8));
-  return ReplaceFile(cachePath, file);
+  std::vector<uint8_t> head(kHeaderBytes);
+  PutHeader(head.data(), h);
+  std::vector<const std::vector<uint8_t>*> pieces = {&head};
+  for (const std::vector<uint8_t>& section : sections) pieces.push_back(&section);
+  pieces.push_back(&hashes);
+  return ReplaceFile(cachePath, pieces);
 }
+
+// A row's record as read: its place in the name order, its INDEX_FILE
+// offset, where its four levels' entries lie, and its name, identifier and
+// city.
+struct SearchCache::Record {
+  uint32_t slot, entry, level[4];
+  const char *name, *ident, *city;
+};
 
 SearchCache::~SearchCache() {
   if (m_body) ::munmap(m_body, size_t(m_bodySize));
@@ -310,15 +370,15 @@ bool SearchCache::Open(const std::string& cachePath, const std::string& simFolde
   Header h;
   if (m_body || !CurrentPairKey(simFolder, &key) || !OpenCurrent(cachePath, simFolder, key, &m_file, &h)) return false;
   std::vector<uint8_t> hashes(8 * h.blockCount);
-  if (!ReadFileBytes(m_file.fd.get(), h.hashesAt, hashes.size(), hashes.data()) ||
+  if (!ReadFileBytes(m_file.fd.get(), h.hashesAt(), hashes.size(), hashes.data()) ||
       XXH3_64bits(hashes.data(), hashes.size()) != h.hashesHash)
     return false;
   m_hashes.resize(h.blockCount);
   for (uint64_t b = 0; b < h.blockCount; ++b) m_hashes[b] = ReadU64(hashes.data() + 8 * b);
   m_loaded.assign(h.blockCount, 0);
-  m_bodySize = h.hashesAt - kHeaderBytes;
+  m_bodySize = h.hashesAt() - kHeaderBytes;
   if (m_bodySize > 0) {
-    // Pages the system gives only as blocks are read into them.
+    // Pages the system gives only as the blocks on them are read.
     void* body = ::mmap(nullptr, size_t(m_bodySize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (body == MAP_FAILED) return false;
     m_body = static_cast<uint8_t*>(body);
@@ -326,14 +386,10 @@ bool SearchCache::Open(const std::string& cachePath, const std::string& simFolde
   m_blockSize = h.blockSize;
   m_slotCount = h.slotCount;
   m_identCount = h.identCount;
-  for (int k = 0; k < 4; ++k) {
-    m_dictCount[k] = h.dictCount[k];
-    m_dictAt[k] = h.dictAt[k];
+  for (int s = 0; s < kSections; ++s) {
+    m_at[s] = h.at[s];
+    m_size[s] = h.size[s];
   }
-  m_slotsAt = h.slotsAt;
-  m_identAt = h.identAt;
-  m_textAt = h.textAt;
-  m_textSize = h.textSize;
   return true;
 }
 
@@ -345,17 +401,30 @@ bool SearchCache::Ensure(uint64_t offset, uint64_t length) {
   if (length == 0) return true;
   const uint64_t first = (offset - kHeaderBytes) / m_blockSize;
   const uint64_t last = (offset - kHeaderBytes + length - 1) / m_blockSize;
-  for (uint64_t b = first; b <= last; ++b) {
-    if (m_loaded[b]) continue;
+  for (uint64_t b = first; b <= last;) {
+    if (m_loaded[b]) {
+      ++b;
+      continue;
+    }
+    // A run of blocks not read yet comes in one read, then each is checked.
+    uint64_t e = b + 1;
+    while (e <= last && !m_loaded[e]) ++e;
     const uint64_t begin = b * m_blockSize;
-    const uint64_t size = std::min<uint64_t>(m_blockSize, m_bodySize - begin);
+    const uint64_t size = std::min<uint64_t>(e * m_blockSize, m_bodySize) - begin;
     // A file cut short or changed since its header was read fails here.
-    if (!ReadFileBytes(m_file.fd.get(), kHeaderBytes + begin, size, m_body + begin) ||
-        XXH3_64bits(m_body + begin, size) != m_hashes[b]) {
+    if (!ReadFileBytes(m_file.fd.get(), kHeaderBytes + begin, size, m_body + begin)) {
       m_damaged = true;
       return false;
     }
-    m_loaded[b] = 1;
+    for (uint64_t c = b; c < e; ++c) {
+      const uint64_t at = c * m_blockSize;
+      if (XXH3_64bits(m_body + at, std::min<uint64_t>(m_blockSize, m_bodySize - at)) != m_hashes[c]) {
+        m_damaged = true;
+        return false;
+      }
+      m_loaded[c] = 1;
+    }
+    b = e;
   }
   return true;
 }
@@ -364,14 +433,23 @@ const uint8_t* SearchCache::Bytes(uint64_t offset, uint64_t length) {
   return Ensure(offset, length) ? m_body + (offset - kHeaderBytes) : nullptr;
 }
 
-const char* SearchCache::Text(uint32_t at) {
-  if (at >= m_textSize) {
+uint32_t SearchCache::U32(Section section, uint64_t index) {
+  if (index >= m_size[section] / 4) {
+    m_damaged = true;
+    return 0;
+  }
+  const uint8_t* p = Bytes(m_at[section] + 4 * index, 4);
+  return p ? ReadU32(p) : 0;
+}
+
+const char* SearchCache::TextIn(uint64_t at, Section section) {
+  if (at < m_at[section] || at >= SectionEnd(section)) {
     m_damaged = true;
     return "";
   }
   // A text is at most kMaxNameBytes long, as the index it came from holds.
-  const uint64_t window = std::min<uint64_t>(kMaxNameBytes + 1, m_textSize - at);
-  const uint8_t* p = Bytes(m_textAt + at, window);
+  const uint64_t window = std::min<uint64_t>(kMaxNameBytes + 1, SectionEnd(section) - at);
+  const uint8_t* p = Bytes(at, window);
   if (!p || !std::memchr(p, 0, size_t(window))) {
     m_damaged = true;
     return "";
@@ -379,116 +457,143 @@ const char* SearchCache::Text(uint32_t at) {
   return reinterpret_cast<const char*>(p);
 }
 
-const uint8_t* SearchCache::Slot(uint32_t slot) {
-  if (slot >= m_slotCount) {
+bool SearchCache::ReadRecord(uint64_t at, Section section, Record* r) {
+  if (at < m_at[section] || !RangeInside(m_size[section], at - m_at[section], kRecordHead)) {
     m_damaged = true;
-    return nullptr;
+    return false;
   }
-  return Bytes(m_slotsAt + kSlotBytes * slot, kSlotBytes);
+  const uint8_t* p = Bytes(at, kRecordHead);
+  if (!p) return false;
+  r->slot = ReadU32(p);
+  r->entry = ReadU32(p + 4);
+  for (int k = 0; k < 4; ++k) r->level[k] = ReadU32(p + 8 + 4 * k);
+  r->name = TextIn(at + kRecordHead, section);
+  r->ident = m_damaged ? "" : TextIn(at + kRecordHead + std::strlen(r->name) + 1, section);
+  r->city = m_damaged ? "" : TextIn(at + kRecordHead + std::strlen(r->name) + std::strlen(r->ident) + 2, section);
+  return !m_damaged;
 }
 
-const char* SearchCache::SlotName(uint32_t slot) {
-  const uint8_t* p = Slot(slot);
-  return p ? Text(ReadU32(p + 4)) : "";
-}
-
-const char* SearchCache::SlotIdent(uint32_t slot) {
-  const uint8_t* p = Slot(slot);
-  if (!p) return "";
-  const uint32_t name = ReadU32(p + 4);
-  const char* nameText = Text(name);
-  // The identifier follows the name's terminator.
-  return m_damaged ? "" : Text(name + uint32_t(std::strlen(nameText)) + 1);
-}
-
-const char* SearchCache::DictText(int level, uint32_t index, bool* listed) {
-  if (index >= m_dictCount[level]) {
+const char* SearchCache::LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed) {
+  const Section section = Section(kCities + level);
+  if (!RangeInside(m_size[section], at, kLevelHead + 1)) {
     m_damaged = true;
     return "";
   }
-  const uint8_t* p = Bytes(m_dictAt[level] + kDictBytes * index, kDictBytes);
+  const uint8_t* p = Bytes(m_at[section] + at, kLevelHead);
   if (!p) return "";
-  if (listed) *listed = ReadU32(p + 4) != 0;
-  return Text(ReadU32(p));
+  if (groupFirst) *groupFirst = ReadU32(p);
+  if (groupCount) *groupCount = ReadU32(p + 4);
+  if (listed) *listed = p[8] != 0;
+  return TextIn(m_at[section] + at + kLevelHead, section);
 }
 
-bool SearchCache::MatchAbove(const CachedQuery& query, std::vector<std::vector<char>>* allowed) {
-  allowed->assign(4, {});
-  for (int k = 0; k < 4; ++k) {
-    if (!query.above[k]) continue;
-    std::vector<char>& ok = (*allowed)[k];
-    ok.assign(m_dictCount[k], 0);
-    for (uint32_t d = 0; d < m_dictCount[k]; ++d) {
-      bool listed = false;
-      const char* name = DictText(k, d, &listed);
-      ok[d] = listed && CompareNoCase(name, query.above[k]->c_str()) == 0;
-    }
+bool SearchCache::MatchLevel(int level, const std::string& name, std::vector<uint32_t>* matches) {
+  const Section section = Section(kCities + level);
+  for (uint64_t at = 0; at < m_size[section] && !m_damaged;) {
+    bool listed = false;
+    const char* entryName = LevelName(level, uint32_t(at), nullptr, nullptr, &listed);
+    if (listed && CompareNoCase(entryName, name.c_str()) == 0) matches->push_back(uint32_t(at));
+    at += kLevelHead + std::strlen(entryName) + 1;
   }
   return !m_damaged;
 }
 
-bool SearchCache::Search(const CachedQuery& query, std::vector<uint32_t>* slots) {
-  slots->clear();
+bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) {
+  rows->clear();
   if (!m_body && m_slotCount > 0) return false;
-  std::vector<std::vector<char>> allowed;
-  if (!MatchAbove(query, &allowed)) return false;
-  auto passes = [&](uint32_t slot) {
-    const uint8_t* p = Slot(slot);
-    if (!p) return false;
-    for (int k = 0; k < 4; ++k) {
-      if (!query.above[k]) continue;
-      const uint32_t d = ReadU32(p + 8 + 4 * k);
-      if (d >= m_dictCount[k]) {
+  std::vector<uint32_t> matches[4];
+  bool filtered = false;
+  for (int k = 0; k < 4; ++k) {
+    if (!query.above[k]) continue;
+    filtered = true;
+    if (!MatchLevel(k, *query.above[k], &matches[k])) return false;
+    // No entry of that name: no airport passes.
+    if (matches[k].empty()) return true;
+  }
+  auto passes = [&](const Record& r) {
+    for (int k = 0; k < 4; ++k)
+      if (query.above[k] && !std::binary_search(matches[k].begin(), matches[k].end(), r.level[k])) return false;
+    return query.id.empty() || StartsWithNoCase(r.ident, query.id);
+  };
+  auto recordAt = [&](Section index, Section records, uint64_t i) { return m_at[records] + U32(index, i); };
+  auto nameAt = [&](Section index, Section records, uint64_t i) {
+    Record r;
+    return ReadRecord(recordAt(index, records, i), records, &r) ? r.name : "";
+  };
+
+  if (query.above[kCountryLevel]) {
+    // The rows of each country so named stand together, by name.
+    std::vector<std::pair<uint32_t, uint64_t>> found;
+    for (uint32_t country : matches[kCountryLevel]) {
+      uint32_t first = 0, count = 0;
+      LevelName(kCountryLevel, country, &first, &count, nullptr);
+      if (m_damaged || !RangeInside(m_slotCount, first, count)) {
         m_damaged = true;
         return false;
       }
-      if (!allowed[k][d]) return false;
+      auto groupName = [&](size_t j) { return nameAt(kCountryIndex, kCountryRecords, first + j); };
+      const auto [lo, hi] = query.name.empty() ? std::pair<size_t, size_t>{0, count}
+                                               : PrefixRange(count, query.name, groupName);
+      for (size_t j = lo; j < hi && !m_damaged; ++j) {
+        const uint64_t at = recordAt(kCountryIndex, kCountryRecords, first + j);
+        Record r;
+        if (ReadRecord(at, kCountryRecords, &r) && passes(r)) found.emplace_back(r.slot, at);
+      }
     }
-    return true;
-  };
+    if (matches[kCountryLevel].size() > 1) std::sort(found.begin(), found.end());
+    for (const auto& f : found) rows->push_back(f.second);
+    return !m_damaged;
+  }
 
   std::pair<size_t, size_t> names{0, m_slotCount};
   if (!query.name.empty())
-    names = PrefixRange(m_slotCount, query.name, [&](size_t i) { return SlotName(uint32_t(i)); });
+    names = PrefixRange(m_slotCount, query.name, [&](size_t i) { return nameAt(kSlotIndex, kRecords, i); });
+  std::vector<uint32_t> slots;
   if (query.id.empty()) {
-    for (size_t i = names.first; i < names.second && !m_damaged; ++i)
-      if (passes(uint32_t(i))) slots->push_back(uint32_t(i));
-    return !m_damaged;
+    for (size_t i = names.first; i < names.second; ++i) slots.push_back(uint32_t(i));
+  } else {
+    const auto [lo, hi] = PrefixRange(m_identCount, query.id, [&](size_t i) {
+      Record r;
+      return ReadRecord(recordAt(kSlotIndex, kRecords, U32(kIdentOrder, i)), kRecords, &r) ? r.ident : "";
+    });
+    for (size_t i = lo; i < hi && !m_damaged; ++i) {
+      const uint32_t slot = U32(kIdentOrder, i);
+      if (slot >= names.first && slot < names.second) slots.push_back(slot);
+    }
+    // Places in the name order ascend as the names do.
+    std::sort(slots.begin(), slots.end());
   }
-  auto identSlot = [&](size_t i) -> uint32_t {
-    const uint8_t* p = Bytes(m_identAt + 4 * i, 4);
-    return p ? ReadU32(p) : 0;
-  };
-  const auto [lo, hi] = PrefixRange(m_identCount, query.id, [&](size_t i) { return SlotIdent(identSlot(i)); });
-  // Places in the name order ascend as the names do: the found places,
-  // sorted, are the rows in the search's order.
-  for (size_t i = lo; i < hi && !m_damaged; ++i) {
-    const uint32_t slot = identSlot(i);
-    if (slot >= names.first && slot < names.second && passes(slot)) slots->push_back(slot);
+  for (uint32_t slot : slots) {
+    if (m_damaged) break;
+    const uint64_t at = recordAt(kSlotIndex, kRecords, slot);
+    Record r;
+    if (!filtered || (ReadRecord(at, kRecords, &r) && passes(r))) rows->push_back(at);
   }
-  std::sort(slots->begin(), slots->end());
   return !m_damaged;
 }
 
-bool SearchCache::Row(uint32_t slot, CachedRow* row) {
-  for (const char*& cell : row->cells) cell = "";
-  row->entry = 0;
-  const uint8_t* p = Slot(slot);
-  if (!p) return false;
-  CachedRow r;
-  r.entry = ReadU32(p);
-  r.cells[0] = SlotName(slot);
-  r.cells[1] = SlotIdent(slot);
-  for (int k = 0; k < 4; ++k) r.cells[2 + k] = DictText(k, ReadU32(p + 8 + 4 * k), nullptr);
+bool SearchCache::Row(uint64_t row, CachedRow* cells) {
+  cells->cells.fill("");
+  cells->entry = 0;
+  // A row lies in one of the two sections of records.
+  const Section section = row >= m_at[kCountryRecords] ? kCountryRecords : kRecords;
+  Record r;
+  if (!ReadRecord(row, section, &r)) return false;
+  CachedRow out;
+  out.entry = r.entry;
+  out.cells[0] = r.name;
+  out.cells[1] = r.ident;
+  out.cells[2] = r.city;
+  for (int k = 1; k < 4; ++k) out.cells[2 + k] = LevelName(k, r.level[k], nullptr, nullptr, nullptr);
   if (m_damaged) return false;
-  *row = r;
+  *cells = out;
   return true;
 }
 
-bool SearchCache::Prepare(const std::vector<uint32_t>& slots) {
-  CachedRow row;
-  for (uint32_t slot : slots)
-    if (!Row(slot, &row)) return false;
+bool SearchCache::Prepare(const std::vector<uint64_t>& rows) {
+  CachedRow cells;
+  for (uint64_t row : rows)
+    if (!Row(row, &cells)) return false;
   return true;
 }
 

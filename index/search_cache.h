@@ -69,27 +69,41 @@ class SearchCache {
   // The airports in the table, for the count line.
   int32_t tableCount() const { return int32_t(m_slotCount); }
 
-  // The airports that pass, by their place in the name order, ascending: the
-  // rows of the search, in its order. False when a block the question reads
-  // is damaged: the cache is then of no use.
-  bool Search(const CachedQuery& query, std::vector<uint32_t>* slots);
-  // Reads and checks every block the rows of `slots` need, so that printing
-  // them cannot meet a damaged block halfway; false on damage.
-  bool Prepare(const std::vector<uint32_t>& slots);
-  // The row at a place of the name order; after Prepare of that place it
-  // cannot fail. False (empty cells) for a place outside the cache or a
-  // damaged block.
-  bool Row(uint32_t slot, CachedRow* row);
+  // The rows of the search, in its order (by name, equal names in the
+  // index's name order), as the places of their records in the cache. False
+  // when a block the question reads is damaged: the cache is then of no use.
+  bool Search(const CachedQuery& query, std::vector<uint64_t>* rows);
+  // Reads and checks every block the rows need, so that printing them cannot
+  // meet a damaged block halfway; false on damage.
+  bool Prepare(const std::vector<uint64_t>& rows);
+  // A row found by Search; after Prepare of it, it cannot fail. False
+  // (empty cells) for a damaged block.
+  bool Row(uint64_t row, CachedRow* cells);
+
+  // The sections of the file, in the order they lie.
+  enum Section : int {
+    kSlotIndex,       // per place in the name order: where its record lies
+    kIdentOrder,      // the places of the airports with an identifier, by it
+    kCities,          // the entries above the airports, one level each:
+    kStates,          //   where the level's rows lie in kCountryIndex (for
+    kCountries,       //   countries), whether the level's table lists the
+    kRegions,         //   entry, its name
+    kRecords,         // per place in the name order: the row
+    kCountryIndex,    // the rows again, country by country, by name in each:
+    kCountryRecords,  //   where each lies, and the rows
+    kSectionCount
+  };
 
  private:
+  struct Record;
   bool Ensure(uint64_t offset, uint64_t length);
   const uint8_t* Bytes(uint64_t offset, uint64_t length);
-  const char* Text(uint32_t at);
-  const uint8_t* Slot(uint32_t slot);
-  const char* SlotName(uint32_t slot);
-  const char* SlotIdent(uint32_t slot);
-  const char* DictText(int level, uint32_t index, bool* listed);
-  bool MatchAbove(const CachedQuery& query, std::vector<std::vector<char>>* allowed);
+  uint32_t U32(Section section, uint64_t index);
+  const char* TextIn(uint64_t at, Section section);
+  bool ReadRecord(uint64_t at, Section section, Record* record);
+  const char* LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed);
+  bool MatchLevel(int level, const std::string& name, std::vector<uint32_t>* matches);
+  uint64_t SectionEnd(Section s) const { return m_at[s] + m_size[s]; }
 
   OpenedFile m_file;
   uint8_t* m_body = nullptr;  // the file past its header, read block by block
@@ -98,8 +112,7 @@ class SearchCache {
   std::vector<uint64_t> m_hashes;  // one per block
   std::vector<char> m_loaded;      // one per block
   uint32_t m_slotCount = 0, m_identCount = 0;
-  uint32_t m_dictCount[4] = {};
-  uint64_t m_slotsAt = 0, m_identAt = 0, m_dictAt[4] = {}, m_textAt = 0, m_textSize = 0;
+  uint64_t m_at[kSectionCount] = {}, m_size[kSectionCount] = {};
   bool m_damaged = false;
 };
 

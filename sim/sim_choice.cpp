@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host_path.h"
 #include "platform/private_profile.h"
 
 namespace wexo {
@@ -32,9 +33,11 @@ std::string SearchCachePath(const std::string& simFolder) {
   } else {
     return {};
   }
+  // The same folder name in two Wine prefixes is two simulators.
+  const std::string where = WinePrefix() + '\n' + simFolder;
   char name[40];
   std::snprintf(name, sizeof name, "search-%016llx.cache",
-                static_cast<unsigned long long>(XXH3_64bits(simFolder.data(), simFolder.size())));
+                static_cast<unsigned long long>(XXH3_64bits(where.data(), where.size())));
   return cache + "/" + kSettingsOrganization + "/" + kSettingsApplication + "/" + name;
 }
 

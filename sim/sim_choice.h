@@ -28,8 +28,9 @@ std::string UserSettingsPath();
 
 // The host path of the query tool's cache of a simulator folder's search
 // rows: <cache>/quorvent/wexo_airports/search-<16 hex digits>.cache, the
-// digits a hash of the folder's name, <cache> being $XDG_CACHE_HOME (when
-// absolute) or ~/.cache. Empty without a home folder: no cache is kept then.
+// digits a hash of the Wine prefix and the folder's name, <cache> being
+// $XDG_CACHE_HOME (when absolute) or ~/.cache. Empty without a home folder:
+// no cache is kept then.
 std::string SearchCachePath(const std::string& simFolder);
 
 // True when the settings file can be read and written without waiting: it

@@ -1,0 +1,357 @@
+// The query tool's search cache: the rows it gives are the rows the open
+// index gives, on the sample and on a crowd of equal names and places; it is
+// not used once either file of the pair is another; and no damage to the
+// cache file ever turns into a wrong row.
+#include "index/search_cache.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/test_support.h"
+#include "format_writer/index_writer.h"
+#include "index/airport_search.h"
+#include "index/facility_index.h"
+
+namespace wexo {
+namespace {
+
+namespace fs = std::filesystem;
+using formats::IndexWriter;
+using testing::TempDir;
+
+const std::string kSampleFs2002 = std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002";
+
+// The tables listing the entries one to four steps above an airport.
+constexpr IndexTable kAboveTables[4] = {IndexTable::City, IndexTable::State, IndexTable::Country, IndexTable::Region};
+
+bool Listed(const FacilityIndex& index, IndexTable table, uint32_t entry) {
+  const int32_t count = TableCount(index.strIndex.get(), table);
+  const uint8_t* start = count > 0 ? TableStart(index.strIndex.get(), table) : nullptr;
+  for (int32_t i = 0; start && i < count; ++i)
+    if (TableElement(start, i) == entry) return true;
+  return false;
+}
+
+// The answer worked out from the open index: the search by name and ID,
+// then the airports whose entry k steps up is listed in its table under the
+// name asked for.
+std::vector<uint32_t> Expected(const FacilityIndex& index, const CachedQuery& q) {
+  AirportQuery query;
+  query.name = q.name;
+  query.id = q.id;
+  std::vector<uint32_t> kept;
+  for (uint32_t airport : SearchAirports(index, query).rows) {
+    bool in = true;
+    uint32_t at = airport;
+    for (int k = 0; k < 4 && in; ++k) {
+      at = EntryParent(index.indexFile.get(), at);
+      if (q.above[k])
+        in = Listed(index, kAboveTables[k], at) &&
+             CompareNoCase(EntryName(index.indexFile.get(), at), q.above[k]->c_str()) == 0;
+    }
+    if (in) kept.push_back(airport);
+  }
+  return kept;
+}
+
+struct Answer {
+  bool ok = false;
+  std::vector<uint32_t> entries;
+  std::vector<std::array<std::string, 6>> cells;
+};
+
+Answer FromCache(const std::string& cachePath, const std::string& folder, const CachedQuery& q) {
+  Answer a;
+  SearchCache cache;
+  std::vector<uint64_t> rows;
+  if (!cache.Open(cachePath, folder) || !cache.Search(q, &rows) || !cache.Prepare(rows)) return a;
+  for (uint64_t row : rows) {
+    CachedRow r;
+    if (!cache.Row(row, &r)) return a;
+    a.entries.push_back(r.entry);
+    a.cells.push_back({r.cells[0], r.cells[1], r.cells[2], r.cells[3], r.cells[4], r.cells[5]});
+  }
+  a.ok = true;
+  return a;
+}
+
+std::array<std::string, 6> IndexCells(const FacilityIndex& index, uint32_t airport) {
+  const AirportRowCells c = ReadAirportRow(index, airport);
+  return {c.name, c.ident, c.city, c.state, c.country, c.region};
+}
+
+struct Question {
+  std::string name, id;
+  std::vector<std::pair<int, std::string>> above;  // level (0 city ... 3 region), name
+};
+
+CachedQuery QueryOf(const Question& question, std::vector<std::string>& names) {
+  CachedQuery q;
+  q.name = question.name;
+  q.id = question.id;
+  names.assign(4, "");
+  for (const auto& [level, name] : question.above) {
+    names[level] = name;
+    q.above[level] = &names[level];
+  }
+  return q;
+}
+
+// Airports under two countries of one name (in two regions), equal names
+// and identifiers, airports without identifiers, and some under the
+// nameless city no table lists.
+void WriteCrowd(IndexWriter& w) {
+  std::vector<uint32_t> cities;
+  for (const char* r : {"Europe", "Asia"}) {
+    const uint32_t region = w.AddRegion(r);
+    for (const char* c : {"Freedonia", "Sylvania"}) {
+      const uint32_t country = w.AddCountry(std::string(r) == "Asia" && c[0] == 'F' ? "FREEDONIA" : c, region);
+      const uint32_t state = w.AddState("Riverside", country);
+      cities.push_back(w.AddCity("Port", state));
+      cities.push_back(w.AddCity("Hill " + std::string(r), state));
+      cities.push_back(w.AddLooseEntry("", w.AddState("Plains", country)));
+    }
+  }
+  const char* names[] = {"Alpha",   "ALPHA",     "alpha field", "Saint-Pierre A", "SAINT-PIERRE A", "Saint-Pierre",
+                         "\xC9"
+                         "cole",
+                         "\xE9"
+                         "cole", "Beta", "b", "International Airport North", "INTERNATIONAL AIRPORT north"};
+  const char* idents[] = {"K1", "k1", "K10", "", "E\xE9", "LFPG", "", "LONGIDENTIFIER-AB-1"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 400; ++i)
+    w.AddAirport(names[random() % std::size(names)], idents[random() % std::size(idents)],
+                 cities[random() % cities.size()]);
+}
+
+const std::vector<Question> kQuestions = {
+    {},
+    {"alpha", "", {}},
+    {"ALPHA F", "", {}},
+    {"saint-pierre", "", {}},
+    {"\xE9", "", {}},
+    {"san", "", {}},
+    {"zzzz", "", {}},
+    {"", "k", {}},
+    {"", "K1", {}},
+    {"a", "k1", {}},
+    {"", "LF", {}},
+    {"", "q9q9", {}},
+    {"", "", {{2, "Freedonia"}}},
+    {"", "", {{2, "France"}}},
+    {"s", "", {{2, "united states"}}},
+    {"", "k", {{2, "freedonia"}, {3, "Asia"}}},
+    {"", "", {{1, "Riverside"}}},
+    {"", "", {{1, "Plains"}, {0, ""}}},
+    {"", "", {{0, "Port"}}},
+    {"", "", {{0, "paris"}}},
+    {"b", "", {{3, "Europe"}}},
+    {"", "", {{3, "North America"}, {1, "Ontario"}}},
+    {"", "", {{2, "Nowhere"}}},
+};
+
+class SearchCacheWorlds : public ::testing::Test {
+ protected:
+  // Opens the pair in `folder`, writes its cache and checks every question.
+  void ExpectSameAnswers(const std::string& folder) {
+    FacilityIndex index;
+    std::string message;
+    ASSERT_EQ(OpenIndexPair(folder, index, &message), 1) << message;
+    const std::string cachePath = m_cacheHome / "search.cache";
+    ASSERT_TRUE(WriteSearchCache(cachePath, folder, index));
+    size_t rows = 0;
+    for (const Question& question : kQuestions) {
+      std::vector<std::string> names;
+      const CachedQuery q = QueryOf(question, names);
+      SCOPED_TRACE("name '" + q.name + "' id '" + q.id + "'");
+      const Answer a = FromCache(cachePath, folder, q);
+      ASSERT_TRUE(a.ok);
+      const std::vector<uint32_t> expected = Expected(index, q);
+      EXPECT_EQ(a.entries, expected);
+      for (size_t i = 0; i < a.entries.size() && i < expected.size(); ++i)
+        EXPECT_EQ(a.cells[i], IndexCells(index, expected[i]));
+      rows += a.entries.size();
+    }
+    EXPECT_GT(rows, size_t(AirportCount(index.strIndex.get())));
+  }
+  TempDir m_cacheHome;
+};
+
+TEST_F(SearchCacheWorlds, AnswersAsTheIndexOnTheSample) { ExpectSameAnswers(kSampleFs2002); }
+
+TEST_F(SearchCacheWorlds, AnswersAsTheIndexOnACrowdOfEqualNamesAndPlaces) {
+  TempDir sim;
+  IndexWriter w;
+  WriteCrowd(w);
+  w.WriteTo(sim.path());
+  ExpectSameAnswers(sim.path());
+}
+
+// A pair of files in a folder of its own, opened, with its cache written.
+class CachedPair : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteCrowd(m_writer);
+    m_writer.WriteTo(m_sim.path());
+    std::string message;
+    ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
+    ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  }
+  bool Opens() {
+    SearchCache cache;
+    return cache.Open(m_cachePath, m_sim.path());
+  }
+  TempDir m_sim, m_cacheHome;
+  const std::string m_cachePath = m_cacheHome / "cache/quorvent/search.cache";
+  IndexWriter m_writer;
+  FacilityIndex m_index;
+};
+
+TEST_F(CachedPair, IsNotUsedOnceEitherFileIsAnother) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& sim)> change;
+  };
+  const Case cases[] = {
+      {"INDEX_FILE's time moved",
+       [](const std::string& sim) {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, (sim + "/INDEX_FILE").c_str(), times, 0), 0);
+       }},
+      {"STR_INDEX rewritten in place with its own bytes and time",
+       [](const std::string& sim) {
+         const std::string path = sim + "/STR_INDEX";
+         struct stat before;
+         ASSERT_EQ(stat(path.c_str(), &before), 0);
+         std::ifstream in(path, std::ios::binary);
+         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         in.close();
+         usleep(20000);
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       }},
+      {"INDEX_FILE replaced by a copy",
+       [](const std::string& sim) {
+         fs::copy_file(sim + "/INDEX_FILE", sim + "/copy");
+         fs::rename(sim + "/copy", sim + "/INDEX_FILE");
+       }},
+      {"STR_INDEX removed", [](const std::string& sim) { fs::remove(sim + "/STR_INDEX"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Opens());
+    c.change(m_sim.path());
+    EXPECT_FALSE(Opens());
+    // The pair as it is now gets a cache of its own.
+    m_writer.WriteTo(m_sim.path());
+    std::string message;
+    ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
+    EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  }
+  // Another folder's cache, even of the same files, is not this one's.
+  SearchCache cache;
+  EXPECT_FALSE(cache.Open(m_cachePath, m_sim.path() + "/"));
+}
+
+TEST_F(CachedPair, DamageIsNeverAWrongRow) {
+  std::ifstream in(m_cachePath, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(good.size(), 8192u);
+  std::vector<std::vector<std::string>> names(kQuestions.size());
+  std::vector<CachedQuery> queries;
+  std::vector<std::vector<uint32_t>> expected;
+  for (size_t i = 0; i < kQuestions.size(); ++i) {
+    queries.push_back(QueryOf(kQuestions[i], names[i]));
+    expected.push_back(Expected(m_index, queries.back()));
+  }
+  // Every question either fails or gives the right rows; returns how many
+  // failed.
+  auto ask = [&](const std::string& what) {
+    size_t failed = 0;
+    for (size_t i = 0; i < queries.size(); ++i) {
+      const Answer a = FromCache(m_cachePath, m_sim.path(), queries[i]);
+      if (!a.ok) {
+        ++failed;
+        continue;
+      }
+      EXPECT_EQ(a.entries, expected[i]) << what << ", question " << i;
+    }
+    return failed;
+  };
+  auto put = [&](const std::string& bytes) { std::ofstream(m_cachePath, std::ios::binary | std::ios::trunc) << bytes; };
+
+  ASSERT_EQ(ask("whole"), 0u);
+  // One byte flipped, at places all over the file: the header, each
+  // section and the hashes at the end.
+  size_t detected = 0, flips = 0;
+  for (size_t at = 0; at < good.size(); at += good.size() / 97 + 1, ++flips) {
+    std::string bad = good;
+    bad[at] = char(bad[at] ^ 0x20);
+    put(bad);
+    if (ask("flip at " + std::to_string(at)) > 0) ++detected;
+  }
+  // The whole listing reads every row, so most flips fail some question.
+  EXPECT_GT(detected, flips / 2);
+  for (size_t at : {size_t(0), size_t(8), size_t(4095), good.size() - 1}) {
+    std::string bad = good;
+    bad[at] = char(bad[at] ^ 1);
+    put(bad);
+    EXPECT_EQ(ask("flip at " + std::to_string(at)), queries.size());
+  }
+  for (size_t length : {size_t(0), size_t(100), size_t(4096), good.size() / 2, good.size() - 8}) {
+    put(good.substr(0, length));
+    EXPECT_EQ(ask("cut to " + std::to_string(length)), queries.size());
+  }
+  put(good + "junk");
+  EXPECT_EQ(ask("junk after its end"), queries.size());
+  // Not a regular file: refused without waiting on a pipe.
+  fs::remove(m_cachePath);
+  ASSERT_EQ(mkfifo(m_cachePath.c_str(), 0600), 0);
+  EXPECT_EQ(ask("a named pipe"), queries.size());
+  fs::remove(m_cachePath);
+  fs::create_directory(m_cachePath);
+  EXPECT_EQ(ask("a folder"), queries.size());
+}
+
+TEST_F(CachedPair, WritesOnlyWhatItCanVouchFor) {
+  // Bytes handed over from memory have no files to key a cache by.
+  const std::vector<uint8_t> indexBytes = m_writer.IndexFileBytes(), strBytes = m_writer.StrIndexBytes();
+  FacilityIndex fromMemory;
+  IndexProblem problem;
+  ASSERT_EQ(OpenIndexPairFromMemory(indexBytes.data(), indexBytes.size(), strBytes.data(), strBytes.size(), fromMemory,
+                                    &problem),
+            1);
+  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "memory.cache", m_sim.path(), fromMemory));
+  EXPECT_FALSE(fs::exists(m_cacheHome / "memory.cache"));
+  // A file rewritten after the pair was read: what was read is unchecked
+  // against what is there.
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (m_sim / "STR_INDEX").c_str(), times, 0), 0);
+  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "changed.cache", m_sim.path(), m_index));
+  EXPECT_FALSE(fs::exists(m_cacheHome / "changed.cache"));
+  // A cache folder that cannot be made.
+  std::ofstream(m_cacheHome / "file") << "x";
+  std::string message;
+  ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
+  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "file/sub/search.cache", m_sim.path(), m_index));
+  // Nothing is ever written beside the simulator's files.
+  std::vector<std::string> simFiles;
+  for (const auto& e : fs::directory_iterator(m_sim.path())) simFiles.push_back(e.path().filename());
+  std::sort(simFiles.begin(), simFiles.end());
+  EXPECT_EQ(simFiles, (std::vector<std::string>{"INDEX_FILE", "STR_INDEX"}));
+}
+
+}  // namespace
+}  // namespace wexo
