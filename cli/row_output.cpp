@@ -84,8 +84,7 @@ void RowWriter::Begin(std::string& out) {
   out += '\n';
 }
 
-void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, uint32_t entry,
-                    const RowPlace& place) {
+void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, uint32_t entry, const RowPlace& place) {
   if (m_format == RowFormat::kJson) {
     out += m_rows == 0 ? "[\n" : ",\n";
     out += "  {";

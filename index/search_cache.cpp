@@ -63,7 +63,9 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
   out.resize(out.size() + 4);
   PutU32(out.data() + out.size() - 4, v);
 }
-void AppendText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text) + 1); }
+void AppendText(std::vector<uint8_t>& out, const char* text) {
+  out.insert(out.end(), text, text + std::strlen(text) + 1);
+}
 
 using PairKey = std::array<uint64_t, 10>;
 
@@ -532,8 +534,8 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
         return false;
       }
       auto groupName = [&](size_t j) { return nameAt(kCountryIndex, kCountryRecords, first + j); };
-      const auto [lo, hi] = query.name.empty() ? std::pair<size_t, size_t>{0, count}
-                                               : PrefixRange(count, query.name, groupName);
+      const auto [lo, hi] =
+          query.name.empty() ? std::pair<size_t, size_t>{0, count} : PrefixRange(count, query.name, groupName);
       for (size_t j = lo; j < hi && !m_damaged; ++j) {
         const uint64_t at = recordAt(kCountryIndex, kCountryRecords, first + j);
         Record r;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,15 +69,18 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs the program with WINEPREFIX = prefix and its settings under
-// `configHome`, nothing else of the caller's own environment that it reads.
+// Runs the program with WINEPREFIX = prefix and its settings and search
+// cache under `configHome` (its home folder), nothing else of the caller's
+// own environment that it reads.
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome) {
   TempDir io;
   const std::string outPath = io / "out", errPath = io / "err";
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
-    if (v.rfind("WINEPREFIX=", 0) && v.rfind("XDG_CONFIG_HOME=", 0) && v.rfind("HOME=", 0)) env.push_back(v);
+    if (v.rfind("WINEPREFIX=", 0) && v.rfind("XDG_CONFIG_HOME=", 0) && v.rfind("XDG_CACHE_HOME=", 0) &&
+        v.rfind("HOME=", 0))
+      env.push_back(v);
   }
   env.push_back("WINEPREFIX=" + prefix);
   env.push_back("XDG_CONFIG_HOME=" + configHome);
@@ -472,6 +476,80 @@ TEST_F(QueryTool, SearchPrefixesAndFiltersAgreeWithTheCore) {
 // A JSON listing far longer than what the tool gathers before writing: one
 // array, one object a line in the search's order, a comma after each but the
 // last.
+// The search cache gives what the files give, cold and warm, is not used
+// once the files are others or it is damaged, and is written anew then.
+TEST_F(QueryTool, SearchCacheAnswersAsTheFiles) {
+  TempDir dir;
+  const std::string prefix = CopyOfFs2002(dir);
+  const std::string folder = prefix + "/" + kGames + "/FS2002";
+  const std::string cacheFolder = config / ".cache/quorvent/wexo_airports";
+  const std::vector<std::vector<std::string>> questions = {
+      {"search", "--name", "san"},
+      {"search", "--id", "K"},
+      {"search", "--country", "france", "--format", "csv"},
+      {"search", "--format", "json"},
+      {"search", "--region", "North America", "--state", "washington", "--id", "k", "--sort", "name"},
+      {"search", "--city", "Seattle", "--name", "s"},
+      {"search", "--country", "Japan", "--state", "Washington"},
+      {"search", "--name", "\xC3\xA9"},  // an accented letter: outside ASCII in either code
+  };
+  auto same = [](const ToolResult& a, const ToolResult& b, const std::string& what) {
+    EXPECT_EQ(a.status, b.status) << what;
+    EXPECT_TRUE(a.out == b.out) << what << ": " << a.out.size() << " against " << b.out.size() << " bytes";
+    EXPECT_EQ(a.err, b.err) << what;
+  };
+  auto withoutCache = [&](std::vector<std::string> args) {
+    args.push_back("--no-cache");
+    return RunTool(args, prefix, config.path());
+  };
+  for (const auto& q : questions) {
+    const ToolResult files = withoutCache(q);
+    same(RunTool(q, prefix, config.path()), files, q[1] + " cold");
+    same(RunTool(q, prefix, config.path()), files, q[1] + " warm");
+  }
+  std::vector<fs::path> caches;
+  for (const auto& e : fs::directory_iterator(cacheFolder)) caches.push_back(e.path());
+  ASSERT_EQ(caches.size(), 1u);
+  EXPECT_EQ(fs::status(cacheFolder).permissions() & fs::perms::all, fs::perms::owner_all);
+  std::vector<std::string> simFiles;
+  for (const auto& e : fs::directory_iterator(folder)) simFiles.push_back(e.path().filename());
+  EXPECT_EQ(std::count_if(simFiles.begin(), simFiles.end(),
+                          [](const std::string& f) { return f.find("cache") != std::string::npos; }),
+            0);
+
+  // Damaged in its middle, then cut short: the files answer, and the cache
+  // is whole again after.
+  const std::string cache = caches[0];
+  const std::vector<std::string> q = {"search", "--name", "s"};
+  const ToolResult files = withoutCache(q);
+  for (int damage = 0; damage < 2; ++damage) {
+    std::string bytes = ReadFile(cache);
+    if (damage == 0)
+      for (size_t at = 4096; at < bytes.size(); at += 4096) bytes[at] = char(~bytes[at]);
+    else
+      bytes.resize(bytes.size() / 2);
+    std::ofstream(cache, std::ios::binary | std::ios::trunc) << bytes;
+    same(RunTool(q, prefix, config.path()), files, damage == 0 ? "damaged" : "cut short");
+    same(RunTool(q, prefix, config.path()), files, "after the damage");
+    EXPECT_EQ(ReadFile(cache).substr(0, 6), "WXSRCH");
+  }
+
+  // Another simulator's pair in place of this one's: the stale cache gives
+  // none of the old rows.
+  const std::string pacific = kSample + "/" + kGames + "/Combat Flight Simulator 2";
+  for (const char* f : {"INDEX_FILE", "STR_INDEX"})
+    fs::copy_file(pacific + "/" + f, folder + "/" + f, fs::copy_options::overwrite_existing);
+  const ToolResult fresh = withoutCache(q);
+  EXPECT_NE(fresh.out, files.out);
+  same(RunTool(q, prefix, config.path()), fresh, "another pair");
+  same(RunTool(q, prefix, config.path()), fresh, "another pair, warm");
+
+  // No cache folder can be made: the search is answered all the same.
+  fs::remove_all(config / ".cache");
+  formats::WriteFileText(config / ".cache", "not a folder");
+  same(RunTool(q, prefix, config.path()), fresh, "no cache folder");
+}
+
 TEST_F(QueryTool, SearchJsonListingOfEveryAirport) {
   const SampleIndex fs22(5);
   const std::vector<uint32_t> expected = SearchAirports(fs22.index(), {}).rows;

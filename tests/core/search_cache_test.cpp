@@ -123,11 +123,20 @@ void WriteCrowd(IndexWriter& w) {
       cities.push_back(w.AddLooseEntry("", w.AddState("Plains", country)));
     }
   }
-  const char* names[] = {"Alpha",   "ALPHA",     "alpha field", "Saint-Pierre A", "SAINT-PIERRE A", "Saint-Pierre",
+  const char* names[] = {"Alpha",
+                         "ALPHA",
+                         "alpha field",
+                         "Saint-Pierre A",
+                         "SAINT-PIERRE A",
+                         "Saint-Pierre",
                          "\xC9"
                          "cole",
                          "\xE9"
-                         "cole", "Beta", "b", "International Airport North", "INTERNATIONAL AIRPORT north"};
+                         "cole",
+                         "Beta",
+                         "b",
+                         "International Airport North",
+                         "INTERNATIONAL AIRPORT north"};
   const char* idents[] = {"K1", "k1", "K10", "", "E\xE9", "LFPG", "", "LONGIDENTIFIER-AB-1"};
   std::mt19937 random(7);
   for (int i = 0; i < 400; ++i)
