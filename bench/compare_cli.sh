@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Whole-process comparison: `wexo_airports_query search` against the sqlite3
 # command line on the equivalent database, each printing the same rows with
-# their six cells, at the sample's size and at 1,000,000 airports.
+# their six cells, at the sample's size and at 1,000,000 airports. The query
+# tool is timed twice: answering from its search cache (written by its first
+# run, as a user's first search writes it) and with --no-cache, reading and
+# validating the simulator's files every time.
 #
 #   bench/compare_cli.sh [BUILD_DIR] [SIZES...]
 #
-# BUILD_DIR defaults to ./build, SIZES to "43703 1000000". The prefixes and
-# databases are written by bench_data into a temporary folder removed at the
-# end. Timings use hyperfine when it is installed, else the best of ten runs
-# under /usr/bin/time. The peak memory of each command is printed too.
+# BUILD_DIR defaults to ./build, SIZES to "43703 1000000". The prefixes,
+# databases and the cache are written into a temporary folder removed at the
+# end. Every command runs directly, with WINEPREFIX and XDG_CACHE_HOME in the
+# environment (no wrapper process is timed). Timings use hyperfine when it is
+# installed, else the best of ten runs under /usr/bin/time. The peak memory
+# of each command is printed too.
 set -euo pipefail
 
 build=${1:-build}
@@ -49,14 +54,20 @@ peak_kb() {  # the command's peak resident memory in KiB
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
 }
 
+export XDG_CACHE_HOME=$work/cache
 for n in "${sizes[@]}"; do
   prefix=$work/prefix-$n db=$work/airports-$n.sqlite
   echo "== $n airports"
   "$data" --airports "$n" --prefix "$prefix" --sqlite "$db"
+  export WINEPREFIX=$prefix
+  # The first search of a pair writes its cache after printing its rows.
+  rm -rf "$XDG_CACHE_HOME"
+  echo "first search (writes the cache): $( { /usr/bin/time -f %e "$tool" search --name san >/dev/null 2>/dev/null; } 2>&1 | tail -1) s"
   for q in "${questions[@]}"; do
     IFS='|' read -r label args sql <<<"$q"
     read -r -a words <<<"$args"
-    core=(env WINEPREFIX="$prefix" "$tool" "${words[@]}")
+    core=("$tool" "${words[@]}")
+    files=("$tool" "${words[@]}" --no-cache)
     lite=(sqlite3 -readonly -tabs "$db" "$sql")
     rows_core=$("${core[@]}" 2>/dev/null | tail -n +2 | wc -l)
     rows_lite=$("${lite[@]}" | wc -l)
@@ -64,10 +75,13 @@ for n in "${sizes[@]}"; do
     if command -v hyperfine >/dev/null; then
       hyperfine -N --warmup 2 --min-runs 10 --style basic \
         -n "query tool $label" "$(printf '%q ' "${core[@]}")" \
+        -n "query tool --no-cache $label" "$(printf '%q ' "${files[@]}")" \
         -n "sqlite3 $label" "$(printf '%q ' "${lite[@]}")" 2>&1 | grep -v '^ *$'
     else
-      echo "query tool: best $(best_of_ten "${core[@]}") s; sqlite3: best $(best_of_ten "${lite[@]}") s"
+      echo "query tool: best $(best_of_ten "${core[@]}") s; --no-cache: best $(best_of_ten "${files[@]}") s;" \
+        "sqlite3: best $(best_of_ten "${lite[@]}") s"
     fi
-    echo "peak RSS: query tool $(peak_kb "${core[@]}") KiB, sqlite3 $(peak_kb "${lite[@]}") KiB"
+    echo "peak RSS: query tool $(peak_kb "${core[@]}") KiB, --no-cache $(peak_kb "${files[@]}") KiB," \
+      "sqlite3 $(peak_kb "${lite[@]}") KiB"
   done
 done
