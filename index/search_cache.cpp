@@ -355,6 +355,42 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
   return ReplaceFile(cachePath, pieces);
 }
 
+void SealSearchCache(std::vector<uint8_t>& file, const std::string& simFolder) {
+  if (file.size() < kHeaderBytes) file.resize(kHeaderBytes, 0);
+  Header h;
+  if (!CurrentPairKey(simFolder, &h.key)) h.key = {};
+  h.folder = simFolder.substr(0, kMaxFolderBytes);
+  h.blockSize = kBlockBytes;
+  // The sections' sizes as the bytes give them, cut to what the file holds
+  // and to whole numbers where a section is one.
+  uint64_t room = file.size() - kHeaderBytes;
+  for (int s = 0; s < kSections; ++s) {
+    uint64_t size = std::min(ReadU64(file.data() + kSectionsAt + 16 * s + 8), room);
+    if (s == SearchCache::kSlotIndex || s == SearchCache::kIdentOrder || s == SearchCache::kCountryIndex) size &= ~3ull;
+    h.size[s] = size;
+    room -= size;
+  }
+  h.slotCount = uint32_t(std::min(h.size[SearchCache::kSlotIndex], h.size[SearchCache::kCountryIndex]) / 4);
+  h.identCount = uint32_t(std::min<uint64_t>(h.size[SearchCache::kIdentOrder] / 4, h.slotCount));
+  h.size[SearchCache::kSlotIndex] = h.size[SearchCache::kCountryIndex] = 4ull * h.slotCount;
+  h.size[SearchCache::kIdentOrder] = 4ull * h.identCount;
+  uint64_t end = kHeaderBytes;
+  for (int s = 0; s < kSections; ++s) {
+    h.at[s] = end;
+    end += h.size[s];
+  }
+  file.resize(end);
+  h.blockCount = (end - kHeaderBytes + kBlockBytes - 1) / kBlockBytes;
+  std::vector<uint8_t> hashes(8 * h.blockCount);
+  for (uint64_t b = 0; b < h.blockCount; ++b) {
+    const uint64_t begin = kHeaderBytes + b * kBlockBytes;
+    PutU64(hashes.data() + 8 * b, XXH3_64bits(file.data() + begin, std::min<uint64_t>(kBlockBytes, end - begin)));
+  }
+  h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
+  file.insert(file.end(), hashes.begin(), hashes.end());
+  PutHeader(file.data(), h);
+}
+
 // A row's record as read: its place in the name order, its INDEX_FILE
 // offset, where its four levels' entries lie, and its name, identifier and
 // city.

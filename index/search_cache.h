@@ -37,6 +37,12 @@ std::string SearchCachePath(const std::string& simFolder);
 // that cannot be written is no error of the caller's.
 bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder, const FacilityIndex& index);
 
+// For fuzzing the reader with crafted caches: rewrites `file`, a cache
+// file's bytes however damaged, so that it passes every check against damage
+// (its header names the pair now in `simFolder`, its sections lie where the
+// header says, every hash is right), leaving what its sections hold as it is.
+void SealSearchCache(std::vector<uint8_t>& file, const std::string& simFolder);
+
 // A question the cache answers: the query tool's search by name and
 // identifier prefixes and by the names of the places above an airport.
 struct CachedQuery {
