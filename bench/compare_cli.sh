@@ -62,7 +62,8 @@ for n in "${sizes[@]}"; do
   export WINEPREFIX=$prefix
   # The first search of a pair writes its cache after printing its rows.
   rm -rf "$XDG_CACHE_HOME"
-  echo "first search (writes the cache): $( { /usr/bin/time -f %e "$tool" search --name san >/dev/null 2>/dev/null; } 2>&1 | tail -1) s"
+  /usr/bin/time -f %e -o "$work/first" "$tool" search --name san >/dev/null 2>&1
+  echo "first search (writes the cache): $(cat "$work/first") s"
   for q in "${questions[@]}"; do
     IFS='|' read -r label args sql <<<"$q"
     read -r -a words <<<"$args"
