@@ -2,9 +2,7 @@
 // The slice of an order of texts that begins with a prefix, without regard
 // to case: the search over the index's name and identifier orders and the
 // query tool's cache of rows share it.
-#include <algorithm>
 #include <cstddef>
-#include <ranges>
 #include <string>
 #include <utility>
 
@@ -13,11 +11,21 @@
 namespace wexo {
 
 // The first slot of [begin, end) where `pred` fails, `pred` holding on the
-// slots before it and on none after.
+// slots before it and on none after. Halving by hand: the library's
+// partition point wants iterators, and its counting view does not build with
+// clang and the C++ library of the fuzzing build.
 template <typename Pred>
 size_t PartitionPoint(size_t begin, size_t end, const Pred& pred) {
-  const auto slots = std::views::iota(begin, end);
-  return begin + size_t(std::ranges::partition_point(slots, pred) - slots.begin());
+  for (size_t count = end - begin; count > 0;) {
+    const size_t half = count / 2;
+    if (pred(begin + half)) {
+      begin += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return begin;
 }
 
 // The slice [begin, end) of an order of `count` texts, the i-th given by
