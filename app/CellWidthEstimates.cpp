@@ -66,9 +66,14 @@ std::array<std::vector<uint32_t>, CellWidthEstimates::kColumns> PickCandidates(E
 }  // namespace
 
 uint16_t ByteAdvances::TextWidth(const char* text) {
-  int width = 0;
-  for (const char* p = text; *p; ++p) width += Of(uint8_t(*p));
-  return uint16_t(std::min(width, int(std::numeric_limits<uint16_t>::max())));
+  int64_t width = 0;
+  const char* end = text;
+  for (; *end; ++end) width += m_advance[uint8_t(*end)];
+  if (width < 0) {
+    width = 0;
+    for (const char* p = text; p != end; ++p) width += Of(uint8_t(*p));
+  }
+  return uint16_t(std::min(width, int64_t(std::numeric_limits<uint16_t>::max())));
 }
 
 CellWidthEstimates::CellWidthEstimates(const wexo::FacilityIndex& index, ByteAdvances& advances)
@@ -176,9 +181,14 @@ CellWidthEstimates::Texts CellWidthEstimates::WidestOfAll(const wexo::FacilityIn
   // region by region: each state, country and region is weighed at the first
   // of its cities.
   uint32_t entries[4] = {};  // city, state, country, region of the city before
-  for (size_t n = 0; n < order.cities().size(); ++n) {
+  const std::vector<uint32_t>& cities = order.cities();
+  for (size_t n = 0; n < cities.size(); ++n) {
+    // One state's cities lie apart from the next's: a city some cities ahead is
+    // fetched early, so the reads overlap instead of each waiting in turn.
+    constexpr size_t kCitiesAhead = 16;
+    if (n + kCitiesAhead < cities.size()) Prefetch(wexo::EntryAt(idx, cities[n + kCitiesAhead]));
     uint32_t up[4];
-    up[0] = order.cities()[n];
+    up[0] = cities[n];
     for (size_t level = 1; level < 4; ++level) up[level] = wexo::EntryParent(idx, up[level - 1]);
     for (size_t level = 0; level < 4; ++level) {
       if (n > 0 && up[level] == entries[level]) continue;

@@ -5,6 +5,7 @@
 // columns to a set of rows then costs an array read per row. Fitting them to
 // every airport needs no estimate per airport: WidestOfAll reads each name
 // and identifier once and each city, state, country and region once.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,19 +19,24 @@
 // each measurement asks the font for a glyph.
 class ByteAdvances {
  public:
-  explicit ByteAdvances(std::function<int(uint8_t)> measure) : m_measure(std::move(measure)) { m_advance.fill(-1); }
+  explicit ByteAdvances(std::function<int(uint8_t)> measure) : m_measure(std::move(measure)) {
+    m_advance.fill(kNotMeasured);
+  }
 
   int Of(uint8_t byte) {
-    int& advance = m_advance[byte];
-    if (advance < 0) advance = m_measure(byte);
-    return advance;
+    int64_t& advance = m_advance[byte];
+    if (advance == kNotMeasured) advance = std::max(0, m_measure(byte));
+    return int(advance);
   }
   // The sum of the advances of a zero-terminated text, at most 65,535.
   uint16_t TextWidth(const char* windows1252);
 
  private:
+  // Far below any sum of advances: a text whose sum is negative holds a byte
+  // not measured yet, so the sum needs no test per byte.
+  static constexpr int64_t kNotMeasured = -(int64_t(1) << 40);
   std::function<int(uint8_t)> m_measure;
-  std::array<int, 256> m_advance;  // -1: not measured yet
+  std::array<int64_t, 256> m_advance;
 };
 
 class CellWidthEstimates {
