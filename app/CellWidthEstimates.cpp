@@ -25,14 +25,9 @@ inline void Prefetch(const void* at) {
 class WidestPicker {
  public:
   void Offer(int estimate, uint32_t entry) {
-    if (m_heap.size() < CellWidthEstimates::kMaxCandidates) {
-      m_heap.emplace_back(estimate, entry);
-      std::push_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
-    } else if (estimate > m_heap.front().first) {
-      std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
-      m_heap.back() = {estimate, entry};
-      std::push_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
-    }
+    // Most offers are narrower than every one kept: one comparison, inline.
+    if (m_heap.size() == CellWidthEstimates::kMaxCandidates && estimate <= m_heap.front().first) return;
+    Keep(estimate, entry);
   }
   std::vector<uint32_t> Take() {
     std::sort(m_heap.begin(), m_heap.end(), std::greater<Entry>());
@@ -46,6 +41,18 @@ class WidestPicker {
 
  private:
   using Entry = std::pair<int, uint32_t>;  // (estimate, entry offset); least on top
+
+  void Keep(int estimate, uint32_t entry) {
+    if (m_heap.size() < CellWidthEstimates::kMaxCandidates) {
+      m_heap.emplace_back(estimate, entry);
+      std::push_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
+    } else if (estimate > m_heap.front().first) {
+      std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
+      m_heap.back() = {estimate, entry};
+      std::push_heap(m_heap.begin(), m_heap.end(), std::greater<Entry>());
+    }
+  }
+
   std::vector<Entry> m_heap;
 };
 
