@@ -70,6 +70,23 @@ std::array<std::vector<uint32_t>, CellWidthEstimates::kColumns> PickCandidates(E
   return result;
 }
 
+// An airport's six estimates.
+CellWidthEstimates::Widths MeasureRow(const wexo::FacilityIndex& index, ByteAdvances& advances, uint32_t airport) {
+  const wexo::AirportRowCells cells = wexo::ReadAirportRow(index, airport);
+  return {advances.TextWidth(cells.name),  advances.TextWidth(cells.ident),   advances.TextWidth(cells.city),
+          advances.TextWidth(cells.state), advances.TextWidth(cells.country), advances.TextWidth(cells.region)};
+}
+
+// The cell texts of candidate airports, column by column.
+CellWidthEstimates::Texts TextsOfAirports(
+    const wexo::FacilityIndex& index,
+    const std::array<std::vector<uint32_t>, CellWidthEstimates::kColumns>& candidates) {
+  CellWidthEstimates::Texts texts;
+  for (size_t c = 0; c < candidates.size(); ++c)
+    for (uint32_t airport : candidates[c]) texts[c].push_back(wexo::AirportRowCell(index, airport, int(c)));
+  return texts;
+}
+
 }  // namespace
 
 uint16_t ByteAdvances::TextWidth(const char* text) {
@@ -106,11 +123,7 @@ CellWidthEstimates::CellWidthEstimates(const wexo::FacilityIndex& index, ByteAdv
 }
 
 CellWidthEstimates::Widths CellWidthEstimates::Measure(uint32_t entry) const {
-  const wexo::AirportRowCells cells = wexo::ReadAirportRow(*m_index, entry);
-  const char* texts[kColumns] = {cells.name, cells.ident, cells.city, cells.state, cells.country, cells.region};
-  Widths w{};
-  for (size_t c = 0; c < size_t(kColumns); ++c) w[c] = m_advances->TextWidth(texts[c]);
-  return w;
+  return MeasureRow(*m_index, *m_advances, entry);
 }
 
 CellWidthEstimates::Widths CellWidthEstimates::Of(uint32_t entry) const {
@@ -147,11 +160,7 @@ std::array<std::vector<uint32_t>, CellWidthEstimates::kColumns> CellWidthEstimat
 }
 
 CellWidthEstimates::Texts CellWidthEstimates::CandidateTexts(const std::vector<uint32_t>& rows) const {
-  const std::array<std::vector<uint32_t>, kColumns> candidates = Candidates(rows);
-  Texts texts;
-  for (size_t c = 0; c < size_t(kColumns); ++c)
-    for (uint32_t airport : candidates[c]) texts[c].push_back(wexo::AirportRowCell(*m_index, airport, int(c)));
-  return texts;
+  return TextsOfAirports(*m_index, Candidates(rows));
 }
 
 CellWidthEstimates::Texts CellWidthEstimates::WidestOfAll(const wexo::FacilityIndex& index, ByteAdvances& advances) {
@@ -164,18 +173,12 @@ CellWidthEstimates::Texts CellWidthEstimates::WidestOfAll(const wexo::FacilityIn
   const wexo::AirportOrder& order = index.order();
   if (order.size() != size_t(count)) {
     // No city order to walk: every airport's six cells, as a list of them all.
-    const std::array<std::vector<uint32_t>, kColumns> candidates = PickCandidates([&](const auto& visit) {
-      for (int32_t i = 0; i < count; ++i) {
-        const uint32_t airport = wexo::TableElement(table, i);
-        const wexo::AirportRowCells cells = wexo::ReadAirportRow(index, airport);
-        visit(airport, Widths{advances.TextWidth(cells.name), advances.TextWidth(cells.ident),
-                              advances.TextWidth(cells.city), advances.TextWidth(cells.state),
-                              advances.TextWidth(cells.country), advances.TextWidth(cells.region)});
-      }
-    });
-    for (size_t c = 0; c < size_t(kColumns); ++c)
-      for (uint32_t airport : candidates[c]) texts[c].push_back(wexo::AirportRowCell(index, airport, int(c)));
-    return texts;
+    return TextsOfAirports(index, PickCandidates([&](const auto& visit) {
+                             for (int32_t i = 0; i < count; ++i) {
+                               const uint32_t airport = wexo::TableElement(table, i);
+                               visit(airport, MeasureRow(index, advances, airport));
+                             }
+                           }));
   }
   std::array<WidestPicker, kColumns> pickers;
   // Names and identifiers are each airport's own: every airport in table order.
