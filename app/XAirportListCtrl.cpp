@@ -180,49 +180,47 @@ void XAirportListCtrl::AutoSizeColumn(int column, bool keepWider) {
   setColumnWidth(column, keepWider && old > fit ? old : fit);
 }
 
-void XAirportListCtrl::UpdateAdvances() {
-  if (m_advanceValid) return;
-  const QFontMetrics fm(font());
-  for (int b = 0; b < 256; ++b)
-    m_advance[size_t(b)] = fm.horizontalAdvance(QChar(char32_t(wexo::Windows1252CodePoint(uint8_t(b)))));
-  m_advanceValid = true;
-}
-
 void XAirportListCtrl::ForgetEstimates() {
   m_estimates.reset();
   m_estimatesIndex.reset();
   m_allAirportsWidths.reset();
+  m_estimatesAfterPaint = false;
+}
+
+const CellWidthEstimates& XAirportListCtrl::Estimates() {
+  if (!m_estimates) m_estimates = std::make_unique<CellWidthEstimates>(*m_model->facilityIndex(), *m_advances);
+  return *m_estimates;
 }
 
 std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::CellsWidths() {
-  UpdateAdvances();
+  if (!m_advances) {
+    m_advances = std::make_unique<ByteAdvances>([this](uint8_t byte) {
+      return fontMetrics().horizontalAdvance(QChar(char32_t(wexo::Windows1252CodePoint(byte))));
+    });
+  }
   const std::shared_ptr<const wexo::FacilityIndex> index = m_model->sharedIndex();
-  if (!m_estimates || m_estimatesIndex.lock() != index) {
+  if (m_estimatesIndex.lock() != index) {
     ForgetEstimates();
-    m_estimates = std::make_unique<CellWidthEstimates>(*index, m_advance);
     m_estimatesIndex = index;
   }
   // A search lists each airport at most once: as many rows as airports is
   // every airport.
-  if (m_model->rows().size() == m_estimates->airportCount()) {
-    if (!m_allAirportsWidths) {
-      std::array<std::vector<uint32_t>, AirportResultModel::kColumnCount> candidates;
-      for (int c = 0; c < AirportResultModel::kColumnCount; ++c) candidates[size_t(c)] = m_estimates->WidestOfAll(c);
-      m_allAirportsWidths = MeasureCandidates(candidates);
-    }
+  const int32_t airports = index->isOpen() ? wexo::AirportCount(index->strIndex.get()) : -1;
+  if (airports >= 0 && m_model->rows().size() == size_t(airports)) {
+    if (!m_allAirportsWidths)
+      m_allAirportsWidths = MeasureCandidates(CellWidthEstimates::WidestOfAll(*index, *m_advances));
+    m_estimatesAfterPaint = !m_estimates;
     return *m_allAirportsWidths;
   }
-  return MeasureCandidates(m_estimates->Candidates(m_model->rows()));
+  return MeasureCandidates(Estimates().CandidateTexts(m_model->rows()));
 }
 
 std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::MeasureCandidates(
-    const std::array<std::vector<uint32_t>, AirportResultModel::kColumnCount>& candidates) {
-  const wexo::FacilityIndex& index = *m_model->facilityIndex();
+    const CellWidthEstimates::Texts& candidates) {
   std::array<int, AirportResultModel::kColumnCount> result{};
   for (size_t c = 0; c < candidates.size(); ++c) {
     int widest = 0;
-    for (uint32_t entry : candidates[c])
-      widest = std::max(widest, CellTextWidth(wexo::AirportRowCell(index, entry, int(c))));
+    for (const char* text : candidates[c]) widest = std::max(widest, CellTextWidth(text));
     result[c] = showGrid() ? widest + 1 : widest;
   }
   return result;
@@ -250,6 +248,18 @@ void XAirportListCtrl::SetSelectionMark(int row) {
 
 void XAirportListCtrl::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
+  if (m_estimatesAfterPaint) {
+    // A list of every airport is on screen: the estimates a narrower list
+    // will need are worked out next, before the user's first keystroke is
+    // likely to ask for them.
+    m_estimatesAfterPaint = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (m_model->facilityIndex() && m_model->sharedIndex() == m_estimatesIndex.lock()) Estimates();
+        },
+        Qt::QueuedConnection);
+  }
   if (m_model->rowCount() > 0) {
     // With the focus, the current row is framed across all its cells, so
     // the keyboard's place shows even before anything is selected.
@@ -289,7 +299,7 @@ void XAirportListCtrl::changeEvent(QEvent* event) {
   // A new style lays cells out anew.
   if (event->type() == QEvent::StyleChange) m_allAirportsWidths.reset();
   if (event->type() == QEvent::FontChange) {
-    m_advanceValid = false;
+    m_advances.reset();
     ForgetEstimates();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   }

@@ -78,11 +78,12 @@ class XAirportListCtrl : public QTableView {
   // The width each column's widest cell needs, all six in one pass over the rows.
   std::array<int, AirportResultModel::kColumnCount> CellsWidths();
   // The widest of the candidates' cells laid out in a column, grid line included.
-  std::array<int, AirportResultModel::kColumnCount> MeasureCandidates(
-      const std::array<std::vector<uint32_t>, AirportResultModel::kColumnCount>& candidates);
+  std::array<int, AirportResultModel::kColumnCount> MeasureCandidates(const CellWidthEstimates::Texts& candidates);
   // The width a cell of this text takes, as the list's delegate lays it out.
   int CellTextWidth(const char* windows1252);
-  void UpdateAdvances();
+  // The estimates of every airport of the index shown, worked out now if
+  // they are not yet.
+  const CellWidthEstimates& Estimates();
   void ForgetEstimates();
   // Shows the order the rows stand in on its column's heading.
   void UpdateSortIndicator();
@@ -90,12 +91,16 @@ class XAirportListCtrl : public QTableView {
   AirportResultModel* m_model;
   wexo::ResultOrdering m_ordering;
   bool m_locked = false;
-  std::array<int, 256> m_advance{};  // width of each Windows-1252 byte in the list's font
-  bool m_advanceValid = false;
-  // Each airport's estimated cell widths for the index and font in use, and
-  // the fitted widths of a list of every airport (a Backspace back to an
-  // empty field then measures nothing).
+  // The width of each Windows-1252 byte in the list's font.
+  std::unique_ptr<ByteAdvances> m_advances;
+  // For the index and font in use: the fitted widths of a list of every
+  // airport (a Backspace back to an empty field then measures nothing), and
+  // each airport's estimated cell widths, which only a list of some of the
+  // airports needs. A list of every airport leaves the estimates to be worked
+  // out once it has been painted (m_estimatesAfterPaint), so that the first
+  // list of a start is shown without waiting for them.
   std::unique_ptr<CellWidthEstimates> m_estimates;
   std::weak_ptr<const wexo::FacilityIndex> m_estimatesIndex;
   std::optional<std::array<int, AirportResultModel::kColumnCount>> m_allAirportsWidths;
+  bool m_estimatesAfterPaint = false;
 };

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QtTest>
+#include <set>
+#include <string>
 
 #include "app/CellWidthEstimates.h"
 #include "app/XAirportListCtrl.h"
@@ -175,23 +177,43 @@ void ResultListTest::keepWiderKeepsAWiderColumn() {
 // each airport gets its own, whatever its place in the file.
 void ResultListTest::widthEstimatesAreEachAirportsOwn() {
   OpenWorld world;
-  std::array<int, 256> one;
-  one.fill(1);
+  int measured = 0;
+  ByteAdvances one([&measured](uint8_t) {
+    ++measured;
+    return 1;
+  });
   const CellWidthEstimates estimates(*world.index, one);
   QCOMPARE(estimates.airportCount(), world.rows.size());
+  // Each byte the texts hold is measured once, and no other.
+  std::set<uint8_t> bytes;
   for (uint32_t a : world.rows) {
     const CellWidthEstimates::Widths w = estimates.Of(a);
-    for (int c = 0; c < CellWidthEstimates::kColumns; ++c)
-      QCOMPARE(int(w[size_t(c)]), int(std::strlen(wexo::AirportRowCell(*world.index, a, c))));
+    for (int c = 0; c < CellWidthEstimates::kColumns; ++c) {
+      const char* text = wexo::AirportRowCell(*world.index, a, c);
+      QCOMPARE(int(w[size_t(c)]), int(std::strlen(text)));
+      bytes.insert(text, text + std::strlen(text));
+    }
   }
+  QCOMPARE(measured, int(bytes.size()));
   // The candidates of one row are that row; those of every airport hold the
-  // longest name ("Seattle-Tacoma Intl") first.
+  // longest name ("Seattle-Tacoma Intl") first, whether weighed airport by
+  // airport or city by city.
   for (const auto& column : estimates.Candidates({world.rows[3]}))
     QCOMPARE(column, std::vector<uint32_t>{world.rows[3]});
-  const std::vector<uint32_t>& names = estimates.WidestOfAll(0);
-  QVERIFY(!names.empty());
-  QCOMPARE(QString::fromLatin1(wexo::AirportRowCell(*world.index, names.front(), 0)),
-           QStringLiteral("Seattle-Tacoma Intl"));
+  const CellWidthEstimates::Texts all = CellWidthEstimates::WidestOfAll(*world.index, one);
+  QVERIFY(!all[0].empty());
+  QCOMPARE(QString::fromLatin1(all[0].front()), QStringLiteral("Seattle-Tacoma Intl"));
+  QCOMPARE(measured, int(bytes.size()));
+  // A text shared by many airports is weighed once, so every text the
+  // airports' own estimates offer for a list of every airport is offered too
+  // (short of more than kMaxCandidates texts of one width at the cut).
+  const CellWidthEstimates::Texts perAirport = estimates.CandidateTexts(world.rows);
+  for (int c = 0; c < CellWidthEstimates::kColumns; ++c) {
+    const std::set<std::string> offered(all[size_t(c)].begin(), all[size_t(c)].end());
+    for (const char* text : perAirport[size_t(c)])
+      if (!offered.count(text))
+        QFAIL(qPrintable(QStringLiteral("column %1: \"%2\" not offered").arg(c).arg(QString::fromLatin1(text))));
+  }
 }
 
 // Every fitting equals a measurement of the rows shown, whatever the list
