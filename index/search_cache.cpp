@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "index/index_layout.h"
 #include "index/prefix_range.h"
@@ -177,10 +179,31 @@ bool MakeFolders(const std::string& path) {
   return true;
 }
 
+// Removes the new files of writes of `path` that were cut off before their
+// rename (a search killed while writing): those an hour old or more, so as
+// never to take one another search is writing now.
+void RemoveAbandonedWrites(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const std::string prefix = target.filename().string() + ".";
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // mkstemp's six letters after the name and a dot.
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::error_code statError;
+    if (!it->is_regular_file(statError)) continue;
+    const auto written = it->last_write_time(statError);
+    if (!statError && now - written >= std::chrono::hours(1)) fs::remove(it->path(), statError);
+  }
+}
+
 // Writes the pieces, one after another, to a new file beside `path` and
 // renames it over `path`.
 bool ReplaceFile(const std::string& path, const std::vector<const std::vector<uint8_t>*>& pieces) {
   if (!MakeFolders(path)) return false;
+  RemoveAbandonedWrites(path);
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;

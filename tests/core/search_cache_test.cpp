@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -355,6 +356,16 @@ TEST_F(CachedPair, WritesOnlyWhatItCanVouchFor) {
   std::string message;
   ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
   EXPECT_FALSE(WriteSearchCache(m_cacheHome / "file/sub/search.cache", m_sim.path(), m_index));
+  // The new file of a write cut off an hour ago or more is removed by the
+  // next write; one as young as a write in progress stays.
+  const std::string abandoned = m_cachePath + ".Ab12Cd", inProgress = m_cachePath + ".Ef34Gh";
+  std::ofstream(abandoned) << "cut off";
+  std::ofstream(inProgress) << "being written";
+  fs::last_write_time(abandoned, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  fs::remove(m_cachePath);
+  EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_TRUE(fs::exists(inProgress));
   // Nothing is ever written beside the simulator's files.
   std::vector<std::string> simFiles;
   for (const auto& e : fs::directory_iterator(m_sim.path())) simFiles.push_back(e.path().filename());
