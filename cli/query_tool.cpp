@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -287,9 +286,9 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
 }
 
 // The search's rows from the cache at `cachePath`, or none when the cache
-// is missing, stale or damaged where the question reads it (a damaged one is
-// removed, for the pair to be read and the cache written anew). Every block
-// the rows need is read and checked before the first row goes out.
+// is missing, stale or damaged where the question reads it (the cache then
+// removes itself, for the pair to be read and the cache written anew). Every
+// block the rows need is read and checked before the first row goes out.
 std::optional<int> SearchFromCache(const Options& o, const std::string& folder, const std::string& cachePath,
                                    RowFormat format, CommandOutput* out, std::string* err) {
   SearchCache cache;
@@ -306,11 +305,7 @@ std::optional<int> SearchFromCache(const Options& o, const std::string& folder, 
     }
   }
   std::vector<uint64_t> rows;
-  if (!cache.Search(query, &rows) || !cache.Prepare(rows)) {
-    std::error_code ignored;
-    std::filesystem::remove(cachePath, ignored);
-    return std::nullopt;
-  }
+  if (!cache.Search(query, &rows) || !cache.Prepare(rows)) return std::nullopt;
   RowWriter writer(format);
   writer.Begin(out->buffer());
   for (uint64_t at : rows) {

@@ -23,17 +23,25 @@ void AppendNumber(std::string& out, uint32_t value) {
   out.append(text, r.ptr);
 }
 
+// Tabs and line breaks in out[from...] become spaces.
+void BlankTsvBreaks(std::string& out, size_t from) {
+  for (size_t i = from; i < out.size(); ++i)
+    if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+}
+
+// Whether a field must be quoted in a comma-separated line.
+bool CsvNeedsQuotes(std::string_view text) { return text.find_first_of(",\"\r\n") != std::string_view::npos; }
+
 }  // namespace
 
 std::string TsvField(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  BlankTsvBreaks(out, 0);
   return out;
 }
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  if (!CsvNeedsQuotes(text)) return std::string(text);
   std::string out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';
@@ -107,16 +115,12 @@ void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, u
       // The characters these formats treat apart are ASCII, the same byte in
       // both encodings: the text goes into the line as it is converted.
       const std::string_view text(cells[c]);
-      if (m_format == RowFormat::kCsv) {
-        if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-          AppendWindows1252AsUtf8(out, text);
-        else
-          out += CsvField(Windows1252ToUtf8(text));
+      if (m_format == RowFormat::kCsv && CsvNeedsQuotes(text)) {
+        out += CsvField(Windows1252ToUtf8(text));
       } else {
         const size_t start = out.size();
         AppendWindows1252AsUtf8(out, text);
-        for (size_t i = start; i < out.size(); ++i)
-          if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+        if (m_format == RowFormat::kTsv) BlankTsvBreaks(out, start);
       }
       out += separator;
     }

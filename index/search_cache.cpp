@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <span>
 
 #include "index/index_layout.h"
 #include "index/prefix_range.h"
@@ -23,11 +24,12 @@ namespace {
 // SearchCache::Section, one after another), then one hash per block of the
 // body. Every number is little-endian.
 //
-// Header fields, by offset: 0 magic, 8 version, 12 block size, 16 airports,
-// 20 airports with an identifier, 24 blocks, 32 the hash of the hashes,
-// 40 each section's place and size (2 x u64 each), then the pair's
-// identity (2 x 5 x u64), the folder's length (u32) and its bytes; the
-// header's own hash in its last eight bytes.
+// Header fields, by offset: 0 magic, 8 version, 16 the hash of the blocks'
+// hashes, 24 each section's size (u64), then the pair's two files as they
+// were read (size, modification and change times, device and file number:
+// 5 x u64 each), the folder's length (u32) and its bytes; the header's own
+// hash in its last eight bytes. Where each section lies and how many
+// airports and blocks there are follow from the sizes.
 //
 // A row's record: its place in the name order, its INDEX_FILE offset, where
 // its city, state, country and region lie in their level's section (4 x
@@ -35,18 +37,19 @@ namespace {
 // level's entry: the first row and the number of rows of its group in
 // kCountryIndex (countries only), whether the level's table lists it (one
 // byte), its name ending in a zero.
-constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x02'};
-constexpr uint32_t kVersion = 2;
+constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x03'};
+constexpr uint32_t kVersion = 3;
 constexpr uint64_t kHeaderBytes = 4096;
-constexpr uint32_t kBlockBytes = 4096;
-constexpr uint64_t kSectionsAt = 40;
+constexpr uint64_t kBlockBytes = 4096;
+constexpr uint64_t kSizesAt = 24;
 constexpr int kSections = SearchCache::kSectionCount;
-constexpr uint64_t kKeyAt = kSectionsAt + 16 * kSections;
-constexpr uint64_t kFolderAt = kKeyAt + 80;
+constexpr uint64_t kPairAt = kSizesAt + 8 * kSections;
+constexpr uint64_t kFileVersionBytes = 5 * 8;
+constexpr uint64_t kFolderAt = kPairAt + 2 * kFileVersionBytes;
 constexpr uint64_t kMaxFolderBytes = kHeaderBytes - 8 - kFolderAt - 4;
 constexpr uint64_t kRecordHead = 24;
 constexpr uint64_t kLevelHead = 9;
-// The largest cache read: 1,000,000 airports take about 120 MB.
+// The largest cache read: 1,000,000 airports take about 150 MB.
 constexpr uint64_t kMaxCacheBytes = 1ull << 30;
 // The tables that list the entries one to four steps above an airport.
 constexpr IndexTable kLevelTables[4] = {IndexTable::City, IndexTable::State, IndexTable::Country, IndexTable::Region};
@@ -69,104 +72,130 @@ void AppendText(std::vector<uint8_t>& out, const char* text) {
   out.insert(out.end(), text, text + std::strlen(text) + 1);
 }
 
-using PairKey = std::array<uint64_t, 10>;
+// The fields of a file's record SameFileVersion compares.
+void PutFileVersion(uint8_t* p, const FileInformation& f) {
+  PutU64(p, uint64_t(f.fileSizeHigh) << 32 | f.fileSizeLow);
+  PutU64(p + 8, uint64_t(f.lastWriteTime));
+  PutU64(p + 16, uint64_t(f.creationTime));
+  PutU64(p + 24, f.volumeSerialNumber);
+  PutU64(p + 32, uint64_t(f.fileIndexHigh) << 32 | f.fileIndexLow);
+}
+FileInformation ReadFileVersion(const uint8_t* p) {
+  FileInformation f{};
+  const uint64_t size = ReadU64(p), index = ReadU64(p + 32);
+  f.fileSizeHigh = uint32_t(size >> 32);
+  f.fileSizeLow = uint32_t(size);
+  f.lastWriteTime = int64_t(ReadU64(p + 8));
+  f.creationTime = int64_t(ReadU64(p + 16));
+  f.volumeSerialNumber = uint32_t(ReadU64(p + 24));
+  f.fileIndexHigh = uint32_t(index >> 32);
+  f.fileIndexLow = uint32_t(index);
+  return f;
+}
 
-PairKey KeyOf(const FileInformation& index, const FileInformation& str) {
-  PairKey key{};
-  size_t k = 0;
-  for (const FileInformation* f : {&index, &str}) {
-    key[k++] = uint64_t(f->fileSizeHigh) << 32 | f->fileSizeLow;
-    key[k++] = uint64_t(f->lastWriteTime);
-    key[k++] = uint64_t(f->creationTime);
-    key[k++] = f->volumeSerialNumber;
-    key[k++] = uint64_t(f->fileIndexHigh) << 32 | f->fileIndexLow;
-  }
-  return key;
+// The two files of a pair: INDEX_FILE, STR_INDEX.
+using PairVersion = std::array<FileInformation, 2>;
+
+bool SamePair(const PairVersion& a, const PairVersion& b) {
+  return SameFileVersion(a[0], b[0]) && SameFileVersion(a[1], b[1]);
 }
 
 struct Header {
-  uint32_t blockSize = 0, slotCount = 0, identCount = 0;
-  uint64_t blockCount = 0, hashesHash = 0;
-  uint64_t at[kSections] = {}, size[kSections] = {};
-  PairKey key{};
+  uint64_t size[kSections] = {};
+  uint64_t hashesHash = 0;
+  PairVersion pair{};
   std::string folder;
-  uint64_t hashesAt() const { return at[kSections - 1] + size[kSections - 1]; }
+
+  uint64_t at(int section) const {
+    uint64_t at = kHeaderBytes;
+    for (int s = 0; s < section; ++s) at += size[s];
+    return at;
+  }
+  uint64_t hashesAt() const { return at(kSections); }
+  uint64_t blockCount() const { return (hashesAt() - kHeaderBytes + kBlockBytes - 1) / kBlockBytes; }
+  uint32_t slotCount() const { return uint32_t(size[SearchCache::kSlotIndex] / 4); }
+  uint32_t identCount() const { return uint32_t(size[SearchCache::kIdentOrder] / 4); }
 };
 
-// The sections lie one after another from the header on, and the fixed-size
-// ones hold as many numbers as the counts say: a header naming any other
-// places is not one of ours.
-bool LaidOutInOrder(const Header& h) {
-  uint64_t at = kHeaderBytes;
-  for (int s = 0; s < kSections; ++s) {
-    if (h.at[s] != at || h.size[s] > kMaxCacheBytes) return false;
-    at += h.size[s];
-  }
-  const uint64_t body = at - kHeaderBytes;
-  return h.size[SearchCache::kSlotIndex] == 4ull * h.slotCount &&
-         h.size[SearchCache::kIdentOrder] == 4ull * h.identCount &&
-         h.size[SearchCache::kCountryIndex] == 4ull * h.slotCount && h.identCount <= h.slotCount &&
-         h.blockCount == (body + h.blockSize - 1) / h.blockSize;
+// Sizes a writer gives: whole numbers where a section holds numbers, as many
+// rows country by country as by name, no more identifiers than airports.
+bool SizesAgree(const Header& h) {
+  for (uint64_t size : h.size)
+    if (size > kMaxCacheBytes) return false;
+  const uint64_t slots = h.size[SearchCache::kSlotIndex], idents = h.size[SearchCache::kIdentOrder];
+  return slots % 4 == 0 && idents % 4 == 0 && idents <= slots && h.size[SearchCache::kCountryIndex] == slots &&
+         slots / 4 <= UINT32_MAX;
 }
 
 void PutHeader(uint8_t* b, const Header& h) {
+  std::memset(b, 0, kHeaderBytes);
   std::memcpy(b, kMagic, sizeof kMagic);
   PutU32(b + 8, kVersion);
-  PutU32(b + 12, h.blockSize);
-  PutU32(b + 16, h.slotCount);
-  PutU32(b + 20, h.identCount);
-  PutU64(b + 24, h.blockCount);
-  PutU64(b + 32, h.hashesHash);
-  for (int s = 0; s < kSections; ++s) {
-    PutU64(b + kSectionsAt + 16 * s, h.at[s]);
-    PutU64(b + kSectionsAt + 16 * s + 8, h.size[s]);
-  }
-  for (size_t k = 0; k < h.key.size(); ++k) PutU64(b + kKeyAt + 8 * k, h.key[k]);
+  PutU64(b + 16, h.hashesHash);
+  for (int s = 0; s < kSections; ++s) PutU64(b + kSizesAt + 8 * s, h.size[s]);
+  for (size_t f = 0; f < 2; ++f) PutFileVersion(b + kPairAt + kFileVersionBytes * f, h.pair[f]);
   PutU32(b + kFolderAt, uint32_t(h.folder.size()));
   std::memcpy(b + kFolderAt + 4, h.folder.data(), h.folder.size());
   PutU64(b + kHeaderBytes - 8, XXH3_64bits(b, kHeaderBytes - 8));
 }
 
-// Reads and checks the header of an open cache file: ours, whole, and laid
-// out as the writer lays it out within the file's size.
+// Reads and checks the header of an open cache file: ours, whole, and with
+// sections and hashes that fill the file exactly.
 bool ReadHeader(const OpenedFile& file, Header* h) {
   uint8_t b[kHeaderBytes];
   if (file.size() < kHeaderBytes || !ReadFileBytes(file.fd.get(), 0, kHeaderBytes, b)) return false;
   if (std::memcmp(b, kMagic, sizeof kMagic) != 0 || ReadU32(b + 8) != kVersion) return false;
   if (XXH3_64bits(b, kHeaderBytes - 8) != ReadU64(b + kHeaderBytes - 8)) return false;
-  h->blockSize = ReadU32(b + 12);
-  h->slotCount = ReadU32(b + 16);
-  h->identCount = ReadU32(b + 20);
-  h->blockCount = ReadU64(b + 24);
-  h->hashesHash = ReadU64(b + 32);
-  for (int s = 0; s < kSections; ++s) {
-    h->at[s] = ReadU64(b + kSectionsAt + 16 * s);
-    h->size[s] = ReadU64(b + kSectionsAt + 16 * s + 8);
-  }
-  for (size_t k = 0; k < h->key.size(); ++k) h->key[k] = ReadU64(b + kKeyAt + 8 * k);
+  h->hashesHash = ReadU64(b + 16);
+  for (int s = 0; s < kSections; ++s) h->size[s] = ReadU64(b + kSizesAt + 8 * s);
+  for (size_t f = 0; f < 2; ++f) h->pair[f] = ReadFileVersion(b + kPairAt + kFileVersionBytes * f);
   const uint32_t folderLength = ReadU32(b + kFolderAt);
   if (folderLength > kMaxFolderBytes) return false;
   h->folder.assign(reinterpret_cast<const char*>(b + kFolderAt + 4), folderLength);
-  if (h->blockSize != kBlockBytes || !LaidOutInOrder(*h)) return false;
-  return h->hashesAt() + 8 * h->blockCount == file.size();
+  return SizesAgree(*h) && h->hashesAt() + 8 * h->blockCount() == file.size();
 }
 
-// The identity the pair in `simFolder` has now; false when either file is
-// not there to stat.
-bool CurrentPairKey(const std::string& simFolder, PairKey* key) {
-  FileInformation index, str;
-  if (!FileInformationAt(IndexFilePath(simFolder), &index) || !FileInformationAt(StrIndexPath(simFolder), &str))
-    return false;
-  *key = KeyOf(index, str);
-  return true;
+// The hash of each kBlockBytes of the pieces taken one after another (the
+// last block may be shorter), eight bytes each.
+std::vector<uint8_t> BlockHashes(const std::vector<std::span<const uint8_t>>& pieces) {
+  uint64_t total = 0;
+  for (const auto& piece : pieces) total += piece.size();
+  std::vector<uint8_t> hashes(8 * ((total + kBlockBytes - 1) / kBlockBytes));
+  XXH3_state_t* state = XXH3_createState();
+  if (!state) return {};
+  XXH3_64bits_reset(state);
+  uint64_t inBlock = 0, block = 0;
+  for (const auto& piece : pieces) {
+    for (size_t at = 0; at < piece.size();) {
+      const size_t take = size_t(std::min<uint64_t>(kBlockBytes - inBlock, piece.size() - at));
+      XXH3_64bits_update(state, piece.data() + at, take);
+      at += take;
+      inBlock += take;
+      if (inBlock == kBlockBytes) {
+        PutU64(hashes.data() + 8 * block++, XXH3_64bits_digest(state));
+        XXH3_64bits_reset(state);
+        inBlock = 0;
+      }
+    }
+  }
+  if (inBlock > 0) PutU64(hashes.data() + 8 * block, XXH3_64bits_digest(state));
+  XXH3_freeState(state);
+  return hashes;
+}
+
+// The two files of the pair in `simFolder` as they are now; false when
+// either is not there to stat.
+bool CurrentPair(const std::string& simFolder, PairVersion* pair) {
+  return FileInformationAt(IndexFilePath(simFolder), &(*pair)[0]) &&
+         FileInformationAt(StrIndexPath(simFolder), &(*pair)[1]);
 }
 
 // The cache file at `path` if it is whole in its header and was written
-// from the pair `key` names in `simFolder`.
-bool OpenCurrent(const std::string& path, const std::string& simFolder, const PairKey& key, OpenedFile* file,
+// from the pair `pair` in `simFolder`.
+bool OpenCurrent(const std::string& path, const std::string& simFolder, const PairVersion& pair, OpenedFile* file,
                  Header* h) {
   if (path.empty() || !OpenRegularFile(path, kMaxCacheBytes, file)) return false;
-  return ReadHeader(*file, h) && h->folder == simFolder && h->key == key;
+  return ReadHeader(*file, h) && h->folder == simFolder && SamePair(h->pair, pair);
 }
 
 // Creates each missing folder on the way to `path`'s folder, private to
@@ -237,18 +266,17 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
   const MappedFile* idx = index.indexFile.get();
   const MappedFile* str = index.strIndex.get();
   // Only a pair read from its files has an identity to key the cache by.
-  for (const MappedFile* f : {idx, str})
-    if (f->mappingHandle != kOwnedCopy && f->mappingHandle != kOwnedPages) return false;
+  if (!MappedFileReadFromDisk(idx) || !MappedFileReadFromDisk(str)) return false;
   const AirportOrder& order = index.order();
   const int32_t tableCount = AirportCount(str);
   if (tableCount < 0 || order.size() != size_t(tableCount)) return false;
   Header h;
-  h.key = KeyOf(idx->info, str->info);
+  h.pair = {idx->info, str->info};
   h.folder = simFolder;
   {
     OpenedFile existing;
     Header old;
-    if (OpenCurrent(cachePath, simFolder, h.key, &existing, &old)) return true;
+    if (OpenCurrent(cachePath, simFolder, h.pair, &existing, &old)) return true;
   }
   // What was read must still be what the files hold, or the cache would
   // vouch for bytes nobody checked.
@@ -336,39 +364,12 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
   for (const std::vector<uint8_t>& section : sections)
     if (section.size() > UINT32_MAX) return false;  // the places in it are 32-bit
 
-  h.blockSize = kBlockBytes;
-  h.slotCount = n;
-  h.identCount = uint32_t(order.identCount());
-  uint64_t end = kHeaderBytes;
+  std::vector<std::span<const uint8_t>> body;
   for (int s = 0; s < kSections; ++s) {
-    h.at[s] = end;
     h.size[s] = sections[s].size();
-    end += h.size[s];
+    body.emplace_back(sections[s]);
   }
-  // Each block's hash, the blocks running on across the sections.
-  h.blockCount = (end - kHeaderBytes + kBlockBytes - 1) / kBlockBytes;
-  std::vector<uint8_t> hashes(8 * h.blockCount);
-  {
-    XXH3_state_t* state = XXH3_createState();
-    if (!state) return false;
-    XXH3_64bits_reset(state);
-    uint64_t inBlock = 0, block = 0;
-    for (const std::vector<uint8_t>& section : sections) {
-      for (size_t at = 0; at < section.size();) {
-        const size_t take = size_t(std::min<uint64_t>(kBlockBytes - inBlock, section.size() - at));
-        XXH3_64bits_update(state, section.data() + at, take);
-        at += take;
-        inBlock += take;
-        if (inBlock == kBlockBytes) {
-          PutU64(hashes.data() + 8 * block++, XXH3_64bits_digest(state));
-          XXH3_64bits_reset(state);
-          inBlock = 0;
-        }
-      }
-    }
-    if (inBlock > 0) PutU64(hashes.data() + 8 * block, XXH3_64bits_digest(state));
-    XXH3_freeState(state);
-  }
+  const std::vector<uint8_t> hashes = BlockHashes(body);
   h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
   std::vector<uint8_t> head(kHeaderBytes);
   PutHeader(head.data(), h);
@@ -381,34 +382,21 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
 void SealSearchCache(std::vector<uint8_t>& file, const std::string& simFolder) {
   if (file.size() < kHeaderBytes) file.resize(kHeaderBytes, 0);
   Header h;
-  if (!CurrentPairKey(simFolder, &h.key)) h.key = {};
+  if (!CurrentPair(simFolder, &h.pair)) h.pair = {};
   h.folder = simFolder.substr(0, kMaxFolderBytes);
-  h.blockSize = kBlockBytes;
   // The sections' sizes as the bytes give them, cut to what the file holds
-  // and to whole numbers where a section is one.
+  // and made to agree as a writer's do.
   uint64_t room = file.size() - kHeaderBytes;
   for (int s = 0; s < kSections; ++s) {
-    uint64_t size = std::min(ReadU64(file.data() + kSectionsAt + 16 * s + 8), room);
-    if (s == SearchCache::kSlotIndex || s == SearchCache::kIdentOrder || s == SearchCache::kCountryIndex) size &= ~3ull;
-    h.size[s] = size;
-    room -= size;
+    h.size[s] = std::min(ReadU64(file.data() + kSizesAt + 8 * s), room);
+    room -= h.size[s];
   }
-  h.slotCount = uint32_t(std::min(h.size[SearchCache::kSlotIndex], h.size[SearchCache::kCountryIndex]) / 4);
-  h.identCount = uint32_t(std::min<uint64_t>(h.size[SearchCache::kIdentOrder] / 4, h.slotCount));
-  h.size[SearchCache::kSlotIndex] = h.size[SearchCache::kCountryIndex] = 4ull * h.slotCount;
-  h.size[SearchCache::kIdentOrder] = 4ull * h.identCount;
-  uint64_t end = kHeaderBytes;
-  for (int s = 0; s < kSections; ++s) {
-    h.at[s] = end;
-    end += h.size[s];
-  }
-  file.resize(end);
-  h.blockCount = (end - kHeaderBytes + kBlockBytes - 1) / kBlockBytes;
-  std::vector<uint8_t> hashes(8 * h.blockCount);
-  for (uint64_t b = 0; b < h.blockCount; ++b) {
-    const uint64_t begin = kHeaderBytes + b * kBlockBytes;
-    PutU64(hashes.data() + 8 * b, XXH3_64bits(file.data() + begin, std::min<uint64_t>(kBlockBytes, end - begin)));
-  }
+  const uint64_t slots =
+      std::min<uint64_t>(h.size[SearchCache::kSlotIndex], h.size[SearchCache::kCountryIndex]) & ~3ull;
+  h.size[SearchCache::kSlotIndex] = h.size[SearchCache::kCountryIndex] = slots;
+  h.size[SearchCache::kIdentOrder] = std::min<uint64_t>(h.size[SearchCache::kIdentOrder] & ~3ull, slots);
+  file.resize(h.hashesAt());
+  const std::vector<uint8_t> hashes = BlockHashes({std::span<const uint8_t>(file).subspan(kHeaderBytes)});
   h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
   file.insert(file.end(), hashes.begin(), hashes.end());
   PutHeader(file.data(), h);
@@ -427,16 +415,19 @@ SearchCache::~SearchCache() {
 }
 
 bool SearchCache::Open(const std::string& cachePath, const std::string& simFolder) {
-  PairKey key;
+  PairVersion pair;
   Header h;
-  if (m_body || !CurrentPairKey(simFolder, &key) || !OpenCurrent(cachePath, simFolder, key, &m_file, &h)) return false;
-  std::vector<uint8_t> hashes(8 * h.blockCount);
+  if (m_body || !CurrentPair(simFolder, &pair) || !OpenCurrent(cachePath, simFolder, pair, &m_file, &h)) return false;
+  m_path = cachePath;
+  std::vector<uint8_t> hashes(8 * h.blockCount());
   if (!ReadFileBytes(m_file.fd.get(), h.hashesAt(), hashes.size(), hashes.data()) ||
-      XXH3_64bits(hashes.data(), hashes.size()) != h.hashesHash)
+      XXH3_64bits(hashes.data(), hashes.size()) != h.hashesHash) {
+    Damaged();
     return false;
-  m_hashes.resize(h.blockCount);
-  for (uint64_t b = 0; b < h.blockCount; ++b) m_hashes[b] = ReadU64(hashes.data() + 8 * b);
-  m_loaded.assign(h.blockCount, 0);
+  }
+  m_hashes.resize(h.blockCount());
+  for (size_t b = 0; b < m_hashes.size(); ++b) m_hashes[b] = ReadU64(hashes.data() + 8 * b);
+  m_loaded.assign(m_hashes.size(), 0);
   m_bodySize = h.hashesAt() - kHeaderBytes;
   if (m_bodySize > 0) {
     // Pages the system gives only as the blocks on them are read.
@@ -444,24 +435,35 @@ bool SearchCache::Open(const std::string& cachePath, const std::string& simFolde
     if (body == MAP_FAILED) return false;
     m_body = static_cast<uint8_t*>(body);
   }
-  m_blockSize = h.blockSize;
-  m_slotCount = h.slotCount;
-  m_identCount = h.identCount;
+  m_slotCount = h.slotCount();
+  m_identCount = h.identCount();
   for (int s = 0; s < kSections; ++s) {
-    m_at[s] = h.at[s];
+    m_at[s] = h.at(s);
     m_size[s] = h.size[s];
   }
   return true;
 }
 
+void SearchCache::Damaged() {
+  if (m_damaged) return;
+  m_damaged = true;
+  // Removed, for the next search that reads the pair to write it anew; but
+  // only while the name is still this file, not one another search has put
+  // there since.
+  struct stat mine, there;
+  if (::fstat(m_file.fd.get(), &mine) == 0 && ::stat(m_path.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+      mine.st_ino == there.st_ino)
+    ::unlink(m_path.c_str());
+}
+
 bool SearchCache::Ensure(uint64_t offset, uint64_t length) {
   if (m_damaged || !m_body || offset < kHeaderBytes || !RangeInside(m_bodySize, offset - kHeaderBytes, length)) {
-    m_damaged = true;
+    Damaged();
     return false;
   }
   if (length == 0) return true;
-  const uint64_t first = (offset - kHeaderBytes) / m_blockSize;
-  const uint64_t last = (offset - kHeaderBytes + length - 1) / m_blockSize;
+  const uint64_t first = (offset - kHeaderBytes) / kBlockBytes;
+  const uint64_t last = (offset - kHeaderBytes + length - 1) / kBlockBytes;
   for (uint64_t b = first; b <= last;) {
     if (m_loaded[b]) {
       ++b;
@@ -470,17 +472,17 @@ bool SearchCache::Ensure(uint64_t offset, uint64_t length) {
     // A run of blocks not read yet comes in one read, then each is checked.
     uint64_t e = b + 1;
     while (e <= last && !m_loaded[e]) ++e;
-    const uint64_t begin = b * m_blockSize;
-    const uint64_t size = std::min<uint64_t>(e * m_blockSize, m_bodySize) - begin;
+    const uint64_t begin = b * kBlockBytes;
+    const uint64_t size = std::min<uint64_t>(e * kBlockBytes, m_bodySize) - begin;
     // A file cut short or changed since its header was read fails here.
     if (!ReadFileBytes(m_file.fd.get(), kHeaderBytes + begin, size, m_body + begin)) {
-      m_damaged = true;
+      Damaged();
       return false;
     }
     for (uint64_t c = b; c < e; ++c) {
-      const uint64_t at = c * m_blockSize;
-      if (XXH3_64bits(m_body + at, std::min<uint64_t>(m_blockSize, m_bodySize - at)) != m_hashes[c]) {
-        m_damaged = true;
+      const uint64_t at = c * kBlockBytes;
+      if (XXH3_64bits(m_body + at, std::min<uint64_t>(kBlockBytes, m_bodySize - at)) != m_hashes[c]) {
+        Damaged();
         return false;
       }
       m_loaded[c] = 1;
@@ -496,7 +498,7 @@ const uint8_t* SearchCache::Bytes(uint64_t offset, uint64_t length) {
 
 uint32_t SearchCache::U32(Section section, uint64_t index) {
   if (index >= m_size[section] / 4) {
-    m_damaged = true;
+    Damaged();
     return 0;
   }
   const uint8_t* p = Bytes(m_at[section] + 4 * index, 4);
@@ -505,25 +507,33 @@ uint32_t SearchCache::U32(Section section, uint64_t index) {
 
 const char* SearchCache::TextIn(uint64_t at, Section section) {
   if (at < m_at[section] || at >= SectionEnd(section)) {
-    m_damaged = true;
+    Damaged();
     return "";
   }
   // A text is at most kMaxNameBytes long, as the index it came from holds.
   const uint64_t window = std::min<uint64_t>(kMaxNameBytes + 1, SectionEnd(section) - at);
   const uint8_t* p = Bytes(at, window);
   if (!p || !std::memchr(p, 0, size_t(window))) {
-    m_damaged = true;
+    Damaged();
     return "";
   }
   return reinterpret_cast<const char*>(p);
 }
 
-bool SearchCache::ReadRecord(uint64_t at, Section section, Record* r) {
+const uint8_t* SearchCache::RecordHead(uint64_t at, Section section) {
   if (at < m_at[section] || !RangeInside(m_size[section], at - m_at[section], kRecordHead)) {
-    m_damaged = true;
-    return false;
+    Damaged();
+    return nullptr;
   }
-  const uint8_t* p = Bytes(at, kRecordHead);
+  return Bytes(at, kRecordHead);
+}
+
+const char* SearchCache::RecordName(uint64_t at, Section section) {
+  return RecordHead(at, section) ? TextIn(at + kRecordHead, section) : "";
+}
+
+bool SearchCache::ReadRecord(uint64_t at, Section section, Record* r) {
+  const uint8_t* p = RecordHead(at, section);
   if (!p) return false;
   r->slot = ReadU32(p);
   r->entry = ReadU32(p + 4);
@@ -537,7 +547,7 @@ bool SearchCache::ReadRecord(uint64_t at, Section section, Record* r) {
 const char* SearchCache::LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed) {
   const Section section = Section(kCities + level);
   if (!RangeInside(m_size[section], at, kLevelHead + 1)) {
-    m_damaged = true;
+    Damaged();
     return "";
   }
   const uint8_t* p = Bytes(m_at[section] + at, kLevelHead);
@@ -578,8 +588,7 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
   };
   auto recordAt = [&](Section index, Section records, uint64_t i) { return m_at[records] + U32(index, i); };
   auto nameAt = [&](Section index, Section records, uint64_t i) {
-    Record r;
-    return ReadRecord(recordAt(index, records, i), records, &r) ? r.name : "";
+    return RecordName(recordAt(index, records, i), records);
   };
 
   if (query.above[kCountryLevel]) {
@@ -589,7 +598,7 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
       uint32_t first = 0, count = 0;
       LevelName(kCountryLevel, country, &first, &count, nullptr);
       if (m_damaged || !RangeInside(m_slotCount, first, count)) {
-        m_damaged = true;
+        Damaged();
         return false;
       }
       auto groupName = [&](size_t j) { return nameAt(kCountryIndex, kCountryRecords, first + j); };

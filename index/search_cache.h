@@ -10,7 +10,9 @@
 // checked against its hash as it is read, instead of reading, validating and
 // ordering the whole pair: most of a search's time at the command line. A
 // cache that is missing, stale, cut short or damaged anywhere a question
-// reads is not used, and the pair is read as without one.
+// reads is not used, and the pair is read as without one; a damaged one
+// removes its file, for the next search that reads the pair to write it
+// anew.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -102,19 +104,23 @@ class SearchCache {
 
  private:
   struct Record;
+  // Marks the cache as of no more use and removes its file.
+  void Damaged();
   bool Ensure(uint64_t offset, uint64_t length);
   const uint8_t* Bytes(uint64_t offset, uint64_t length);
   uint32_t U32(Section section, uint64_t index);
   const char* TextIn(uint64_t at, Section section);
+  const uint8_t* RecordHead(uint64_t at, Section section);
+  const char* RecordName(uint64_t at, Section section);
   bool ReadRecord(uint64_t at, Section section, Record* record);
   const char* LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed);
   bool MatchLevel(int level, const std::string& name, std::vector<uint32_t>* matches);
   uint64_t SectionEnd(Section s) const { return m_at[s] + m_size[s]; }
 
   OpenedFile m_file;
+  std::string m_path;
   uint8_t* m_body = nullptr;  // the file past its header, read block by block
   uint64_t m_bodySize = 0;
-  uint32_t m_blockSize = 0;
   std::vector<uint64_t> m_hashes;  // one per block
   std::vector<char> m_loaded;      // one per block
   uint32_t m_slotCount = 0, m_identCount = 0;

@@ -172,8 +172,12 @@ uint64_t MappedFileSize(const MappedFile* file) {
   return uint64_t(file->info.fileSizeHigh) << 32 | file->info.fileSizeLow;
 }
 
+bool MappedFileReadFromDisk(const MappedFile* file) {
+  return file && file->view && (file->mappingHandle == kOwnedCopy || file->mappingHandle == kOwnedPages);
+}
+
 bool MappedFileChangedOnDisk(const MappedFile* file) {
-  if (!file || !file->view || (file->mappingHandle != kOwnedCopy && file->mappingHandle != kOwnedPages)) return false;
+  if (!MappedFileReadFromDisk(file)) return false;
   // The name is looked up again: a file replaced under the same name (the
   // usual way a program rewrites one) is another file.
   FileInformation now;

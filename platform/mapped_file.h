@@ -74,6 +74,11 @@ const uint8_t* MappedFileAt(const MappedFile* file, uint32_t offset);
 // The size of the mapped file in bytes; 0 for a missing or closed record.
 uint64_t MappedFileSize(const MappedFile* file);
 
+// True when the record's bytes were read from a file (kOwnedCopy or
+// kOwnedPages), not handed over from memory: only such a record has a file
+// on disk to compare with.
+bool MappedFileReadFromDisk(const MappedFile* file);
+
 // True when the file on disk at the record's path is no longer the one that
 // was read: it is gone, replaced, or its size, modification or change time
 // differ from those recorded at the open. False for a closed record or one

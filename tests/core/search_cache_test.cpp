@@ -335,6 +335,35 @@ TEST_F(CachedPair, DamageIsNeverAWrongRow) {
   EXPECT_EQ(ask("a folder"), queries.size());
 }
 
+// Damage found in a block or in the hashes removes the file, so that the
+// next search that reads the pair writes it anew; a damaged header is
+// rewritten over, as it names no pair.
+TEST_F(CachedPair, DamageLeavesTheCacheToBeWrittenAnew) {
+  std::ifstream in(m_cachePath, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  struct Case {
+    const char* what;
+    size_t at;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"the first block of the rows", 4096 + 10, true},
+      {"the hashes", good.size() - 3, true},
+      {"the header", 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = good;
+    bad[c.at] = char(bad[c.at] ^ 0x40);
+    std::ofstream(m_cachePath, std::ios::binary | std::ios::trunc) << bad;
+    EXPECT_FALSE(FromCache(m_cachePath, m_sim.path(), CachedQuery{}).ok);
+    EXPECT_EQ(fs::exists(m_cachePath), !c.removed);
+    ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+    EXPECT_TRUE(FromCache(m_cachePath, m_sim.path(), CachedQuery{}).ok);
+  }
+}
+
 TEST_F(CachedPair, WritesOnlyWhatItCanVouchFor) {
   // Bytes handed over from memory have no files to key a cache by.
   const std::vector<uint8_t> indexBytes = m_writer.IndexFileBytes(), strBytes = m_writer.StrIndexBytes();
