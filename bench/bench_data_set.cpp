@@ -108,7 +108,25 @@ std::string Fs2002HostFolder(const std::string& prefix) {
   return prefix + "/drive_c/" + folder;
 }
 
-void WriteGrownPrefix(size_t airports, const std::string& prefix) {
+const char* IdentifiersName(Identifiers idents) {
+  switch (idents) {
+    case Identifiers::kUnique: return "unique";
+    case Identifiers::kShared: return "shared";
+    case Identifiers::kMissing: return "missing";
+  }
+  return "?";
+}
+
+bool ParseIdentifiers(const std::string& text, Identifiers* idents) {
+  for (Identifiers i : {Identifiers::kUnique, Identifiers::kShared, Identifiers::kMissing})
+    if (text == IdentifiersName(i)) {
+      *idents = i;
+      return true;
+    }
+  return false;
+}
+
+void WriteGrownPrefix(size_t airports, const std::string& prefix, Identifiers idents) {
   const FacilityIndex sample = OpenFs2002(SamplePrefix());
   const MappedFile* idx = sample.indexFile.get();
   const MappedFile* str = sample.strIndex.get();
@@ -133,6 +151,9 @@ void WriteGrownPrefix(size_t airports, const std::string& prefix) {
   }
   const int32_t count = AirportCount(str);
   const uint8_t* table = AirportTable(str);
+  // Ten airports without an identifier sit one every tenth of the table.
+  const size_t identlessEvery = std::max<size_t>(airports / 10, 1);
+  std::string previousIdent;
   for (size_t n = 0; n < airports; ++n) {
     const uint32_t a = TableElement(table, int32_t(n % size_t(count)));
     const size_t copy = n / size_t(count);
@@ -141,6 +162,9 @@ void WriteGrownPrefix(size_t airports, const std::string& prefix) {
       name += " " + std::to_string(copy + 1);
       if (!ident.empty()) ident += "-" + std::to_string(copy + 1);
     }
+    if (idents == Identifiers::kShared && n % 4 == 3) ident = previousIdent;
+    if (idents == Identifiers::kMissing && n % identlessEvery == identlessEvery / 2) ident.clear();
+    previousIdent = ident;
     const AirportFileRef ref = ReadAirportFileRef(idx, a);
     formats::FileRefSpec spec;
     for (int g = 0; g < 4; ++g) spec.guid[g] = ref.fileGuid[g];
@@ -160,15 +184,19 @@ void WriteGrownPrefix(size_t airports, const std::string& prefix) {
   out.WriteTo(host);
 }
 
-const std::string& PrefixWithAirports(size_t airports) {
-  static std::map<size_t, std::string> made;
-  if (airports == 0) return SamplePrefix();
-  if (auto it = made.find(airports); it != made.end()) return it->second;
-  const FacilityIndex sample = OpenFs2002(SamplePrefix());
-  if (size_t(AirportCount(sample.strIndex.get())) == airports) return made[airports] = SamplePrefix();
+const std::string& PrefixWithAirports(size_t airports, Identifiers idents) {
+  static std::map<std::pair<size_t, Identifiers>, std::string> made;
+  const bool unique = idents == Identifiers::kUnique;
+  if (airports == 0 && unique) return SamplePrefix();
+  const auto key = std::make_pair(airports, idents);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  if (unique) {
+    const FacilityIndex sample = OpenFs2002(SamplePrefix());
+    if (size_t(AirportCount(sample.strIndex.get())) == airports) return made[key] = SamplePrefix();
+  }
   const std::string prefix = TempFolders::Get().Make("bench-prefix");
-  WriteGrownPrefix(airports, prefix);
-  return made[airports] = prefix;
+  WriteGrownPrefix(airports, prefix, idents);
+  return made[key] = prefix;
 }
 
 void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
@@ -182,7 +210,8 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
   exec(
       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
       "CREATE TABLE airports(pos INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE, ident TEXT COLLATE NOCASE,"
-      " city TEXT, state TEXT, country TEXT COLLATE NOCASE, region TEXT, entry INTEGER);"
+      " city TEXT COLLATE NOCASE, state TEXT COLLATE NOCASE, country TEXT COLLATE NOCASE, region TEXT COLLATE NOCASE,"
+      " entry INTEGER);"
       "BEGIN");
   sqlite3_stmt* insert = nullptr;
   Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert, nullptr),
@@ -211,6 +240,9 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
       "CREATE INDEX airports_name ON airports(name, pos, ident, city, state, country, region, entry);"
       "CREATE INDEX airports_ident ON airports(ident, pos, name, city, state, country, region, entry);"
       "CREATE INDEX airports_country ON airports(country, name, pos, ident, city, state, region, entry);"
+      "CREATE INDEX airports_region ON airports(region, name, pos, ident, city, state, country, entry);"
+      "CREATE INDEX airports_state ON airports(state, name, pos, ident, city, country, region, entry);"
+      "CREATE INDEX airports_city ON airports(city, name, pos, ident, state, country, region, entry);"
       "ANALYZE;");
 }
 

@@ -31,22 +31,34 @@ std::string Fs2002Folder();
 // Its host path inside `prefix`.
 std::string Fs2002HostFolder(const std::string& prefix);
 
+// The airports' identifiers, as the grown directory writes them.
+enum class Identifiers {
+  kUnique,   // each airport its own, as the sample's are
+  kShared,   // every fourth airport takes the identifier of the one before it
+  kMissing,  // ten airports, spread through the table, have none
+};
+// "unique", "shared", "missing"; false for any other text.
+const char* IdentifiersName(Identifiers idents);
+bool ParseIdentifiers(const std::string& text, Identifiers* idents);
+
 // Writes a Wine prefix into `prefix` (created when missing) holding only
 // Flight Simulator 2002, whose airport directory lists `airports` airports:
 // the sample's own in table order, then the suffixed copies. The scenery
 // library is left out (a search needs none). Throws std::runtime_error.
-void WriteGrownPrefix(size_t airports, const std::string& prefix);
+void WriteGrownPrefix(size_t airports, const std::string& prefix, Identifiers idents = Identifiers::kUnique);
 
 // A prefix of `airports` airports in a temporary folder removed when the
-// process ends; the sample prefix itself for the sample's own count (or 0).
-const std::string& PrefixWithAirports(size_t airports);
+// process ends; the sample prefix itself for the sample's own count (or 0)
+// with unique identifiers.
+const std::string& PrefixWithAirports(size_t airports, Identifiers idents = Identifiers::kUnique);
 
 // Writes the SQLite database of the Flight Simulator 2002 directory of
 // `prefix` into `path` (replaced): one table `airports` with the six cells of
 // each airport in UTF-8 and its INDEX_FILE offset, one row per airport keyed
 // by its table position `pos` (the rowid; it orders airports of equal name), the
 // names compared without regard to ASCII case, and one covering index for
-// each question asked of it: by name, by identifier, by country and name.
+// each question asked of it: by name, by identifier, by country, region,
+// state and city and name.
 void WriteSqliteDatabase(const std::string& prefix, const std::string& path);
 
 // The upper end of the range of texts that begin with `prefix` under SQLite's

@@ -66,8 +66,9 @@ TextKey EntryTextKey(const MappedFile* indexFile, uint32_t offset) {
 }
 
 size_t AirportOrder::MemoryBytes() const {
-  return sizeof(uint32_t) *
-         (m_byName.capacity() + m_byIdent.capacity() + m_cityByName.capacity() + m_cities.capacity());
+  return sizeof(uint32_t) * (m_byName.capacity() + m_byIdent.capacity() + m_cityByName.capacity() +
+                             m_cities.capacity() + m_identlessSlots.capacity()) +
+         sizeof(uint16_t) * m_identStretch.capacity();
 }
 
 namespace {
@@ -77,7 +78,7 @@ struct Keyed {
   uint64_t key;     // FoldedPrefixKey of the text
   uint64_t next;    // of its next eight bytes, or of the eight after the last compared
   uint32_t offset;  // the airport entry
-  uint32_t slot;    // the airport's table position, then its name slot
+  uint32_t slot;    // the airport's table position, then its name slot; an identifier's stretch
 };
 
 // A stable sort of a short run by `less`: an insertion sort, without the
@@ -196,14 +197,26 @@ class AirportOrderBuilder {
     nameSlot = {};
 
     // Airports with an identifier, made in name order: the stable sort
-    // keeps equal identifiers so.
+    // keeps equal identifiers so. Each carries its stretch, the number of
+    // airports without an identifier before it by name.
     std::vector<Keyed> identKeyed;
     identKeyed.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-      if (!(identByName[i] == kNoIdent))
-        identKeyed.push_back({identByName[i].key, identByName[i].next, order.m_byName[i], uint32_t(i)});
+    for (size_t i = 0; i < n; ++i) {
+      if (identByName[i] == kNoIdent) {
+        order.m_identlessSlots.push_back(uint32_t(i));
+        continue;
+      }
+      identKeyed.push_back(
+          {identByName[i].key, identByName[i].next, order.m_byName[i], uint32_t(order.m_identlessSlots.size())});
+    }
     identByName = {};
     SortByText(identKeyed, identOf);
+    // Stretches numbered in 16 bits: beyond that, ordering rows by
+    // identifier finds the stretches from the rows themselves.
+    if (!order.m_identlessSlots.empty() && order.m_identlessSlots.size() <= UINT16_MAX) {
+      order.m_identStretch.resize(identKeyed.size());
+      for (size_t i = 0; i < identKeyed.size(); ++i) order.m_identStretch[i] = uint16_t(identKeyed[i].slot);
+    }
     // Neighbours with different first keys differ, with equal ones that
     // hold the texts' ends are equal; the few others are compared whole.
     auto sameIdent = [&](const Keyed& a, const Keyed& b) {
