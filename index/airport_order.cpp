@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "index/radix_sort.h"
+#include "platform/scratch_memory.h"
 
 namespace wexo {
 
@@ -92,9 +93,10 @@ void InsertionSort(T* first, T* last, const Less& less) {
 // Orders a run of texts equal in their first `depth` eight-byte words (none
 // of which held the end of the texts) by their words from `depth` on, equal
 // texts in their present order: by the word at `depth` (in `next`), then
-// the runs still alike one word further.
-template <typename TextOf>
-void SortTiedRun(Keyed* first, Keyed* last, int depth, const TextOf& textOf) {
+// the runs still alike one word further. `wordOf(offset, at)` is the
+// FoldedPrefixKey of the text of `offset` from its byte `at` on.
+template <typename WordOf>
+void SortTiedRun(Keyed* first, Keyed* last, int depth, const WordOf& wordOf) {
   constexpr ptrdiff_t kShortRun = 16;
   auto nextLess = [](const Keyed& a, const Keyed& b) { return a.next < b.next; };
   if (last - first <= kShortRun)
@@ -106,8 +108,8 @@ void SortTiedRun(Keyed* first, Keyed* last, int depth, const TextOf& textOf) {
     while (j < last && j->next == i->next) ++j;
     // A text is at most kMaxNameBytes long: every run ends within its words.
     if (j - i > 1 && (i->next & 0xFF) != 0 && (depth + 1) * 8 <= int(kMaxNameBytes)) {
-      for (Keyed* t = i; t < j; ++t) t->next = FoldedPrefixKey(textOf(t->offset) + 8 * (depth + 1));
-      SortTiedRun(i, j, depth + 1, textOf);
+      for (Keyed* t = i; t < j; ++t) t->next = wordOf(t->offset, 8 * (depth + 1));
+      SortTiedRun(i, j, depth + 1, wordOf);
     }
     i = j;
   }
@@ -116,23 +118,34 @@ void SortTiedRun(Keyed* first, Keyed* last, int depth, const TextOf& textOf) {
 // Orders texts as CompareNoCase does, keeping equal texts in their present
 // order: a stable radix sort on the folded 8-byte prefix, then inside each
 // run of equal prefixes that could still differ further on, the same on the
-// next eight bytes and as many more as the run needs. `next` of the items is
-// left unspecified.
-template <typename TextOf>
-void SortByText(std::vector<Keyed>& keyed, const TextOf& textOf) {
+// next eight bytes and as many more as the run needs. `next` of the items
+// is their next word when `nextKnown`, else read here for the runs that
+// need it; it is left unspecified. `spare` is the radix sort's buffer.
+template <typename Keys, typename WordOf>
+void SortByText(Keys& keyed, const WordOf& wordOf, bool nextKnown, Keys& spare) {
   RadixSort(
-      keyed, [](const Keyed& k) { return k.key; }, 64);
+      keyed, [](const Keyed& k) { return k.key; }, 64, spare);
   for (size_t begin = 0; begin < keyed.size();) {
     size_t end = begin + 1;
     while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
-    if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0)
-      SortTiedRun(keyed.data() + begin, keyed.data() + end, 1, textOf);
+    if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0) {
+      if (!nextKnown)
+        for (size_t k = begin; k < end; ++k) keyed[k].next = wordOf(keyed[k].offset, 8);
+      SortTiedRun(keyed.data() + begin, keyed.data() + end, 1, wordOf);
+    }
     begin = end;
   }
 }
 
-// The key of no text: a key of 0 is the empty text's, whose next key is 0.
-constexpr TextKey kNoIdent{0, 1};
+// Gives a vector's memory back (an assignment of {} would keep it).
+template <typename Vector>
+void Release(Vector& v) {
+  Vector().swap(v);
+}
+
+// The first key of no text: a text's bytes after its end are zeros, so a
+// key whose first byte is 0 is 0.
+constexpr uint64_t kNoIdentKey = 1;
 
 // A city holding airports, with its state and its place among the cities
 // by offset.
@@ -159,58 +172,71 @@ class AirportOrderBuilder {
     MarkSpan(order, byOffset);
     const uint64_t size = MappedFileSize(idx);
 
-    auto nameOf = [&](uint32_t airport) { return EntryName(idx, airport); };
     auto identOf = [&](uint32_t airport) { return AirportIdentText(idx, airport); };
+    // A text's folded word from byte `at` on, eight bytes at once where the
+    // file holds them: tied names are read again in name order, far from
+    // the walk through the file, and each read should wait on memory once.
+    const char* fileEnd = reinterpret_cast<const char*>(idx->view) + size;
+    auto wordAt = [fileEnd](const char* text, int at) {
+      const char* p = text + at;
+      if (fileEnd - p < 8) return FoldedPrefixKey(p);
+      bool ended;
+      return FoldedWord(LoadLittle64(p), &ended);
+    };
+    auto nameWord = [&](uint32_t airport, int at) { return wordAt(EntryName(idx, airport), at); };
+    auto identWord = [&](uint32_t airport, int at) { return wordAt(identOf(airport), at); };
 
     // The keys are read walking INDEX_FILE forwards (airports by offset, an
     // identifier entry near its airport), which the memory reads ahead of,
     // and laid out by table position, the order equal names keep.
-    std::vector<Keyed> keyed(n);
-    std::vector<TextKey> identKeys(n);  // by table position; kNoIdent for an airport without one
-    std::vector<uint32_t> cityOf(n);    // by table position
+    // Identifiers are short and seldom tie in their first eight bytes: only
+    // their first word is kept, the next read for the few runs that tie.
+    ScratchVector<Keyed> keyed(n), spare;
+    ScratchVector<uint64_t> identKeys(n);  // by table position; kNoIdentKey for an airport without one
+    ScratchVector<uint32_t> cityOf(n);     // by table position
     for (uint64_t a : byOffset) {
       const uint32_t entry = uint32_t(a >> 32), p = uint32_t(a);
       const TextKey name = EntryTextKeyIn(idx, size, entry);
       keyed[p] = {name.key, name.next, entry, p};
       const uint32_t ident = EntryIdent(idx, entry);
-      identKeys[p] = ident != 0 ? EntryTextKeyIn(idx, size, ident) : kNoIdent;
+      identKeys[p] = ident != 0 ? wordAt(EntryName(idx, ident), 0) : kNoIdentKey;
       cityOf[p] = EntryParent(idx, entry);
     }
-    SortByText(keyed, nameOf);
+    SortByText(keyed, nameWord, true, spare);
     order.m_byName.resize(n);
     for (size_t i = 0; i < n; ++i) order.m_byName[i] = keyed[i].offset;
 
     // The identifier keys and cities put in name order: written to where
     // each airport went, walking the table positions, rather than read from
     // where it came from, which would wait on memory at every airport.
-    std::vector<uint32_t> nameSlot(n);  // by table position
+    ScratchVector<uint32_t> nameSlot(n);  // by table position
     for (size_t i = 0; i < n; ++i) nameSlot[keyed[i].slot] = uint32_t(i);
-    keyed = {};
-    std::vector<TextKey> identByName(n);
+    ScratchVector<uint64_t> identByName(n);
     std::vector<uint32_t> cityByName(n);
     for (size_t p = 0; p < n; ++p) {
       identByName[nameSlot[p]] = identKeys[p];
       cityByName[nameSlot[p]] = cityOf[p];
     }
-    identKeys = {};
-    cityOf = {};
-    nameSlot = {};
+    Release(identKeys);
+    Release(cityOf);
+    Release(nameSlot);
 
     // Airports with an identifier, made in name order: the stable sort
     // keeps equal identifiers so. Each carries its stretch, the number of
     // airports without an identifier before it by name.
-    std::vector<Keyed> identKeyed;
-    identKeyed.reserve(n);
+    // In the names' memory, which is already the process's.
+    ScratchVector<Keyed> identKeyed = std::move(keyed);
+    identKeyed.clear();
     for (size_t i = 0; i < n; ++i) {
-      if (identByName[i] == kNoIdent) {
+      if (identByName[i] == kNoIdentKey) {
         order.m_identlessSlots.push_back(uint32_t(i));
         continue;
       }
-      identKeyed.push_back(
-          {identByName[i].key, identByName[i].next, order.m_byName[i], uint32_t(order.m_identlessSlots.size())});
+      identKeyed.push_back({identByName[i], 0, order.m_byName[i], uint32_t(order.m_identlessSlots.size())});
     }
-    identByName = {};
-    SortByText(identKeyed, identOf);
+    Release(identByName);
+    SortByText(identKeyed, identWord, false, spare);
+    Release(spare);
     // Stretches numbered in 16 bits: beyond that, ordering rows by
     // identifier finds the stretches from the rows themselves.
     if (!order.m_identlessSlots.empty() && order.m_identlessSlots.size() <= UINT16_MAX) {
@@ -229,7 +255,7 @@ class AirportOrderBuilder {
       order.m_byIdent[i] = identKeyed[i].offset | (same ? AirportOrder::kSameIdentBit : 0);
       order.m_sharedIdents = order.m_sharedIdents || same;
     }
-    identKeyed = {};
+    Release(identKeyed);
 
     NumberCities(order, idx, cityByName);
     order.m_cityByName = std::move(cityByName);
@@ -255,14 +281,14 @@ class AirportOrderBuilder {
     const size_t n = cityByName.size();
     // Offsets inside the file: the sorts skip the digits above its size.
     const int offsetBits = std::bit_width(MappedFileSize(idx));
-    std::vector<uint64_t> byCity(n);  // city offset << 32 | name slot
+    ScratchVector<uint64_t> byCity(n);  // city offset << 32 | name slot
     for (size_t i = 0; i < n; ++i) byCity[i] = uint64_t(cityByName[i]) << 32 | i;
     RadixSort(
         byCity, [](uint64_t c) { return c >> 32; }, offsetBits);
     // The distinct cities by offset with their states; `found` numbers them
     // in that order.
     std::vector<CityOfState> cities;
-    std::vector<uint32_t> found(n);
+    ScratchVector<uint32_t> found(n);
     for (size_t k = 0; k < n; ++k) {
       const uint32_t city = uint32_t(byCity[k] >> 32);
       if (cities.empty() || cities.back().city != city)

@@ -1,0 +1,26 @@
+#include "platform/scratch_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+
+namespace wexo {
+
+void* AllocateScratch(size_t bytes) {
+  if (bytes < kScratchMappedFrom) return std::malloc(bytes == 0 ? 1 : bytes);
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  // Only a hint: without huge pages the block works as well.
+  ::madvise(block, bytes, MADV_HUGEPAGE);
+  return block;
+}
+
+void FreeScratch(void* block, size_t bytes) {
+  if (!block) return;
+  if (bytes < kScratchMappedFrom)
+    std::free(block);
+  else
+    ::munmap(block, bytes);
+}
+
+}  // namespace wexo
