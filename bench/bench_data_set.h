@@ -56,14 +56,18 @@ const std::string& PrefixWithAirports(size_t airports, Identifiers idents = Iden
 // `prefix` into `path` (replaced): one table `airports` with the six cells of
 // each airport in UTF-8 and its INDEX_FILE offset, one row per airport keyed
 // by its table position `pos` (the rowid; it orders airports of equal name), the
-// names compared without regard to ASCII case, and one covering index for
-// each question asked of it: by name, by identifier, by country, region,
-// state and city and name.
+// texts compared without regard to ASCII case; `nkey` and `ikey`, the name
+// and identifier as BLOBs that order as the program orders them (the
+// Windows-1252 bytes, 'A'-'Z' folded; `ikey` NULL for an airport without
+// an identifier); one covering index for each question asked of it: by
+// name key, by identifier key and name key, by country, region, state and
+// city and name key.
 void WriteSqliteDatabase(const std::string& prefix, const std::string& path);
 
 // The upper end of the range of texts that begin with `prefix` under SQLite's
 // NOCASE comparison (ASCII letters folded to lower case): "san" -> "sao".
-// Empty when there is none (a prefix of 0xFF bytes only).
-std::string NoCasePrefixEnd(const std::string& prefix);
+// Empty when there is none (a prefix of 0xFF bytes only). `end` false: the
+// prefix folded alone, the range's start.
+std::string NoCasePrefixEnd(const std::string& prefix, bool end = true);
 
 }  // namespace wexo::bench

@@ -223,31 +223,32 @@ void BM_Sqlite(benchmark::State& state, const DataSet* s, Question q) {
   const char* kCells = "SELECT name, ident, city, state, country, region, entry FROM airports ";
   std::string sql = kCells;
   switch (q) {
-    case Question::kEverything: sql += "ORDER BY name, pos"; break;
-    case Question::kNameSan: sql += "WHERE name >= ?1 AND name < ?2 ORDER BY name, pos"; break;
-    case Question::kIdK: sql += "WHERE ident >= ?1 AND ident < ?2 ORDER BY name, pos"; break;
-    case Question::kCountry: sql += "WHERE country = ?1 ORDER BY name, pos"; break;
-    case Question::kRegion: sql += "WHERE region = ?1 ORDER BY name, pos"; break;
-    case Question::kPlaceName: sql += "WHERE country = ?1 AND name >= ?2 AND name < ?3 ORDER BY name, pos"; break;
-    case Question::kAllById: sql += "ORDER BY ident, pos"; break;
+    case Question::kEverything: sql += "ORDER BY nkey, pos"; break;
+    case Question::kNameSan: sql += "WHERE nkey >= ?1 AND nkey < ?2 ORDER BY nkey, pos"; break;
+    case Question::kIdK: sql += "WHERE ikey >= ?1 AND ikey < ?2 ORDER BY nkey, pos"; break;
+    case Question::kCountry: sql += "WHERE country = ?1 ORDER BY nkey, pos"; break;
+    case Question::kRegion: sql += "WHERE region = ?1 ORDER BY nkey, pos"; break;
+    case Question::kPlaceName: sql += "WHERE country = ?1 AND nkey >= ?2 AND nkey < ?3 ORDER BY nkey, pos"; break;
+    case Question::kAllById: sql += "ORDER BY ikey, nkey, pos"; break;
   }
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(s->db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     state.SkipWithError(sqlite3_errmsg(s->db));
     return;
   }
-  const std::string prefix = q == Question::kNameSan ? kNamePrefix : kIdPrefix;
+  // The keys are BLOBs: the range's ends are bound as BLOBs too, folded.
+  const std::string prefix = NoCasePrefixEnd(q == Question::kNameSan ? kNamePrefix : kIdPrefix, false);
   const std::string end = NoCasePrefixEnd(prefix);
   if (q == Question::kNameSan || q == Question::kIdK) {
-    sqlite3_bind_text(st, 1, prefix.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, end.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_blob(st, 1, prefix.data(), int(prefix.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(st, 2, end.data(), int(end.size()), SQLITE_STATIC);
   }
   if (q == Question::kCountry || q == Question::kPlaceName) sqlite3_bind_text(st, 1, kCountry, -1, SQLITE_STATIC);
   if (q == Question::kRegion) sqlite3_bind_text(st, 1, kRegion, -1, SQLITE_STATIC);
-  const std::string placeEnd = NoCasePrefixEnd(kPlaceNamePrefix);
+  const std::string placeStart = NoCasePrefixEnd(kPlaceNamePrefix, false), placeEnd = NoCasePrefixEnd(placeStart);
   if (q == Question::kPlaceName) {
-    sqlite3_bind_text(st, 2, kPlaceNamePrefix, -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 3, placeEnd.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_blob(st, 2, placeStart.data(), int(placeStart.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(st, 3, placeEnd.data(), int(placeEnd.size()), SQLITE_STATIC);
   }
   size_t rows = 0;
   for (auto _ : state) {
