@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "index/radix_sort.h"
-#include "platform/scratch_memory.h"
+#include "platform/bulk_memory.h"
 
 namespace wexo {
 
@@ -97,7 +97,10 @@ void InsertionSort(T* first, T* last, const Less& less) {
 // FoldedPrefixKey of the text of `offset` from its byte `at` on.
 template <typename WordOf>
 void SortTiedRun(Keyed* first, Keyed* last, int depth, const WordOf& wordOf) {
-  constexpr ptrdiff_t kShortRun = 16;
+  // Insertion sorts runs up to this long: the copies of a name that differ
+  // in their last bytes alone come in runs of tens, and a merge sort's
+  // buffer for each would cost more than its moves save.
+  constexpr ptrdiff_t kShortRun = 64;
   auto nextLess = [](const Keyed& a, const Keyed& b) { return a.next < b.next; };
   if (last - first <= kShortRun)
     InsertionSort(first, last, nextLess);
@@ -121,13 +124,25 @@ void SortTiedRun(Keyed* first, Keyed* last, int depth, const WordOf& wordOf) {
 // next eight bytes and as many more as the run needs. `next` of the items
 // is their next word when `nextKnown`, else read here for the runs that
 // need it; it is left unspecified. `spare` is the radix sort's buffer.
-template <typename Keys, typename WordOf>
-void SortByText(Keys& keyed, const WordOf& wordOf, bool nextKnown, Keys& spare) {
+// `textOf(offset)` is the text itself: the texts that tie are read again
+// in this order, far from where the walk through the file left them, so
+// the memory is asked for them some items ahead.
+template <typename Keys, typename WordOf, typename TextOf>
+void SortByText(Keys& keyed, const WordOf& wordOf, const TextOf& textOf, bool nextKnown, Keys& spare) {
   RadixSort(
       keyed, [](const Keyed& k) { return k.key; }, 64, spare);
+  constexpr size_t kAhead = 24;
+  const size_t readFrom = nextKnown ? 16 : 8;
+  auto ties = [&](size_t i) {
+    return (keyed[i].key & 0xFF) != 0 &&
+           ((i > 0 && keyed[i - 1].key == keyed[i].key) || (i + 1 < keyed.size() && keyed[i + 1].key == keyed[i].key));
+  };
+  size_t asked = 0;
   for (size_t begin = 0; begin < keyed.size();) {
     size_t end = begin + 1;
     while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
+    for (asked = std::max(asked, end); asked < std::min(end + kAhead, keyed.size()); ++asked)
+      if (ties(asked)) __builtin_prefetch(textOf(keyed[asked].offset) + readFrom);
     if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0) {
       if (!nextKnown)
         for (size_t k = begin; k < end; ++k) keyed[k].next = wordOf(keyed[k].offset, 8);
@@ -191,9 +206,9 @@ class AirportOrderBuilder {
     // and laid out by table position, the order equal names keep.
     // Identifiers are short and seldom tie in their first eight bytes: only
     // their first word is kept, the next read for the few runs that tie.
-    ScratchVector<Keyed> keyed(n), spare;
-    ScratchVector<uint64_t> identKeys(n);  // by table position; kNoIdentKey for an airport without one
-    ScratchVector<uint32_t> cityOf(n);     // by table position
+    BulkVector<Keyed> keyed(n), spare;
+    BulkVector<uint64_t> identKeys(n);  // by table position; kNoIdentKey for an airport without one
+    BulkVector<uint32_t> cityOf(n);     // by table position
     for (uint64_t a : byOffset) {
       const uint32_t entry = uint32_t(a >> 32), p = uint32_t(a);
       const TextKey name = EntryTextKeyIn(idx, size, entry);
@@ -202,17 +217,18 @@ class AirportOrderBuilder {
       identKeys[p] = ident != 0 ? wordAt(EntryName(idx, ident), 0) : kNoIdentKey;
       cityOf[p] = EntryParent(idx, entry);
     }
-    SortByText(keyed, nameWord, true, spare);
+    SortByText(
+        keyed, nameWord, [&](uint32_t airport) { return EntryName(idx, airport); }, true, spare);
     order.m_byName.resize(n);
     for (size_t i = 0; i < n; ++i) order.m_byName[i] = keyed[i].offset;
 
     // The identifier keys and cities put in name order: written to where
     // each airport went, walking the table positions, rather than read from
     // where it came from, which would wait on memory at every airport.
-    ScratchVector<uint32_t> nameSlot(n);  // by table position
+    BulkVector<uint32_t> nameSlot(n);  // by table position
     for (size_t i = 0; i < n; ++i) nameSlot[keyed[i].slot] = uint32_t(i);
-    ScratchVector<uint64_t> identByName(n);
-    std::vector<uint32_t> cityByName(n);
+    BulkVector<uint64_t> identByName(n);
+    BulkVector<uint32_t> cityByName(n);
     for (size_t p = 0; p < n; ++p) {
       identByName[nameSlot[p]] = identKeys[p];
       cityByName[nameSlot[p]] = cityOf[p];
@@ -225,7 +241,7 @@ class AirportOrderBuilder {
     // keeps equal identifiers so. Each carries its stretch, the number of
     // airports without an identifier before it by name.
     // In the names' memory, which is already the process's.
-    ScratchVector<Keyed> identKeyed = std::move(keyed);
+    BulkVector<Keyed> identKeyed = std::move(keyed);
     identKeyed.clear();
     for (size_t i = 0; i < n; ++i) {
       if (identByName[i] == kNoIdentKey) {
@@ -235,7 +251,7 @@ class AirportOrderBuilder {
       identKeyed.push_back({identByName[i], 0, order.m_byName[i], uint32_t(order.m_identlessSlots.size())});
     }
     Release(identByName);
-    SortByText(identKeyed, identWord, false, spare);
+    SortByText(identKeyed, identWord, identOf, false, spare);
     Release(spare);
     // Stretches numbered in 16 bits: beyond that, ordering rows by
     // identifier finds the stretches from the rows themselves.
@@ -277,18 +293,18 @@ class AirportOrderBuilder {
   }
 
   // Turns each airport's city entry (by name slot) into its city number.
-  static void NumberCities(AirportOrder& order, const MappedFile* idx, std::vector<uint32_t>& cityByName) {
+  static void NumberCities(AirportOrder& order, const MappedFile* idx, BulkVector<uint32_t>& cityByName) {
     const size_t n = cityByName.size();
     // Offsets inside the file: the sorts skip the digits above its size.
     const int offsetBits = std::bit_width(MappedFileSize(idx));
-    ScratchVector<uint64_t> byCity(n);  // city offset << 32 | name slot
+    BulkVector<uint64_t> byCity(n);  // city offset << 32 | name slot
     for (size_t i = 0; i < n; ++i) byCity[i] = uint64_t(cityByName[i]) << 32 | i;
     RadixSort(
         byCity, [](uint64_t c) { return c >> 32; }, offsetBits);
     // The distinct cities by offset with their states; `found` numbers them
     // in that order.
     std::vector<CityOfState> cities;
-    ScratchVector<uint32_t> found(n);
+    BulkVector<uint32_t> found(n);
     for (size_t k = 0; k < n; ++k) {
       const uint32_t city = uint32_t(byCity[k] >> 32);
       if (cities.empty() || cities.back().city != city)

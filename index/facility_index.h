@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "index/index_layout.h"
+#include "platform/bulk_memory.h"
 #include "platform/mapped_file.h"
 
 namespace wexo {
@@ -157,9 +158,9 @@ class AirportOrder {
   // leaves their top bit to mark a run of equal identifiers.
   static constexpr uint32_t kSameIdentBit = 0x80000000u;
   std::vector<uint32_t> m_byName;
-  std::vector<uint32_t> m_byIdent;     // offset | kSameIdentBit
-  std::vector<uint32_t> m_cityByName;  // city number by name slot
-  std::vector<uint32_t> m_cities;      // city entry offset by city number
+  BulkVector<uint32_t> m_byIdent;     // offset | kSameIdentBit
+  BulkVector<uint32_t> m_cityByName;  // city number by name slot
+  std::vector<uint32_t> m_cities;     // city entry offset by city number
   std::vector<uint32_t> m_identlessSlots;
   std::vector<uint16_t> m_identStretch;  // by identifier order position
   bool m_sharedIdents = false;

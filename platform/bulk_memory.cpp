@@ -1,4 +1,4 @@
-#include "platform/scratch_memory.h"
+#include "platform/bulk_memory.h"
 
 #include <sys/mman.h>
 
@@ -6,8 +6,8 @@
 
 namespace wexo {
 
-void* AllocateScratch(size_t bytes) {
-  if (bytes < kScratchMappedFrom) return std::malloc(bytes == 0 ? 1 : bytes);
+void* AllocateBulk(size_t bytes) {
+  if (bytes < kBulkMappedFrom) return std::malloc(bytes == 0 ? 1 : bytes);
   void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return nullptr;
   // Only a hint: without huge pages the block works as well.
@@ -15,9 +15,9 @@ void* AllocateScratch(size_t bytes) {
   return block;
 }
 
-void FreeScratch(void* block, size_t bytes) {
+void FreeBulk(void* block, size_t bytes) {
   if (!block) return;
-  if (bytes < kScratchMappedFrom)
+  if (bytes < kBulkMappedFrom)
     std::free(block);
   else
     ::munmap(block, bytes);
