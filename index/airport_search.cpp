@@ -490,6 +490,10 @@ void DealIdentOrder(const AirportOrder& order, std::vector<uint32_t>& rows, bool
     for (size_t i = 0; i < identCount; ++i) deal(i);
     return;
   }
+  if (!order.HasSharedIdents()) {
+    for (size_t i = identCount; i-- > 0;) deal(i);
+    return;
+  }
   // The runs of equal identifiers from the last, each dealt from its first.
   for (size_t end = identCount; end > 0;) {
     size_t begin = end - 1;
