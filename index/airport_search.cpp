@@ -476,14 +476,15 @@ template <bool kStretches>
 void DealIdentOrder(const AirportOrder& order, std::vector<uint32_t>& rows, bool ascending) {
   const std::vector<uint32_t>& identless = order.identlessSlots();
   // Where the next airport of each stretch goes.
-  std::vector<size_t> next(identless.size() + 1, 0);
-  for (size_t k = 0; k < identless.size(); ++k) next[k + 1] = identless[k] + size_t(1);
+  std::vector<uint32_t*> next(identless.size() + 1, rows.data());
+  for (size_t k = 0; k < identless.size(); ++k) next[k + 1] = rows.data() + identless[k] + 1;
+  uint32_t** const cursor = next.data();
   auto deal = [&](size_t i) {
     const uint32_t airport = order.IdentOrderAirport(i);
     if constexpr (kStretches)
-      rows[next[order.IdentStretch(i)]++] = airport;
+      *cursor[order.IdentStretch(i)]++ = airport;
     else
-      rows[next[0]++] = airport;
+      *cursor[0]++ = airport;
   };
   const size_t identCount = order.identCount();
   if (ascending) {
