@@ -516,6 +516,7 @@ const Allowed kAllowed[] = {
     // STR_INDEX is read only through its tables: a table may begin inside
     // the header, whose bytes are then checked as elements like any other.
     {"ZeroedStrIndex", {}, [](SmallPair& t) { std::fill(t.str.begin(), t.str.end(), 0); }},
+    {"TableStartingInsideTheHeader", {}, [](SmallPair& t) { t.Put32(t.str, 0, 20); }},
     {"AirportWithoutIdentifier", [](SmallPair& t) { t.w.AddAirport("Heliport", "", t.city); }, {}},
     {"TwoAirportsSharingAnIdentifierEntry", [](SmallPair& t) { t.second = t.w.AddAirport("Orly", "LFPO", t.city); },
      [](SmallPair& t) { t.Put32(t.index, t.second + 4, t.ident); }},
