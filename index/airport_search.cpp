@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "index/airport_order.h"
 #include "index/prefix_range.h"
@@ -323,8 +324,23 @@ int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int c
 
 void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending) {
   if (column != 0 && column != 1) return;  // every pair compares equal: a stable sort changes nothing
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&](uint32_t a, uint32_t b) { return CompareResultRows(indexFile, a, b, column, ascending) < 0; });
+  auto less = [&](uint32_t a, uint32_t b) { return CompareResultRows(indexFile, a, b, column, ascending) < 0; };
+  if (column == 0) {
+    std::stable_sort(rows.begin(), rows.end(), less);
+    return;
+  }
+  if (!indexFile || !indexFile->view) return;
+  // A row without an identifier compares equal to every row: a stable sort
+  // keeps it in its present order against each of them, so it stays where
+  // it stands and no row passes it. The rows between two such rows, each of
+  // them with an identifier, are then ordered among themselves. (Handing
+  // such a comparison to one sort of all the rows would leave an order that
+  // depends on how that sort happens to go about it.)
+  for (auto begin = rows.begin(); begin != rows.end();) {
+    auto end = std::find_if(begin, rows.end(), [&](uint32_t r) { return EntryIdent(indexFile, r) == 0; });
+    std::stable_sort(begin, end, less);
+    begin = end == rows.end() ? end : end + 1;
+  }
 }
 
 namespace {
@@ -403,15 +419,11 @@ void KeepPresentOrder(const AirportOrder& order, const std::vector<uint32_t>& ro
   }
 }
 
-// Orders rows (distinct airports of the index) by identifier through the
-// order worked out at open, as the stable sort with CompareResultRows
-// would. False (rows unchanged) when the order cannot: a row without an
-// identifier compares equal to every row, which only the row comparison
-// can honour.
-bool OrderByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool ascending) {
+// Orders rows (distinct airports of the index, each with an identifier)
+// by identifier through the order worked out at open, as the stable sort
+// with CompareResultRows would. False (rows unchanged) when it cannot.
+bool OrderStretchByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool ascending) {
   const AirportOrder& order = index.order();
-  const int32_t tableCount = AirportCount(index.strIndex.get());
-  if (tableCount < 0 || order.size() != size_t(tableCount)) return false;
   const size_t identCount = order.identCount();
   if (rows.size() == order.size() && identCount == order.size() && !order.HasSharedIdents()) {
     // Every airport, each with an identifier of its own: the order itself
@@ -453,6 +465,87 @@ bool OrderByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool 
   if (sorted.size() != rows.size()) return false;
   if (!runs.empty()) KeepPresentOrder(order, rows, sorted, runs);
   rows.swap(sorted);
+  return true;
+}
+
+// Every airport, in the name order, by identifier: the identifier order
+// itself, its airports dealt out to their stretches of the name order
+// (the airports without one stay in their slots). Descending, each run of
+// equal identifiers keeps the name order.
+template <bool kStretches>
+void DealIdentOrder(const AirportOrder& order, std::vector<uint32_t>& rows, bool ascending) {
+  const std::vector<uint32_t>& identless = order.identlessSlots();
+  // Where the next airport of each stretch goes.
+  std::vector<uint32_t*> next(identless.size() + 1, rows.data());
+  for (size_t k = 0; k < identless.size(); ++k) next[k + 1] = rows.data() + identless[k] + 1;
+  uint32_t** const cursor = next.data();
+  auto deal = [&](size_t i) {
+    const uint32_t airport = order.IdentOrderAirport(i);
+    if constexpr (kStretches)
+      *cursor[order.IdentStretch(i)]++ = airport;
+    else
+      *cursor[0]++ = airport;
+  };
+  const size_t identCount = order.identCount();
+  if (ascending) {
+    for (size_t i = 0; i < identCount; ++i) deal(i);
+    return;
+  }
+  if (!order.HasSharedIdents()) {
+    for (size_t i = identCount; i-- > 0;) deal(i);
+    return;
+  }
+  // The runs of equal identifiers from the last, each dealt from its first.
+  for (size_t end = identCount; end > 0;) {
+    size_t begin = end - 1;
+    while (begin > 0 && order.SharesIdentWithPrevious(begin)) --begin;
+    for (size_t i = begin; i < end; ++i) deal(i);
+    end = begin;
+  }
+}
+
+bool OrderNameOrderByIdent(const AirportOrder& order, std::vector<uint32_t>& rows, bool ascending) {
+  if (order.identlessSlots().empty()) {
+    DealIdentOrder<false>(order, rows, ascending);
+    return true;
+  }
+  // False (rows unchanged) when the stretches are not known.
+  if (!order.HasIdentStretches()) return false;
+  DealIdentOrder<true>(order, rows, ascending);
+  return true;
+}
+
+// Orders rows (distinct airports of the index) by identifier as
+// SortResultRows with the row comparison would: rows without an
+// identifier stay where they stand and the stretches between them are
+// ordered one by one. False (rows unchanged) when the order cannot.
+bool OrderByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool ascending) {
+  const AirportOrder& order = index.order();
+  const int32_t tableCount = AirportCount(index.strIndex.get());
+  if (tableCount < 0 || order.size() != size_t(tableCount)) return false;
+  const std::vector<uint32_t>& byName = order.byName();
+  // Every airport as a search lists it (a Backspace to an empty field, a
+  // click on "ID" after it): the order worked out at open, in one pass,
+  // however the identifiers are shared or missing.
+  if (!rows.empty() && rows.size() == byName.size() &&
+      std::memcmp(rows.data(), byName.data(), rows.size() * sizeof(uint32_t)) == 0)
+    return OrderNameOrderByIdent(order, rows, ascending);
+  if (order.identlessSlots().empty()) return OrderStretchByIdent(index, rows, ascending);
+
+  AirportMarks identless(order);
+  for (uint32_t slot : order.identlessSlots()) identless.Mark(byName[slot]);
+  std::vector<uint32_t> ordered(rows), stretch;
+  for (size_t begin = 0; begin < ordered.size();) {
+    size_t end = begin;
+    while (end < ordered.size() && !identless.Holds(ordered[end])) ++end;
+    if (end - begin > 1) {
+      stretch.assign(ordered.begin() + ptrdiff_t(begin), ordered.begin() + ptrdiff_t(end));
+      if (!OrderStretchByIdent(index, stretch, ascending)) return false;
+      std::copy(stretch.begin(), stretch.end(), ordered.begin() + ptrdiff_t(begin));
+    }
+    begin = end + 1;
+  }
+  rows.swap(ordered);
   return true;
 }
 

@@ -114,12 +114,15 @@ FilterSelection FilterAncestors(const FacilityIndex& index, FilterLevel level, u
 // descending.
 int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int column, bool ascending);
 // Orders rows with CompareResultRows, keeping rows that compare equal in
-// their present order.
+// their present order. By identifier, a row without one compares equal to
+// every row: it stays where it stands, and the rows between two such rows
+// are ordered among themselves.
 void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending);
 // The same order for rows that are distinct airports of the index (a
 // search's rows, in any order): by identifier through the order worked out
-// at open, by name with a walk over neighbours for rows that stand in name
-// order either way.
+// at open (every airport from the name order in one pass, whatever the
+// identifiers), by name with a walk over neighbours for rows that stand in
+// name order either way.
 void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int column, bool ascending);
 
 // The list's ordering state: the column last ordered by and the direction.
