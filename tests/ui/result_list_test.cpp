@@ -62,6 +62,8 @@ class ResultListTest : public QObject {
   void headingClicksOrderRowsAndBeepWhenEmpty();
   void lockedRowsRefuseHeadingClicks();
   void rowsOfAClosedIndexAreNeverShown();
+  void theTintAndItsTextReadWellInBothPalettes_data();
+  void theTintAndItsTextReadWellInBothPalettes();
   void textOnTheTintIsChosenForContrast_data();
   void textOnTheTintIsChosenForContrast();
   void tintedRowsStayReadableInADarkPalette();
@@ -412,6 +414,33 @@ void ResultListTest::textOnTheTintIsChosenForContrast_data() {
   QTest::newRow("mid green text, too close to the tint") << QColor(90, 160, 90) << QColor(Qt::black);
 }
 
+void ResultListTest::theTintAndItsTextReadWellInBothPalettes_data() {
+  QTest::addColumn<bool>("dark");
+  QTest::newRow("light") << false;
+  QTest::newRow("dark") << true;
+}
+
+void ResultListTest::theTintAndItsTextReadWellInBothPalettes() {
+  QFETCH(bool, dark);
+  const QPalette palette = dark ? wexo::uitest::DarkPalette() : QPalette(Qt::white);
+  QPalette light;
+  light.setColor(QPalette::Base, Qt::white);
+  light.setColor(QPalette::Text, Qt::black);
+  light.setColor(QPalette::WindowText, Qt::black);
+  const QPalette& p = dark ? palette : light;
+  const QColor tint = XAirportListCtrl::TintFor(p);
+  QCOMPARE(tint.rgb(), dark ? XAirportListCtrl::kDarkEvenRowColor : qRgb(117, 206, 117));
+  // The same green, darker in the dark palette.
+  const QColor lightTint(qRgb(117, 206, 117));
+  QCOMPARE(tint.hsvHue(), lightTint.hsvHue());
+  if (dark) QVERIFY(tint.value() < lightTint.value() / 2);
+  const QColor text = XAirportListCtrl::TextOnTint(p.color(QPalette::WindowText), tint);
+  QVERIFY2(XAirportListCtrl::Contrast(text, tint) >= 4.5,
+           qPrintable(QString("%1 on %2").arg(text.name(), tint.name())));
+  // In the dark palette its own light text reads well on the darker green.
+  if (dark) QCOMPARE(text, p.color(QPalette::WindowText));
+}
+
 void ResultListTest::textOnTheTintIsChosenForContrast() {
   QFETCH(QColor, windowText);
   QFETCH(QColor, expected);
@@ -445,10 +474,11 @@ void ResultListTest::tintedRowsStayReadableInADarkPalette() {
   QVERIFY(QTest::qWaitForWindowExposed(&list));
   const QImage image = list.viewport()->grab().toImage();
   QVERIFY(list.grab().save(wexo::uitest::ScreenshotDir() + "/result_list_dark_palette.png"));
-  // The tint stays; its text is dark, the other rows' text light on dark.
-  QCOMPARE(CellBackground(list, image, 2, 5), qRgb(117, 206, 117));
+  // The tint turns to the darker green of the dark palette, its text stands
+  // out from it, and the other rows' text is light on dark.
+  QCOMPARE(CellBackground(list, image, 2, 5), XAirportListCtrl::kDarkEvenRowColor);
   const auto [tintedText, tint] = TextAndGround(list, image, 2, 0);
-  QVERIFY2(tint - tintedText > 100, qPrintable(QString("text %1 on %2").arg(tintedText).arg(tint)));
+  QVERIFY2(std::abs(tint - tintedText) > 100, qPrintable(QString("text %1 on %2").arg(tintedText).arg(tint)));
   const auto [plainText, base] = TextAndGround(list, image, 1, 0);
   QVERIFY2(plainText - base > 100, qPrintable(QString("text %1 on %2").arg(plainText).arg(base)));
 }
