@@ -719,7 +719,7 @@ void CAirportSearchDlg::RestoreWindowGeometry() {
   const QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
   const QRect stored = settings.value(QLatin1String(kGeometryKey)).toRect();
   // A place on a screen that is gone (a monitor unplugged) is forgotten:
-  // the window opens at its template's size where the desktop puts it.
+  // the window opens at its first size where the desktop puts it.
   if (stored.isValid() && ShownOnSomeScreen(stored))
     setGeometry(QRect(stored.topLeft(), stored.size().expandedTo(minimumSize())));
   // Shown maximized again; its normal place is the one stored.

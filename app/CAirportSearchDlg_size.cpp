@@ -12,10 +12,6 @@
 
 namespace {
 
-// What the five columns beside the name usually need, in average character
-// widths: identifier, city, state or province, country or region, global
-// region. The name column takes what they leave, at least a third of the list.
-constexpr int kOtherColumnsChars = 5 + 24 + 18 + 24 + 15;
 // The share of the screen's available area the window's least size never exceeds.
 constexpr double kMostOfScreen = 0.9;
 // Room for the window manager's frame and title bar around the window.
@@ -37,10 +33,9 @@ QSize CAirportSearchDlg::FirstSize(const QRect& available) const {
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_resultList);
   const int listHeight =
       m_resultList->horizontalHeader()->sizeHint().height() + kFirstRows * rowHeight + frame + scrollBar;
-  // Width: the other columns, three halves of them so that the name keeps a
-  // third, and the vertical scroll bar.
-  const int others = kOtherColumnsChars * QFontMetrics(m_resultList->font()).averageCharWidth() + 5 * 12;
-  const int listWidth = others * 3 / 2 + frame + scrollBar;
+  // Width: the other columns at their widest, three halves of them so that
+  // the name keeps a third, and the vertical scroll bar.
+  const int listWidth = m_resultList->OtherColumnsMostWidth() * 3 / 2 + frame + scrollBar;
   QSize first(base.width() + qMax(0, listWidth - m_resultList->width()),
               base.height() + qMax(0, listHeight - m_resultList->height()));
   if (available.isValid()) first = first.boundedTo(available.size() - QSize(kFrameAllowance / 4, kFrameAllowance));

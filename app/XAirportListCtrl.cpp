@@ -154,8 +154,23 @@ std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::FittedWidths
   std::array<int, AirportResultModel::kColumnCount> fits = CellsWidths();
   for (int column = 0; column < AirportResultModel::kColumnCount; ++column)
     fits[size_t(column)] = std::max(fits[size_t(column)], horizontalHeader()->sectionSizeHint(column));
+  const int placeCap = PlaceColumnCap();
+  for (int column : {2, 3, 4})
+    fits[size_t(column)] =
+        std::min(fits[size_t(column)], std::max(placeCap, horizontalHeader()->sectionSizeHint(column)));
   fits[0] = std::min(fits[0], NameWidthCap(fits));
   return fits;
+}
+
+int XAirportListCtrl::PlaceColumnCap() const {
+  return kPlaceColumnChars * fontMetrics().averageCharWidth() + fontMetrics().averageCharWidth();
+}
+
+int XAirportListCtrl::OtherColumnsMostWidth() const {
+  // Identifiers of up to 8 characters, the three capped place columns and
+  // a global region name of up to 15, each with its cell's margins.
+  const int chars = fontMetrics().averageCharWidth();
+  return (8 + 1) * chars + 3 * PlaceColumnCap() + (15 + 1) * chars + 5 * (showGrid() ? 1 : 0);
 }
 
 int XAirportListCtrl::NameWidthCap(const std::array<int, AirportResultModel::kColumnCount>& fits) const {

@@ -24,6 +24,14 @@ class XAirportListCtrl : public QTableView {
   static constexpr const char* kEmptyText = "There are no airports to show";
   // The least share of the list's width a capped name column keeps.
   static constexpr double kNameShareFloor = 1.0 / 3;
+  // The widest the city, state/province and country/region columns are
+  // fitted to, in average character widths: a few names of tens of
+  // thousands are far longer than the rest and would push the other
+  // columns out of view. A cut cell shows its whole text as its tip.
+  static constexpr int kPlaceColumnChars = 26;
+  // What the five columns beside the name need at most, with the place
+  // columns capped: the room a list must have to show every column.
+  int OtherColumnsMostWidth() const;
 
   explicit XAirportListCtrl(QWidget* parent = nullptr);
 
@@ -99,6 +107,8 @@ class XAirportListCtrl : public QTableView {
   // they are not yet.
   const CellWidthEstimates& Estimates();
   void ForgetEstimates();
+  // The widest a place column is fitted to (kPlaceColumnChars).
+  int PlaceColumnCap() const;
   // Shows the order the rows stand in on its column's heading.
   void UpdateSortIndicator();
 

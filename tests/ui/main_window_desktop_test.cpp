@@ -4,6 +4,7 @@
 // remembers its place, and the layout at the desktop's font sizes.
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -127,6 +128,7 @@ class MainWindowDesktopTest : public QObject {
   void theLeastSizeFitsASmallScreen_data();
   void theLeastSizeFitsASmallScreen();
   void aMaximizedWindowOpensMaximized();
+  void theAboutButtonOpensTheAboutBox();
   void aCutNameShowsItsWholeTextAsItsTip();
   void placeAndSizeAreRestoredOnAScreenThatShowsThem_data();
   void placeAndSizeAreRestoredOnAScreenThatShowsThem();
@@ -402,8 +404,10 @@ void MainWindowDesktopTest::theFirstSizeShowsFifteenRowsAndEveryColumn() {
   for (int c = 0; c < list->model()->columnCount(); ++c) columns += list->columnWidth(c);
   QVERIFY2(columns <= list->viewport()->width(),
            qPrintable(QString("%1 > %2").arg(columns).arg(list->viewport()->width())));
+  // Room for the widest the five can be: the place columns capped at 26
+  // characters, identifiers of 8, region names of 15; the name a third.
   const int chars = list->fontMetrics().averageCharWidth();
-  QVERIFY(list->viewport()->width() >= 3 * (5 + 24 + 18 + 24 + 15) * chars / 2);
+  QVERIFY(list->viewport()->width() >= 3 * (9 + 3 * 27 + 16) * chars / 2);
   dlg->grab().save(wexo::uitest::ScreenshotDir() + QStringLiteral("/main_window_first_size_%1pt.png").arg(points));
 }
 
@@ -452,6 +456,18 @@ void MainWindowDesktopTest::aMaximizedWindowOpensMaximized() {
   QVERIFY(QTest::qWaitFor([&] { return !second->isMaximized(); }));
   QVERIFY(second->close());
   QCOMPARE(QSettings("quorvent", "wexo_airports").value("WindowMaximized").toBool(), false);
+}
+
+void MainWindowDesktopTest::theAboutButtonOpensTheAboutBox() {
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  auto* about = dlg->findChild<QPushButton*>("m_aboutButton");
+  QVERIFY(about && about->isVisible() && about->isEnabled());
+  QString opened;
+  QVERIFY(wexo::uitest::WhileModal([&] { about->click(); },
+                                   [&](QDialog* box) { opened = box->metaObject()->className(); }));
+  QCOMPARE(opened, QStringLiteral("CAboutDlg"));
 }
 
 void MainWindowDesktopTest::aCutNameShowsItsWholeTextAsItsTip() {

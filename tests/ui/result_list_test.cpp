@@ -4,9 +4,12 @@
 // framed while the list has the focus.
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QtTest>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -23,9 +26,9 @@ struct OpenWorld {
   wexo::testing::TempDir dir;
   std::shared_ptr<wexo::FacilityIndex> index = std::make_shared<wexo::FacilityIndex>();
   std::vector<uint32_t> rows;  // every airport, ascending by name
-  OpenWorld() {
+  explicit OpenWorld(const std::function<void(wexo::formats::IndexWriter&)>& write = wexo::uitest::WriteWorld) {
     wexo::formats::IndexWriter w;
-    wexo::uitest::WriteWorld(w);
+    write(w);
     w.WriteTo(dir.path());
     std::string message;
     if (!wexo::OpenIndexPair(dir.path(), *index, &message)) qFatal("%s", message.c_str());
@@ -64,6 +67,7 @@ class ResultListTest : public QObject {
   void rowsOfAClosedIndexAreNeverShown();
   void theTintAndItsTextReadWellInBothPalettes_data();
   void theTintAndItsTextReadWellInBothPalettes();
+  void longPlaceNamesAreCappedAndTheirCellsShowThemAsTips();
   void textOnTheTintIsChosenForContrast_data();
   void textOnTheTintIsChosenForContrast();
   void tintedRowsStayReadableInADarkPalette();
@@ -439,6 +443,36 @@ void ResultListTest::theTintAndItsTextReadWellInBothPalettes() {
            qPrintable(QString("%1 on %2").arg(text.name(), tint.name())));
   // In the dark palette its own light text reads well on the darker green.
   if (dark) QCOMPARE(text, p.color(QPalette::WindowText));
+}
+
+void ResultListTest::longPlaceNamesAreCappedAndTheirCellsShowThemAsTips() {
+  // A city and a country of names far longer than the rest.
+  const std::string city = "Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch";
+  const std::string country = "South Georgia and the South Sandwich Islands";
+  OpenWorld world([&](wexo::formats::IndexWriter& w) {
+    const uint32_t c = w.AddCountry(country.c_str(), w.AddRegion("Europe"));
+    w.AddAirport("Short Field", "EGXX", w.AddCity(city.c_str(), w.AddState("Wales", c)));
+  });
+  XAirportListCtrl list;
+  list.resize(1400, 200);
+  list.results()->SetRows(world.index, world.rows);
+  list.AutoSizeColumns(false);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  const int cap = (XAirportListCtrl::kPlaceColumnChars + 1) * list.fontMetrics().averageCharWidth();
+  QCOMPARE(list.columnWidth(2), cap);
+  QCOMPARE(list.columnWidth(4), cap);
+  // The state's short name keeps its own fit.
+  QVERIFY(list.columnWidth(3) < cap);
+  // Every column shows, and the cut city shows whole as its cell's tip.
+  QVERIFY(list.OtherColumnsMostWidth() >= list.columnWidth(1) + 3 * cap);
+  const QModelIndex cell = list.model()->index(0, 2);
+  const QPoint at = list.visualRect(cell).center();
+  QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list.viewport(), &help);
+  QVERIFY(QToolTip::isVisible());
+  QCOMPARE(QToolTip::text(), QString::fromStdString(city));
+  QToolTip::hideText();
 }
 
 void ResultListTest::textOnTheTintIsChosenForContrast() {
