@@ -6,6 +6,8 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
@@ -167,10 +169,11 @@ int XAirportListCtrl::PlaceColumnCap() const {
 }
 
 int XAirportListCtrl::OtherColumnsMostWidth() const {
-  // Identifiers of up to 8 characters, the three capped place columns and
-  // a global region name of up to 15, each with its cell's margins.
+  // Identifiers of up to 10 characters, the three capped place columns and
+  // a global region name of up to 17 ("South America" in capitals and wide
+  // letters), each with its cell's margins.
   const int chars = fontMetrics().averageCharWidth();
-  return (8 + 1) * chars + 3 * PlaceColumnCap() + (15 + 1) * chars + 5 * (showGrid() ? 1 : 0);
+  return (10 + 1) * chars + 3 * PlaceColumnCap() + (17 + 1) * chars + 5 * (showGrid() ? 1 : 0);
 }
 
 int XAirportListCtrl::NameWidthCap(const std::array<int, AirportResultModel::kColumnCount>& fits) const {
@@ -178,7 +181,12 @@ int XAirportListCtrl::NameWidthCap(const std::array<int, AirportResultModel::kCo
   // out of view: the name takes what the other five leave of the list's
   // width, and at least kNameShareFloor of it (never less than its heading).
   // A longer name is elided; the user can still drag the column wider.
-  const int list = viewport()->width();
+  int list = viewport()->width();
+  // Rows more than the list shows bring the vertical scroll bar, which takes
+  // its width from the columns once it appears.
+  if (!verticalScrollBar()->isVisible() &&
+      m_model->rowCount() * verticalHeader()->defaultSectionSize() > viewport()->height())
+    list -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   int others = 0;
   for (size_t column = 1; column < fits.size(); ++column) others += fits[column];
   const int floor = int(list * kNameShareFloor);

@@ -94,7 +94,14 @@ QSize CFacilityInfoDlg::ReportSize(const QRect& available) const {
   const int margins = 2 * int(std::ceil(m_reportEdit->document()->documentMargin())) + 2 * m_reportEdit->frameWidth() +
                       m_reportEdit->verticalScrollBar()->sizeHint().width() + fm.averageCharWidth();
   const int grow = qMax(0, widest + margins - m_reportEdit->width());
-  QSize fitted(width() + grow, height());
+  // Taller too, to show the whole report (runway table and parking
+  // included), up to three quarters of the screen.
+  const int lines = m_reportEdit->document()->blockCount();
+  const int textHeight = lines * fm.lineSpacing() + 2 * int(std::ceil(m_reportEdit->document()->documentMargin())) +
+                         2 * m_reportEdit->frameWidth();
+  int growDown = qMax(0, textHeight - m_reportEdit->height());
+  if (available.isValid()) growDown = qMin(growDown, qMax(0, available.height() * 3 / 4 - height()));
+  QSize fitted(width() + grow, height() + growDown);
   if (available.isValid()) fitted = fitted.boundedTo(available.size() - QSize(10, 40));
   return fitted.expandedTo(minimumSize());
 }

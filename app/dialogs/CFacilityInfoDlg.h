@@ -36,7 +36,8 @@ class CFacilityInfoDlg : public QDialog {
   // is closed again before it returns.
   int FillReport();
   // The size that shows the widest line of the report without wrapping it
-  // (never narrower than the template), within `available`.
+  // (never narrower than the template) and as many of its lines as three
+  // quarters of `available` hold, within `available`.
   QSize ReportSize(const QRect& available) const;
   // The settings key of the size the dialog was last closed at.
   static constexpr const char* kSizeKey = "FacilityInformationSize";

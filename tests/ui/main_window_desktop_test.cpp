@@ -405,9 +405,9 @@ void MainWindowDesktopTest::theFirstSizeShowsFifteenRowsAndEveryColumn() {
   QVERIFY2(columns <= list->viewport()->width(),
            qPrintable(QString("%1 > %2").arg(columns).arg(list->viewport()->width())));
   // Room for the widest the five can be: the place columns capped at 26
-  // characters, identifiers of 8, region names of 15; the name a third.
+  // characters, identifiers of 10, region names of 17; the name a third.
   const int chars = list->fontMetrics().averageCharWidth();
-  QVERIFY(list->viewport()->width() >= 3 * (9 + 3 * 27 + 16) * chars / 2);
+  QVERIFY(list->viewport()->width() >= 3 * (11 + 3 * 27 + 18) * chars / 2);
   dlg->grab().save(wexo::uitest::ScreenshotDir() + QStringLiteral("/main_window_first_size_%1pt.png").arg(points));
 }
 
