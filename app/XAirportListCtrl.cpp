@@ -251,7 +251,7 @@ std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::MeasureCandi
 }
 
 int XAirportListCtrl::CellTextWidth(const char* windows1252) {
-  return CellTextWidth(QString::fromStdString(wexo::Windows1252ToUtf8(windows1252)));
+  return CellTextWidth(QString::fromStdString(wexo::Windows1252ToUtf8(wexo::ShownName(windows1252))));
 }
 
 int XAirportListCtrl::CellTextWidth(const QString& text) {
