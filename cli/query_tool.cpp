@@ -9,12 +9,12 @@
 #include <unordered_set>
 
 #include "cli/facts_options.h"
-#include "cli/row_output.h"
 #include "cli/user_settings.h"
 #include "facility/airport_record.h"
 #include "facility/facility_report.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "index/row_output.h"
 #include "index/search_cache.h"
 #include "platform/last_error.h"
 #include "platform/mapped_file.h"
