@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "index/folded_names.h"
 #include "index/radix_sort.h"
 
 namespace wexo {
@@ -66,8 +67,8 @@ TextKey EntryTextKey(const MappedFile* indexFile, uint32_t offset) {
 }
 
 size_t AirportOrder::MemoryBytes() const {
-  return sizeof(uint32_t) *
-         (m_byName.capacity() + m_byIdent.capacity() + m_cityByName.capacity() + m_cities.capacity());
+  return sizeof(uint32_t) * (m_byName.capacity() + m_byIdent.capacity() + m_cityByName.capacity() +
+                             m_cities.capacity() + m_foldedNames.capacity());
 }
 
 namespace {
@@ -178,6 +179,7 @@ class AirportOrderBuilder {
     SortByText(keyed, nameOf);
     order.m_byName.resize(n);
     for (size_t i = 0; i < n; ++i) order.m_byName[i] = keyed[i].offset;
+    order.m_foldedNames = FoldedNameSlots(n, [&](size_t i) { return nameOf(order.m_byName[i]); });
 
     // The identifier keys and cities put in name order: written to where
     // each airport went, walking the table positions, rather than read from

@@ -102,7 +102,8 @@ int ValidateIndexPair(const MappedFile* indexFile, const MappedFile* strIndex, I
 // opened so that a keystroke's search and ordering need no string sort and
 // no walk up the parent links. At most 16 bytes per airport: four for each
 // of the two orders and of the city column, and four per city an airport
-// lies in.
+// lies in; and four more per airport whose name holds a letter beyond A-Z
+// (a tenth of real names), for the search by folded name.
 class AirportOrder {
  public:
   // Airport entry offsets ascending by name without regard to case; equal
@@ -119,6 +120,10 @@ class AirportOrder {
   bool SharesIdentWithPrevious(size_t i) const { return (m_byIdent[i] & kSameIdentBit) != 0; }
   // True when any two airports have the same identifier.
   bool HasSharedIdents() const { return m_sharedIdents; }
+
+  // The places in byName() of the airports whose name folds beyond ASCII,
+  // by folded name (FoldedNameSlots).
+  const std::vector<uint32_t>& foldedNames() const { return m_foldedNames; }
 
   // The city entries that hold airports, numbered so that the cities of
   // each state, country and region are consecutive: ascending by region,
@@ -144,9 +149,10 @@ class AirportOrder {
   // leaves their top bit to mark a run of equal identifiers.
   static constexpr uint32_t kSameIdentBit = 0x80000000u;
   std::vector<uint32_t> m_byName;
-  std::vector<uint32_t> m_byIdent;     // offset | kSameIdentBit
-  std::vector<uint32_t> m_cityByName;  // city number by name slot
-  std::vector<uint32_t> m_cities;      // city entry offset by city number
+  std::vector<uint32_t> m_byIdent;      // offset | kSameIdentBit
+  std::vector<uint32_t> m_cityByName;   // city number by name slot
+  std::vector<uint32_t> m_cities;       // city entry offset by city number
+  std::vector<uint32_t> m_foldedNames;  // name slots, by folded name
   bool m_sharedIdents = false;
   uint32_t m_firstAirport = 0;
   uint32_t m_lastAirport = 0;
