@@ -169,6 +169,20 @@ const std::vector<Question> kQuestions = {
     {"b", "", {{3, "Europe"}}},
     {"", "", {{3, "North America"}, {1, "Ontario"}}},
     {"", "", {{2, "Nowhere"}}},
+    // Letters beyond A-Z: found by folding, with and without a country.
+    {"ecole", "", {}},
+    {"\xC9", "", {}},
+    {"e", "", {{2, "Freedonia"}}},
+    {"\xE9"
+     "c",
+     "k",
+     {{2, "sylvania"}}},
+    {"zurich", "", {}},
+    {"sao", "", {{2, "Brazil"}}},
+    // Several identifiers at once, overlapping.
+    {"", "K1 LF", {}},
+    {"", "k1,k, LONG", {{2, "freedonia"}}},
+    {"e", "E LF", {}},
 };
 
 class SearchCacheWorlds : public ::testing::Test {
