@@ -17,6 +17,7 @@
 #include "index/airport_search.h"
 #include "index/folded_names.h"
 #include "index/index_layout.h"
+#include "index/place_names.h"
 #include "index/prefix_range.h"
 
 namespace wexo {
@@ -565,13 +566,20 @@ const char* SearchCache::LevelName(int level, uint32_t at, uint32_t* groupFirst,
 }
 
 bool SearchCache::MatchLevel(int level, const std::string& name, std::vector<uint32_t>* matches) {
+  // As PlacesNamed: the names equal to it once folded, else those that begin
+  // with it.
   const Section section = Section(kCities + level);
+  const std::string folded = SearchFoldText(name);
+  std::vector<uint32_t> prefix;
   for (uint64_t at = 0; at < m_size[section] && !m_damaged;) {
     bool listed = false;
     const char* entryName = LevelName(level, uint32_t(at), nullptr, nullptr, &listed);
-    if (listed && CompareNoCase(entryName, name.c_str()) == 0) matches->push_back(uint32_t(at));
+    const PlaceMatch match = listed ? MatchPlaceName(entryName, folded) : PlaceMatch::kNone;
+    if (match == PlaceMatch::kExact) matches->push_back(uint32_t(at));
+    if (match == PlaceMatch::kPrefix) prefix.push_back(uint32_t(at));
     at += kLevelHead + std::strlen(entryName) + 1;
   }
+  if (matches->empty()) matches->swap(prefix);
   return !m_damaged;
 }
 

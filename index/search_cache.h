@@ -56,7 +56,8 @@ struct CachedQuery {
   std::string id;
   // The city, state, country and region names asked for (Windows-1252);
   // null: any. An airport passes when the entry that many steps above it is
-  // listed in that level's table under the name, without regard to case.
+  // listed in that level's table and named so (PlacesNamed: by case and
+  // accent, the names that begin with it when none equals it).
   const std::string* above[4] = {};
 };
 
