@@ -694,7 +694,6 @@ TEST_F(QueryTool, SearchWithoutRows) {
   const std::string total = std::to_string(SampleIndex(5).AirportTotal());
   const std::vector<std::vector<std::string>> cases = {
       {"search", "--name", "zzzzzzzz"},
-      {"search", "--country", "Atlantis"},
       {"search", "--country", "Japan", "--state", "Washington"},
       {"search", "--name", "Seattle-Tacoma", "--city", "Seattle"},  // the name has an en dash
   };
@@ -707,6 +706,11 @@ TEST_F(QueryTool, SearchWithoutRows) {
   const ToolResult json = RunSample({"search", "--name", "zzzzzzzz", "--format", "json"});
   EXPECT_EQ(json.status, 3);
   EXPECT_EQ(json.out, "[]\n");
+  // A place the index does not know: no rows at all, and the nearest names.
+  const ToolResult unknown = RunSample({"search", "--country", "Atlantis"});
+  EXPECT_EQ(unknown.status, 3);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err.rfind("wexo_airports_query: no country 'Atlantis'; did you mean '", 0), 0u) << unknown.err;
 }
 
 // Names with quotes, commas and letters outside ASCII, and an empty city
