@@ -16,6 +16,7 @@
 #include "format_writer/wine_prefix_writer.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "platform/case_fold.h"
 #include "platform/windows1252.h"
 #include "sample_sim/sample_sim.h"
 #include "sim/sim_table.h"
@@ -182,10 +183,10 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
   exec(
       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
       "CREATE TABLE airports(pos INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE, ident TEXT COLLATE NOCASE,"
-      " city TEXT, state TEXT, country TEXT COLLATE NOCASE, region TEXT, entry INTEGER);"
+      " city TEXT, state TEXT, country TEXT COLLATE NOCASE, region TEXT, entry INTEGER, folded TEXT);"
       "BEGIN");
   sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert, nullptr),
+  Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?9)", -1, &insert, nullptr),
         raw, "insert");
   const int32_t count = AirportCount(index.strIndex.get());
   const uint8_t* table = AirportTable(index.strIndex.get());
@@ -199,6 +200,10 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
     }
     sqlite3_bind_int64(insert, 7, a);
     sqlite3_bind_int64(insert, 8, i);
+    // The name folded by case and accent as the program folds it, for the
+    // questions that match names as a reader types them.
+    const std::string folded = Windows1252ToUtf8(SearchFoldText(c.name));
+    sqlite3_bind_text(insert, 9, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
     Check(sqlite3_step(insert), raw, "insert");
     sqlite3_reset(insert);
   }
@@ -211,6 +216,7 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
       "CREATE INDEX airports_name ON airports(name, pos, ident, city, state, country, region, entry);"
       "CREATE INDEX airports_ident ON airports(ident, pos, name, city, state, country, region, entry);"
       "CREATE INDEX airports_country ON airports(country, name, pos, ident, city, state, region, entry);"
+      "CREATE INDEX airports_folded ON airports(folded, name, pos, ident, city, state, country, region, entry);"
       "ANALYZE;");
 }
 

@@ -32,9 +32,14 @@ trap 'rm -rf "$work"' EXIT
 cells="SELECT name, ident, city, state, country, region, entry FROM airports"
 
 # The search and its SQL twin: the same rows in the same order (by name,
-# equal names in table order).
+# equal names in table order). A name is matched by case and accent, as the
+# program matches it: SQLite gets the names folded the same way (the column
+# `folded`, indexed), takes the slice of the folded prefix and orders it by
+# name.
 questions=(
-  "name_san|search --name san|$cells WHERE name >= 'san' AND name < 'sao' ORDER BY name, pos"
+  "name_san|search --name san|$cells WHERE folded >= 'san' AND folded < 'sao' ORDER BY name, pos"
+  "name_zurich|search --name zurich|$cells WHERE folded >= 'zurich' AND folded < 'zurici' ORDER BY name, pos"
+  "name_sao|search --name são|$cells WHERE folded >= 'sao' AND folded < 'sap' ORDER BY name, pos"
   "id_K|search --id K|$cells WHERE ident >= 'k' AND ident < 'l' ORDER BY name, pos"
   "country_France|search --country France|$cells WHERE country = 'France' ORDER BY name, pos"
   "everything|search|$cells ORDER BY name, pos"
