@@ -186,8 +186,9 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
       " city TEXT, state TEXT, country TEXT COLLATE NOCASE, region TEXT, entry INTEGER, folded TEXT);"
       "BEGIN");
   sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?9)", -1, &insert, nullptr),
-        raw, "insert");
+  Check(
+      sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?9)", -1, &insert, nullptr),
+      raw, "insert");
   const int32_t count = AirportCount(index.strIndex.get());
   const uint8_t* table = AirportTable(index.strIndex.get());
   for (int32_t i = 0; i < count; ++i) {
@@ -202,7 +203,7 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
     sqlite3_bind_int64(insert, 8, i);
     // The name folded by case and accent as the program folds it, for the
     // questions that match names as a reader types them.
-    const std::string folded = Windows1252ToUtf8(SearchFoldText(c.name));
+    const std::string folded = Windows1252ToUtf8(SearchFoldText(ShownName(c.name)));
     sqlite3_bind_text(insert, 9, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
     Check(sqlite3_step(insert), raw, "insert");
     sqlite3_reset(insert);

@@ -82,7 +82,7 @@ size_t WritePlaces(const FacilityIndex& index, FilterLevel level, const PlaceEnt
     uint32_t at = entry;
     for (int k = top; k >= 0; --k) {
       if (k < top) at = EntryParent(idx, at);
-      const std::string name = Windows1252ToUtf8(EntryName(idx, at));
+      const std::string name = Windows1252ToUtf8(ShownName(EntryName(idx, at)));
       if (format == RowFormat::kTsv)
         line += TsvField(name) + "\t";
       else if (format == RowFormat::kCsv)

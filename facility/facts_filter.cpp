@@ -68,7 +68,9 @@ AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const Ai
     if (!banded && byFacts && (!facts || !FactsFilterAccepts(query.facts, facts->AtPosition(i)))) continue;
     const uint32_t airport = TableElement(table, i);
     const char* name = EntryName(idx, airport);
-    if (query.words ? !NameMatchesWords(name, words) : !folded.empty() && !SearchStartsWith(name, folded)) continue;
+    if (query.words ? !NameMatchesWords(name, words)
+                    : !folded.empty() && !SearchStartsWith(name, folded, kMaxNameBytes))
+      continue;
     if (!IdentMatchesAny(AirportIdentText(idx, airport), idents)) continue;
     if (!AirportInFilters(idx, f, airport)) continue;
     result.rows.push_back(airport);

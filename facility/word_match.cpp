@@ -2,6 +2,8 @@
 
 #include "platform/case_fold.h"
 
+#include "index/facility_index.h"
+
 namespace wexo {
 
 std::vector<std::string> SplitTypedWords(std::string_view text) {
@@ -18,12 +20,14 @@ std::vector<std::string> SplitTypedWords(std::string_view text) {
 
 bool NameMatchesWords(const char* name, const std::vector<std::string>& words) {
   if (!name) return words.empty();
-  const auto* text = reinterpret_cast<const unsigned char*>(name);
+  // Only the shown part of a name is matched, as the prefix search does.
+  const std::string_view shown = ShownName(name);
+  const auto* text = reinterpret_cast<const unsigned char*>(shown.data());
   for (const std::string& word : words) {
     bool found = false;
-    for (size_t i = 0; text[i] && !found; ++i) {
+    for (size_t i = 0; i < shown.size() && !found; ++i) {
       const bool wordStart = IsWordByte(text[i]) && (i == 0 || !IsWordByte(text[i - 1]));
-      found = wordStart && SearchStartsWith(name + i, word);
+      found = wordStart && SearchStartsWith(name + i, word, shown.size() - i);
     }
     if (!found) return false;
   }

@@ -16,7 +16,8 @@ std::vector<std::string> SplitTypedWords(std::string_view text);
 
 // True when each of `words` (as SplitTypedWords gives them) begins some word
 // of `name`, a word of the name being a run of letters and digits as for
-// the typed text. No words at all match every name.
+// the typed text. No words at all match every name. Only the name's shown
+// part, its first kMaxNameBytes bytes, is matched.
 bool NameMatchesWords(const char* name, const std::vector<std::string>& words);
 
 }  // namespace wexo

@@ -93,7 +93,7 @@ AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const Airpo
   const std::vector<std::string> idents = SplitIdentList(query.id);
   for (int32_t i = 0; i < result.tableCount; ++i) {
     const uint32_t airport = TableElement(table, i);
-    if (!folded.empty() && !SearchStartsWith(EntryName(idx, airport), folded)) continue;
+    if (!folded.empty() && !SearchStartsWith(EntryName(idx, airport), folded, kMaxNameBytes)) continue;
     if (!IdentMatchesAny(AirportIdentText(idx, airport), idents)) continue;
     if (!AirportInFilters(idx, f, airport)) continue;
     result.rows.push_back(airport);
@@ -267,7 +267,7 @@ AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuer
         for (size_t i = lo; i < hi; ++i) {
           const uint32_t airport = identAt(i);
           if (seen && !seen->Mark(airport)) continue;
-          if (!folded.empty() && !SearchStartsWith(nameOf(airport), folded)) continue;
+          if (!folded.empty() && !SearchStartsWith(nameOf(airport), folded, kMaxNameBytes)) continue;
           if (AirportInFilters(idx, query.filters, airport)) result.rows.push_back(airport);
         }
       OrderByName(index, result.rows);

@@ -26,7 +26,8 @@ template <typename TextAt>
 std::vector<uint32_t> FoldedNameSlots(size_t count, const TextAt& textAt) {
   std::vector<std::pair<std::string, uint32_t>> folded;
   for (size_t i = 0; i < count; ++i) {
-    const char* text = textAt(i);
+    // Names are searched by their shown part, as they are ordered.
+    const std::string_view text = ShownName(textAt(i));
     if (FoldsBeyondAscii(text)) folded.emplace_back(SearchFoldText(text), uint32_t(i));
   }
   std::sort(folded.begin(), folded.end());
@@ -65,10 +66,10 @@ FoldedSlots FoldedPrefixSlots(size_t count, std::string_view folded, const TextA
   std::tie(out.begin, out.end) = PrefixRange(count, prefix, textAt);
   // A folded prefix holds no letter beyond A-Z, so the slice of the order
   // is exact; the folded order adds the names it could not hold.
-  const size_t lo =
-      PartitionPoint(0, foldedCount, [&](size_t k) { return CompareSearchPrefix(textAt(foldedAt(k)), folded) < 0; });
-  const size_t hi =
-      PartitionPoint(lo, foldedCount, [&](size_t k) { return CompareSearchPrefix(textAt(foldedAt(k)), folded) == 0; });
+  const size_t lo = PartitionPoint(
+      0, foldedCount, [&](size_t k) { return CompareSearchPrefix(textAt(foldedAt(k)), folded, kMaxNameBytes) < 0; });
+  const size_t hi = PartitionPoint(
+      lo, foldedCount, [&](size_t k) { return CompareSearchPrefix(textAt(foldedAt(k)), folded, kMaxNameBytes) == 0; });
   for (size_t k = lo; k < hi; ++k) {
     const uint32_t slot = foldedAt(k);
     if (slot < out.begin || slot >= out.end) out.extra.push_back(slot);

@@ -9,8 +9,8 @@
 namespace wexo {
 
 PlaceMatch MatchPlaceName(const char* name, std::string_view folded) {
-  if (folded.empty() || CompareSearchPrefix(name, folded) != 0) return PlaceMatch::kNone;
-  return SearchFoldText(name).size() == folded.size() ? PlaceMatch::kExact : PlaceMatch::kPrefix;
+  if (folded.empty() || CompareSearchPrefix(name, folded, kMaxNameBytes) != 0) return PlaceMatch::kNone;
+  return SearchFoldText(ShownName(name)).size() == folded.size() ? PlaceMatch::kExact : PlaceMatch::kPrefix;
 }
 
 std::vector<uint32_t> PlacesNamed(const FacilityIndex& index, IndexTable table, std::string_view typed) {
@@ -39,7 +39,7 @@ std::vector<std::string> PlaceNamesOf(const FacilityIndex& index, IndexTable tab
   const int32_t count = TableCount(index.strIndex.get(), table);
   const uint8_t* start = count > 0 ? TableStart(index.strIndex.get(), table) : nullptr;
   for (int32_t i = 0; start && i < count; ++i)
-    names.emplace_back(EntryName(index.indexFile.get(), TableElement(start, i)));
+    names.emplace_back(ShownName(EntryName(index.indexFile.get(), TableElement(start, i))));
   return names;
 }
 

@@ -91,11 +91,11 @@ std::string SearchFoldText(std::string_view text) {
   return out;
 }
 
-int CompareSearchPrefix(const char* text, std::string_view folded) {
+int CompareSearchPrefix(const char* text, std::string_view folded, size_t maxBytes) {
   const auto* t = reinterpret_cast<const unsigned char*>(text);
   size_t j = 0;
-  for (; j < folded.size(); ++t) {
-    if (*t == 0) return -1;  // the text ends first
+  for (size_t i = 0; j < folded.size(); ++t, ++i) {
+    if (i == maxBytes || *t == 0) return -1;  // the text ends first
     const SearchFoldedByte& f = kSearchFold.bytes[*t];
     for (uint8_t k = 0; k < f.size && j < folded.size(); ++k, ++j) {
       const auto a = static_cast<unsigned char>(f.text[k]), b = static_cast<unsigned char>(folded[j]);
@@ -105,10 +105,10 @@ int CompareSearchPrefix(const char* text, std::string_view folded) {
   return 0;
 }
 
-bool FoldsBeyondAscii(const char* text) {
-  for (const auto* t = reinterpret_cast<const unsigned char*>(text); *t; ++t) {
-    const SearchFoldedByte& f = kSearchFold.bytes[*t];
-    if (f.size != 1 || f.text[0] != FoldAscii(char(*t))) return true;
+bool FoldsBeyondAscii(std::string_view text) {
+  for (char c : text) {
+    const SearchFoldedByte& f = kSearchFold.bytes[static_cast<unsigned char>(c)];
+    if (f.size != 1 || f.text[0] != FoldAscii(c)) return true;
   }
   return false;
 }

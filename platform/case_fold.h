@@ -4,6 +4,7 @@
 // every letter of Windows-1252 by case alone, as Wine matches file and
 // registry names; and every letter of Windows-1252 by case and accent, as a
 // reader matches what he types against a name (Zürich, zurich, ZURICH).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,18 +43,18 @@ std::string SearchFoldText(std::string_view windows1252);
 bool IsWordByte(unsigned char c);
 
 // Compares the first folded.size() bytes of SearchFoldText(text) with
-// `folded` (a text already folded), `text` ending at its zero: < 0, 0 or
-// > 0 as for a byte comparison, a text that ends first comparing below.
-// 0 means `text` begins with `folded` once folded.
-int CompareSearchPrefix(const char* text, std::string_view folded);
+// `folded` (a text already folded), `text` ending at its zero or after
+// `maxBytes` bytes: < 0, 0 or > 0 as for a byte comparison, a text that ends
+// first comparing below. 0 means `text` begins with `folded` once folded.
+int CompareSearchPrefix(const char* text, std::string_view folded, size_t maxBytes = SIZE_MAX);
 
 // True when the folded text begins with the folded `prefix`.
-inline bool SearchStartsWith(const char* text, std::string_view foldedPrefix) {
-  return CompareSearchPrefix(text, foldedPrefix) == 0;
+inline bool SearchStartsWith(const char* text, std::string_view foldedPrefix, size_t maxBytes = SIZE_MAX) {
+  return CompareSearchPrefix(text, foldedPrefix, maxBytes) == 0;
 }
 
 // True when SearchFoldText(text) differs from FoldAsciiText(text): the text
 // holds a letter beyond A-Z.
-bool FoldsBeyondAscii(const char* text);
+bool FoldsBeyondAscii(std::string_view text);
 
 }  // namespace wexo
