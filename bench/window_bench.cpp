@@ -153,6 +153,12 @@ const Keystroke kKeystrokes[] = {
     // The dearest keystroke: back to an empty field, every airport listed.
     {"backspace_to_all", false, "s", Qt::Key_Backspace, ""},
     {"id_K", true, "", Qt::Key_K, "K"},
+    // Names found by folding: "zur" finds Zürich among the Zurich names; an
+    // "e" reaches every name with an accented E as well.
+    {"name_zur", false, "zu", Qt::Key_R, "r"},
+    {"name_e", false, "", Qt::Key_E, "e"},
+    // A second identifier of a list.
+    {"id_list", true, "KSEA ", Qt::Key_K, "K"},
 };
 
 // `windowSize` empty: the window at its template's size; else made that large

@@ -1,8 +1,7 @@
 #include "facility/word_match.h"
 
-#include "platform/case_fold.h"
-
 #include "index/facility_index.h"
+#include "platform/case_fold.h"
 
 namespace wexo {
 
