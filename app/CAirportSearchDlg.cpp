@@ -18,6 +18,7 @@
 #include <QToolTip>
 
 #include "app/FilterListModel.h"
+#include "app/RecentSearches.h"
 #include "app/XAirportFactsRow.h"
 #include "app/XAirportListCtrl.h"
 #include "app/about_entry.h"
@@ -189,6 +190,8 @@ void CAirportSearchDlg::DoDataExchange() {
 void CAirportSearchDlg::ConnectMessageMap() {
   connect(m_nameEdit, &QLineEdit::textChanged, this, &CAirportSearchDlg::OnNameChanged);
   connect(m_idEdit, &QLineEdit::textChanged, this, &CAirportSearchDlg::OnIdChanged);
+  m_recentNames = new RecentSearches(m_nameEdit, QStringLiteral("RecentNameSearches"), this);
+  m_recentIds = new RecentSearches(m_idEdit, QStringLiteral("RecentIdSearches"), this);
   connect(m_newSearchButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnNewSearch);
   connect(m_simButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnSelectSimulator);
   connect(m_resultList, &QWidget::customContextMenuRequested, this, &CAirportSearchDlg::OnResultRightClick);
@@ -685,6 +688,9 @@ void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
 // ---- Closing and keys ------------------------------------------------------
 
 void CAirportSearchDlg::OnOK() {
+  // A text still being edited counts as searched.
+  m_recentNames->Remember();
+  m_recentIds->Remember();
   // The store's file, where the core reads it. The store reads the file
   // before it writes it: a named pipe or another special file there would
   // block the window, so nothing is stored then.

@@ -29,6 +29,7 @@ class QFileSystemWatcher;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class RecentSearches;
 class FilterListModel;
 class XAirportFactsRow;
 class XAirportListCtrl;
@@ -123,6 +124,9 @@ class CAirportSearchDlg : public QDialog {
   QLabel* m_foundLabel = nullptr;
   XAirportListCtrl* m_resultList = nullptr;
   XFlatEdit* m_idEdit = nullptr;
+  // The last texts searched in the name and ID fields, offered again.
+  RecentSearches* m_recentNames = nullptr;
+  RecentSearches* m_recentIds = nullptr;
   // The filters by facts and place, and "Match words anywhere".
   XAirportFactsRow* m_factsRow = nullptr;
   QCheckBox* m_wordsCheck = nullptr;

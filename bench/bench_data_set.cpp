@@ -16,6 +16,7 @@
 #include "format_writer/wine_prefix_writer.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "platform/case_fold.h"
 #include "platform/windows1252.h"
 #include "sample_sim/sample_sim.h"
 #include "sim/sim_table.h"
@@ -219,11 +220,11 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
       "CREATE TABLE airports(pos INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE, ident TEXT COLLATE NOCASE,"
       " city TEXT COLLATE NOCASE, state TEXT COLLATE NOCASE, country TEXT COLLATE NOCASE, region TEXT COLLATE NOCASE,"
-      " entry INTEGER, nkey BLOB, ikey BLOB);"
+      " entry INTEGER, nkey BLOB, ikey BLOB, folded TEXT);"
       "BEGIN");
   sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?9, ?10)", -1, &insert,
-                           nullptr),
+  Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?9, ?10, ?11)", -1,
+                           &insert, nullptr),
         raw, "insert");
   const int32_t count = AirportCount(index.strIndex.get());
   const uint8_t* table = AirportTable(index.strIndex.get());
@@ -243,6 +244,10 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
       sqlite3_bind_blob(insert, 10, identKey.data(), int(identKey.size()), SQLITE_TRANSIENT);
     else
       sqlite3_bind_null(insert, 10);
+    // The name folded by case and accent as the program folds it, for the
+    // questions that match names as a reader types them.
+    const std::string folded = Windows1252ToUtf8(SearchFoldText(ShownName(c.name)));
+    sqlite3_bind_text(insert, 11, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
     Check(sqlite3_step(insert), raw, "insert");
     sqlite3_reset(insert);
   }
@@ -261,6 +266,7 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
       "CREATE INDEX airports_region ON airports(region, nkey, pos, name, ident, city, state, country, entry);"
       "CREATE INDEX airports_state ON airports(state, nkey, pos, name, ident, city, country, region, entry);"
       "CREATE INDEX airports_city ON airports(city, nkey, pos, name, ident, state, country, region, entry);"
+      "CREATE INDEX airports_folded ON airports(folded, nkey, pos, name, ident, city, state, country, region, entry);"
       "ANALYZE;");
 }
 

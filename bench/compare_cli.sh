@@ -43,16 +43,20 @@ cells="SELECT name, ident, city, state, country, region, entry FROM airports"
 # The search and its SQL twin: the same rows in the same order (by name,
 # equal names in table order; by ID, equal identifiers in name order). The
 # order follows the database's keys `nkey` and `ikey`, the texts' Windows-1252
-# bytes with ASCII letters folded, as BLOBs (see bench_data_set.h): prefixes
-# are ranges of them, X'73616E' being "san".
+# bytes with ASCII letters folded, as BLOBs (see bench_data_set.h): ID
+# prefixes are ranges of them, X'6B' being "k". A name is matched by case and
+# accent, as the program matches it: SQLite gets the names folded the same way
+# (the column `folded`, indexed) and takes the slice of the folded prefix.
 questions=(
-  "name_san|search --name san|$cells WHERE nkey >= X'73616E' AND nkey < X'73616F' ORDER BY nkey, pos"
+  "name_san|search --name san|$cells WHERE folded >= 'san' AND folded < 'sao' ORDER BY nkey, pos"
+  "name_zurich|search --name zurich|$cells WHERE folded >= 'zurich' AND folded < 'zurici' ORDER BY nkey, pos"
+  "name_sao|search --name são|$cells WHERE folded >= 'sao' AND folded < 'sap' ORDER BY nkey, pos"
   "id_K|search --id K|$cells WHERE ikey >= X'6B' AND ikey < X'6C' ORDER BY nkey, pos"
   "region_Europe|search --region Europe|$cells WHERE region = 'Europe' ORDER BY nkey, pos"
   "country_France|search --country France|$cells WHERE country = 'France' ORDER BY nkey, pos"
   "state_Washington|search --state Washington|$cells WHERE state = 'Washington' ORDER BY nkey, pos"
   "city_Seattle|search --city Seattle|$cells WHERE city = 'Seattle' ORDER BY nkey, pos"
-  "France_name_sa|search --country France --name sa|$cells WHERE country = 'France' AND nkey >= X'7361' AND nkey < X'7362' ORDER BY nkey, pos"
+  "France_name_sa|search --country France --name sa|$cells WHERE country = 'France' AND folded >= 'sa' AND folded < 'sb' ORDER BY nkey, pos"
   "everything|search|$cells ORDER BY nkey, pos"
   "all_by_id|search --sort id|$cells ORDER BY ikey, nkey, pos"
   "all_descending|search --descending|$cells ORDER BY nkey DESC, pos"

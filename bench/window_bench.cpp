@@ -169,6 +169,12 @@ const Keystroke kKeystrokes[] = {
     // Back to an empty ID field, every airport listed by identifier (a
     // search from the ID field orders by it), ten airports having none.
     {"id_backspace_to_all_missing", true, "K", Qt::Key_Backspace, "", wexo::bench::Identifiers::kMissing},
+    // Names found by folding: "zur" finds Zürich among the Zurich names; an
+    // "e" reaches every name with an accented E as well.
+    {"name_zur", false, "zu", Qt::Key_R, "r"},
+    {"name_e", false, "", Qt::Key_E, "e"},
+    // A second identifier of a list.
+    {"id_list", true, "KSEA ", Qt::Key_K, "K"},
 };
 
 // `windowSize` empty: the window at its template's size; else made that large

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "index/folded_names.h"
 #include "index/radix_sort.h"
 #include "platform/bulk_memory.h"
 
@@ -68,7 +69,7 @@ TextKey EntryTextKey(const MappedFile* indexFile, uint32_t offset) {
 
 size_t AirportOrder::MemoryBytes() const {
   return sizeof(uint32_t) * (m_byName.capacity() + m_byIdent.capacity() + m_cityByName.capacity() +
-                             m_cities.capacity() + m_identlessSlots.capacity()) +
+                             m_cities.capacity() + m_identlessSlots.capacity() + m_foldedNames.capacity()) +
          sizeof(uint16_t) * m_identStretch.capacity();
 }
 
@@ -228,6 +229,7 @@ class AirportOrderBuilder {
         keyed, nameWord, [&](uint32_t airport) { return EntryName(idx, airport); }, true, spare);
     order.m_byName.resize(n);
     for (size_t i = 0; i < n; ++i) order.m_byName[i] = keyed[i].offset;
+    order.m_foldedNames = FoldedNameSlots(n, [&](size_t i) { return EntryName(idx, order.m_byName[i]); });
 
     // The identifier keys and cities put in name order: written to where
     // each airport went, walking the table positions, rather than read from

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "index/airport_order.h"
+#include "index/folded_names.h"
 #include "index/prefix_range.h"
+#include "platform/case_fold.h"
 #include "platform/last_error.h"
 
 namespace wexo {
@@ -42,6 +44,26 @@ bool AirportInFilters(const MappedFile* idx, const FilterSelection& f, uint32_t 
   return CountryFilterAccepts(f, country) && RegionFilterAccepts(f, EntryParent(idx, country));
 }
 
+std::vector<std::string> SplitIdentList(std::string_view text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  auto separates = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  while (i < text.size()) {
+    while (i < text.size() && separates(text[i])) ++i;
+    const size_t start = i;
+    while (i < text.size() && !separates(text[i])) ++i;
+    if (i > start) out.emplace_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+bool IdentMatchesAny(const char* ident, const std::vector<std::string>& prefixes) {
+  if (prefixes.empty()) return true;
+  for (const std::string& p : prefixes)
+    if (StartsWithNoCase(ident, p)) return true;
+  return false;
+}
+
 std::string SearchProgressText(int32_t position, int32_t tableCount) {
   return Format("(%d of %d)", position, tableCount);
 }
@@ -68,10 +90,12 @@ AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const Airpo
   }
   const uint8_t* table = AirportTable(str);
   const FilterSelection& f = query.filters;
+  const std::string folded = SearchFoldText(query.name);
+  const std::vector<std::string> idents = SplitIdentList(query.id);
   for (int32_t i = 0; i < result.tableCount; ++i) {
     const uint32_t airport = TableElement(table, i);
-    if (!query.name.empty() && !StartsWithNoCase(EntryName(idx, airport), query.name)) continue;
-    if (!query.id.empty() && !StartsWithNoCase(AirportIdentText(idx, airport), query.id)) continue;
+    if (!folded.empty() && !SearchStartsWith(EntryName(idx, airport), folded, kMaxNameBytes)) continue;
+    if (!IdentMatchesAny(AirportIdentText(idx, airport), idents)) continue;
     if (!AirportInFilters(idx, f, airport)) continue;
     result.rows.push_back(airport);
     if (progress && i % 50 == 0) progress(SearchProgressText(i, result.tableCount));
@@ -202,34 +226,59 @@ AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuer
   const uint32_t cityWidth = cities.end - cities.begin;
   auto inCities = [&](size_t nameSlot) { return order.CityNumberAt(nameSlot) - cities.begin < cityWidth; };
 
-  std::pair<size_t, size_t> names{0, byName.size()};
-  if (!query.name.empty()) names = PrefixRange(byName.size(), query.name, [&](size_t i) { return nameOf(byName[i]); });
-  if (filtered && cityWidth == 0) names = {0, 0};
+  // The name slots the name leaves: a slice of the name order and the few
+  // names only the folding finds.
+  const std::string folded = SearchFoldText(query.name);
+  FoldedSlots names;
+  names.end = byName.size();
+  if (!folded.empty()) {
+    const std::vector<uint32_t>& foldedNames = order.foldedNames();
+    names = FoldedPrefixSlots(
+        byName.size(), folded, [&](size_t i) { return nameOf(byName[i]); }, foldedNames.size(),
+        [&](size_t k) { return foldedNames[k]; });
+  }
+  if (filtered && cityWidth == 0) names = {};
 
-  if (query.id.empty()) {
-    if (!filtered) {
-      result.rows.assign(byName.begin() + ptrdiff_t(names.first), byName.begin() + ptrdiff_t(names.second));
+  const std::vector<std::string> idents = SplitIdentList(query.id);
+  if (idents.empty()) {
+    if (!filtered && names.extra.empty()) {
+      result.rows.assign(byName.begin() + ptrdiff_t(names.begin), byName.begin() + ptrdiff_t(names.end));
     } else {
-      for (size_t i = names.first; i < names.second; ++i)
-        if (inCities(i)) result.rows.push_back(byName[i]);
+      names.ForEach([&](size_t i) {
+        if (!filtered || inCities(i)) result.rows.push_back(byName[i]);
+      });
     }
-  } else if (names.first < names.second) {
+  } else if (names.size() > 0) {
     auto identAt = [&](size_t i) { return order.IdentOrderAirport(i); };
-    const auto [lo, hi] =
-        PrefixRange(order.identCount(), query.id, [&](size_t i) { return AirportIdentText(idx, identAt(i)); });
-    const size_t hits = hi - lo, walk = names.second - names.first;
+    // One slice of the identifier order per prefix; slices may overlap
+    // ("K KSEA"), and each airport is a row once.
+    std::vector<std::pair<size_t, size_t>> ranges;
+    size_t hits = 0;
+    for (const std::string& id : idents) {
+      ranges.push_back(
+          PrefixRange(order.identCount(), id, [&](size_t i) { return AirportIdentText(idx, identAt(i)); }));
+      hits += ranges.back().second - ranges.back().first;
+    }
+    const size_t walk = names.size();
     if (hits * kNameWalkPerIdentHit < walk) {
-      for (size_t i = lo; i < hi; ++i) {
-        const uint32_t airport = identAt(i);
-        if (!query.name.empty() && !StartsWithNoCase(nameOf(airport), query.name)) continue;
-        if (AirportInFilters(idx, query.filters, airport)) result.rows.push_back(airport);
-      }
+      // Overlapping slices are the one way to meet an airport twice.
+      std::optional<AirportMarks> seen;
+      if (ranges.size() > 1) seen.emplace(order);
+      for (const auto& [lo, hi] : ranges)
+        for (size_t i = lo; i < hi; ++i) {
+          const uint32_t airport = identAt(i);
+          if (seen && !seen->Mark(airport)) continue;
+          if (!folded.empty() && !SearchStartsWith(nameOf(airport), folded, kMaxNameBytes)) continue;
+          if (AirportInFilters(idx, query.filters, airport)) result.rows.push_back(airport);
+        }
       OrderByName(index, result.rows);
     } else if (hits > 0) {
       AirportMarks marks(order);
-      for (size_t i = lo; i < hi; ++i) marks.Mark(identAt(i));
-      for (size_t i = names.first; i < names.second; ++i)
+      for (const auto& [lo, hi] : ranges)
+        for (size_t i = lo; i < hi; ++i) marks.Mark(identAt(i));
+      names.ForEach([&](size_t i) {
         if (marks.Marked(byName[i]) && (!filtered || inCities(i))) result.rows.push_back(byName[i]);
+      });
     }
   }
   result.countText = AirportCountText(int32_t(result.rows.size()), result.tableCount);

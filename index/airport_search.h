@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "index/facility_index.h"
@@ -38,10 +39,22 @@ bool FiltersAllAny(const FilterSelection& s);
 bool AirportInFilters(const MappedFile* indexFile, const FilterSelection& s, uint32_t airportOffset);
 
 struct AirportQuery {
-  std::string name;  // prefix of the airport name, Windows-1252; empty: any
-  std::string id;    // prefix of the identifier; empty: any
+  // Prefix of the airport name, Windows-1252, matched by case and accent
+  // (SearchFold); empty: any.
+  std::string name;
+  // Prefixes of the identifier, separated by blanks or commas (SplitIdentList),
+  // without regard to case; an airport matching any of them passes. Empty:
+  // any.
+  std::string id;
   FilterSelection filters;
 };
+
+// The identifier prefixes of an ID text: "KSEA KBFI, KPAE" holds three.
+// Split at blanks and commas; empty pieces are dropped.
+std::vector<std::string> SplitIdentList(std::string_view text);
+// True when `ident` begins with one of `prefixes` without regard to case
+// (no prefixes: every identifier).
+bool IdentMatchesAny(const char* ident, const std::vector<std::string>& prefixes);
 
 struct AirportSearchResult {
   // INDEX_FILE offsets of the kept airports, ascending by name without regard

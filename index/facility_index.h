@@ -109,7 +109,8 @@ int ValidateIndexPair(const MappedFile* indexFile, const MappedFile* strIndex, I
 // opened so that a keystroke's search and ordering need no string sort and
 // no walk up the parent links. At most 16 bytes per airport: four for each
 // of the two orders and of the city column, and four per city an airport
-// lies in.
+// lies in; and four more per airport whose name holds a letter beyond A-Z
+// (a tenth of real names), for the search by folded name.
 class AirportOrder {
  public:
   // Airport entry offsets ascending by name without regard to case; equal
@@ -140,6 +141,10 @@ class AirportOrder {
   // by name.
   size_t IdentStretch(size_t i) const { return m_identStretch[i]; }
 
+  // The places in byName() of the airports whose name folds beyond ASCII,
+  // by folded name (FoldedNameSlots).
+  const std::vector<uint32_t>& foldedNames() const { return m_foldedNames; }
+
   // The city entries that hold airports, numbered so that the cities of
   // each state, country and region are consecutive: ascending by region,
   // country, state and city entry offset.
@@ -169,6 +174,7 @@ class AirportOrder {
   std::vector<uint32_t> m_cities;     // city entry offset by city number
   std::vector<uint32_t> m_identlessSlots;
   std::vector<uint16_t> m_identStretch;  // by identifier order position
+  std::vector<uint32_t> m_foldedNames;  // name slots, by folded name
   bool m_sharedIdents = false;
   uint32_t m_firstAirport = 0;
   uint32_t m_lastAirport = 0;

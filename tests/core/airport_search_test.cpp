@@ -671,9 +671,11 @@ TEST(OrderedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
     if (CompareEntryNames(index.indexFile.get(), all[i - 1], all[i]) == 0)
       shared = EntryName(index.indexFile.get(), all[i]);
   ASSERT_FALSE(shared.empty());
-  const std::vector<std::string> names = {
-      "", "san", "S", "sAN ", "int", shared, shared.substr(0, shared.size() - 1), "\xE9", "qqqq"};
-  const std::vector<std::string> ids = {"", "k", "KS", "lf", "E", "0", "Q9Q9"};
+  const std::vector<std::string> names = {"", "san", "S", "sAN ", "int", shared, shared.substr(0, shared.size() - 1),
+                                          "\xE9", "qqqq",
+                                          // Letters beyond A-Z, typed or found by folding.
+                                          "zurich", "Z\xDCRICH", "sao", "o", "\xD8", "ae", "stras", "e"};
+  const std::vector<std::string> ids = {"", "k", "KS", "lf", "E", "0", "Q9Q9", "KSEA KBFI, KPAE", "k ks", "lf,e"};
   const std::vector<Pick> picks = {Pick::Any,       Pick::Region,        Pick::Country,    Pick::State,
                                    Pick::City,      Pick::AllFour,       Pick::Mismatched, Pick::StateAndCity,
                                    Pick::OtherKind, Pick::InsideAnEntry, Pick::PastTheEnd};

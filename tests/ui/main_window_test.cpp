@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QToolTip>
 #include <QtTest>
@@ -866,7 +867,14 @@ void MainWindowTest::sampleSimulator() {
   QTest::keyClicks(dlg->m_nameEdit, "san");
   const QStringList names = Column(*dlg, 0);
   QVERIFY(!names.isEmpty() && names.size() < all);
-  for (const QString& name : names) QVERIFY2(name.startsWith("san", Qt::CaseInsensitive), qPrintable(name));
+  // Letters match whatever their case and accents ("Sânpetru").
+  bool accented = false;
+  for (const QString& name : names) {
+    const QString bare = name.normalized(QString::NormalizationForm_D).remove(QRegularExpression("\\p{Mn}"));
+    accented = accented || bare != name;
+    QVERIFY2(bare.startsWith("san", Qt::CaseInsensitive), qPrintable(name));
+  }
+  QVERIFY(accented);
   QVERIFY(dlg->grab().save(wexo::uitest::ScreenshotDir() + "/main_window_sample.png"));
 }
 
