@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QToolTip>
 
 #include "app/FilterListModel.h"
@@ -564,6 +565,7 @@ int CAirportSearchDlg::FillAirportList() {
   wexo::AirportSearchResult result =
       wexo::SearchAirportsWithFacts(IndexOrNone(m_index), m_factsRow->facts().get(), factsQuery);
   ShowAirportResult(m_index, std::move(result));
+  if (m_resultList->results()->hasPlacement()) m_resultList->SortNearestFirst();
   return 1;
 }
 
@@ -582,9 +584,29 @@ void CAirportSearchDlg::ShowAirportResult(std::shared_ptr<const wexo::FacilityIn
 }
 
 void CAirportSearchDlg::OnFactsFiltersChanged() {
-  // Like a change of filter list: the rows stand in name order afterwards.
-  EnableSearchControls(0);
+  // Nothing is disabled while the list follows a change here: the search
+  // runs on this thread before any further key is read, and a control that
+  // lost the focus to a disabling would lose the rest of what is typed (a
+  // spin box even its half-typed number).
   FillAirportList();
+  OrderNewRows(0);
+  MarkWordsCheck();
+}
+
+void CAirportSearchDlg::OrderNewRows(int column) {
+  // Nearest first while there is a centre to measure from; a click on a
+  // heading orders these rows otherwise until the next search.
+  if (m_resultList->results()->hasPlacement())
+    m_resultList->SortNearestFirst();
+  else
+    m_resultList->SortResults(column);
+}
+
+void CAirportSearchDlg::MarkWordsCheck() {
+  QFont font = m_wordsCheck->font();
+  if (font.bold() == m_wordsCheck->isChecked()) return;
+  font.setBold(m_wordsCheck->isChecked());
+  m_wordsCheck->setFont(font);
 }
 
 void CAirportSearchDlg::FillRunwayList() {
@@ -600,18 +622,26 @@ void CAirportSearchDlg::FillRunwayList() {
 void CAirportSearchDlg::OnNameChanged() {
   EnableSearchControls(0);
   FillAirportList();
-  m_resultList->SortResults(0);
+  OrderNewRows(0);
   m_nameEdit->setFocus();
 }
 
 void CAirportSearchDlg::OnIdChanged() {
   EnableSearchControls(0);
   FillAirportList();
-  m_resultList->SortResults(1);
+  OrderNewRows(1);
   m_idEdit->setFocus();
 }
 
 void CAirportSearchDlg::OnNewSearch() {
+  // Starting over clears every filter, the facts row and "Match words
+  // anywhere" too, before the one search below.
+  m_factsRow->ResetFilters();
+  {
+    const QSignalBlocker quiet(m_wordsCheck);
+    m_wordsCheck->setChecked(false);
+  }
+  MarkWordsCheck();
   // Emptying a field is a change of its text: each runs its own search.
   if (!m_nameEdit->text().isEmpty()) m_nameEdit->clear();
   if (!m_idEdit->text().isEmpty()) m_idEdit->clear();
@@ -621,7 +651,7 @@ void CAirportSearchDlg::OnNewSearch() {
   FillStateList();
   FillCityList();
   FillAirportList();
-  m_resultList->SortResults(0);
+  OrderNewRows(0);
   m_nameEdit->setFocus();
 }
 

@@ -46,9 +46,9 @@ struct Options {
   }
 };
 
-const std::set<std::string> kValueOptions = {"sim",   "name",   "id",         "region",  "country",
-                                             "state", "city",   "sort",       "format",  "entry",
-                                             "near",  "radius", "min-runway", "surface", "service"};
+const std::set<std::string> kValueOptions = {"sim",        "name",    "id",      "region",    "country", "state",
+                                             "city",       "sort",    "format",  "entry",     "near",    "radius",
+                                             "min-runway", "surface", "service", "min-radius"};
 const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version", "ils", "words", "no-cache"};
 
 // The options each command takes besides --sim.
@@ -57,7 +57,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"start-sim", {}},
     {"search",
      {"name", "id", "region", "country", "state", "city", "sort", "descending", "format", "near", "radius",
-      "min-runway", "surface", "service", "ils", "words", "no-cache"}},
+      "min-radius", "min-runway", "surface", "service", "ils", "words", "no-cache"}},
     {"report", {"id", "entry", "crlf"}},
     {"properties", {"id", "entry"}},
 };
@@ -247,6 +247,7 @@ FactsOptionText FactsText(const Options& o) {
   FactsOptionText t;
   t.near = o.value("near");
   t.radius = o.value("radius");
+  t.minRadius = o.value("min-radius");
   t.minRunway = o.value("min-runway");
   t.surface = o.value("surface");
   t.services = o.services;
@@ -536,7 +537,8 @@ Commands:
 
   search [--name PREFIX] [--id PREFIX] [--region NAME] [--country NAME]
          [--state NAME] [--city NAME] [--sort name|id|distance] [--descending]
-         [--format tsv|csv|json] [--near IDENT|LAT,LON [--radius NM]]
+         [--format tsv|csv|json]
+         [--near IDENT|LAT,LON [--min-radius NM] [--radius NM]]
          [--min-runway FT] [--surface hard|soft|water] [--ils]
          [--service NAME]... [--words] [--no-cache]
       The rows the search window lists: airport name, ID, city,
@@ -556,11 +558,16 @@ Commands:
                            report --id finds it) or decimal degrees such as
                            47.449,-122.309; rows then end with "Distance
                            (nm)" and "Bearing" (json: distance_nm, bearing)
-        --radius NM        keep airports within NM nautical miles (needs --near)
+        --radius NM        keep airports within NM nautical miles (needs
+                           --near; NM above 0, none for any distance)
+        --min-radius NM    keep airports at least NM nautical miles away
+                           (needs --near; NM above 0); with --radius a ring
         --min-runway FT    keep airports with a runway of at least FT feet
         --surface hard|soft|water
                            keep airports with a runway of that surface class
-        --ils              keep airports with at least one ILS
+        --ils              keep airports with a runway that has an ILS
+                           (one runway must meet --min-runway, --surface
+                           and --ils together)
         --service NAME     keep airports with that radio service (repeatable):
                            atis, multicom, unicom, ctaf, ground, tower,
                            clearance, approach, departure, center, fss, awos

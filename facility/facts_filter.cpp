@@ -6,21 +6,58 @@
 
 namespace wexo {
 
-bool FactsFilterAccepts(const FactsFilter& filter, const AirportFacts* facts) {
+namespace {
+
+// The runway criteria over the airport's summary: each must hold of some
+// runway, so this rules out most airports at once, and it is the whole
+// answer when the airport has one runway or none.
+bool SummaryMayMeet(const FactsFilter& filter, const AirportFacts& facts) {
+  if (filter.minRunway && facts.longestRunway < *filter.minRunway) return false;
+  if (filter.surface && !(facts.surfaces() & filter.surface)) return false;
+  if (filter.ils && facts.ilsCount == 0) return false;
+  return true;
+}
+
+}  // namespace
+
+bool RunwayMeets(const FactsFilter& filter, const RunwayFacts& runway) {
+  if (filter.minRunway && runway.lengthFt < *filter.minRunway) return false;
+  if (filter.surface && !(runway.surfaceClass & filter.surface)) return false;
+  if (filter.ils && !runway.ils) return false;
+  return true;
+}
+
+bool FactsFilterAccepts(const FactsFilter& filter, const AirportFacts* facts, RunwayList runways) {
   if (!filter.filtersByFacts()) return true;
   if (!facts || !facts->known()) return false;
-  if (filter.minRunway && facts->longestRunway < *filter.minRunway) return false;
-  if (filter.surface && !(facts->surfaces() & filter.surface)) return false;
-  if (filter.ils && facts->ilsCount == 0) return false;
   if ((facts->services & filter.services) != filter.services) return false;
-  if (filter.radiusNm) {
+  if (filter.asksRunway()) {
+    if (!SummaryMayMeet(filter, *facts)) return false;
+    // Length, surface and ILS may each hold of a different runway: one
+    // runway must meet them all.
+    if ((facts->classes & AirportFacts::kSeveralRunways) &&
+        std::none_of(runways.first, runways.last, [&](const RunwayFacts& r) { return RunwayMeets(filter, r); }))
+      return false;
+  }
+  if (filter.byDistance()) {
     if (!filter.near || !facts->hasPosition()) return false;
-    // The latitude band rejects most of the world before any trigonometry.
-    const LatitudeBand band = LatitudeBandAround(*filter.near, *filter.radiusNm);
-    if (facts->latDeg < band.minLatDeg || facts->latDeg > band.maxLatDeg) return false;
-    if (GreatCircleNm(*filter.near, {facts->latDeg, facts->lonDeg}) > *filter.radiusNm) return false;
+    const GeoPoint at{facts->latDeg, facts->lonDeg};
+    if (filter.radiusNm) {
+      // The latitude band rejects most of the world before any trigonometry.
+      const LatitudeBand band = LatitudeBandAround(*filter.near, *filter.radiusNm);
+      if (facts->latDeg < band.minLatDeg || facts->latDeg > band.maxLatDeg) return false;
+    }
+    const double nm = GreatCircleNm(*filter.near, at);
+    if (filter.radiusNm && nm > *filter.radiusNm) return false;
+    if (filter.minRadiusNm && nm < *filter.minRadiusNm) return false;
   }
   return true;
+}
+
+bool FactsFilterAccepts(const FactsFilter& filter, const AirportFactsTable& table, int32_t position) {
+  const AirportFacts* facts = table.AtPosition(position);
+  const bool listed = facts && (facts->classes & AirportFacts::kSeveralRunways) && filter.asksRunway();
+  return FactsFilterAccepts(filter, facts, listed ? table.RunwaysAt(position) : RunwayList{});
 }
 
 std::optional<Placement> PlaceFrom(const GeoPoint& near, const AirportFacts* facts) {
@@ -56,13 +93,13 @@ AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const Ai
     const LatitudeBand b = LatitudeBandAround(*query.facts.near, *query.facts.radiusNm);
     const auto [first, last] = facts->PositionsInLatitudes(b.minLatDeg, b.maxLatDeg);
     for (const uint32_t* p = first; p != last; ++p)
-      if (FactsFilterAccepts(query.facts, facts->AtPosition(int32_t(*p)))) passed.push_back(int32_t(*p));
+      if (FactsFilterAccepts(query.facts, *facts, int32_t(*p))) passed.push_back(int32_t(*p));
     std::sort(passed.begin(), passed.end());
   }
   const int32_t walk = banded ? int32_t(passed.size()) : result.tableCount;
   for (int32_t k = 0; k < walk; ++k) {
     const int32_t i = banded ? passed[size_t(k)] : k;
-    if (!banded && byFacts && (!facts || !FactsFilterAccepts(query.facts, facts->AtPosition(i)))) continue;
+    if (!banded && byFacts && (!facts || !FactsFilterAccepts(query.facts, *facts, i))) continue;
     const uint32_t airport = TableElement(table, i);
     const char* name = EntryName(idx, airport);
     if (query.words ? !NameMatchesWords(name, words)
