@@ -33,6 +33,7 @@
 #include "controls/error_box.h"
 #include "controls/resources.h"
 #include "controls/windows1252_text.h"
+#include "facility/airport_query.h"
 #include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
@@ -550,20 +551,22 @@ void CAirportSearchDlg::OnCityChanged() {
 int CAirportSearchDlg::FillAirportList() {
   wexo::ui::BusyCursor busy;
   m_loadingLabel->setText(QStringLiteral("Loading airports"));
-  wexo::AirportQuery query;
-  query.name = ToWindows1252(m_nameEdit->text());
-  query.id = ToWindows1252(m_idEdit->text());
-  query.filters = CurrentFilters();
-  wexo::FactsQuery factsQuery;
-  factsQuery.base = std::move(query);
-  factsQuery.words = m_wordsCheck->isChecked();
-  factsQuery.facts = m_factsRow->CurrentFilter();
+  wexo::AirportQuestion question;
+  question.name = ToWindows1252(m_nameEdit->text());
+  question.id = ToWindows1252(m_idEdit->text());
+  question.filters = CurrentFilters();
+  question.words = m_wordsCheck->isChecked();
+  question.facts = m_factsRow->CurrentFilter();
   // Distances are shown from a reference point even before the list changes.
-  m_resultList->results()->SetPlacement(m_factsRow->facts(), factsQuery.facts.near);
+  m_resultList->results()->SetPlacement(m_factsRow->facts(), question.facts.near);
   // Progress texts are left out here: the window does not repaint until the
   // search is over, so nobody could read them.
-  wexo::AirportSearchResult result =
-      wexo::SearchAirportsWithFacts(IndexOrNone(m_index), m_factsRow->facts().get(), factsQuery);
+  wexo::QuestionAnswer answer = wexo::Search(wexo::SearchSources{m_index.get(), m_factsRow->facts().get(), nullptr},
+                                             question, wexo::SearchStrategy::kOrdered);
+  wexo::AirportSearchResult result;
+  result.rows = std::move(answer.rows);
+  result.tableCount = answer.tableCount;
+  result.countText = std::move(answer.countText);
   ShowAirportResult(m_index, std::move(result));
   if (m_resultList->results()->hasPlacement()) m_resultList->SortNearestFirst();
   return 1;

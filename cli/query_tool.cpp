@@ -6,11 +6,11 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <unordered_set>
 
 #include "cli/facts_options.h"
 #include "cli/row_output.h"
 #include "cli/user_settings.h"
+#include "facility/airport_query.h"
 #include "facility/airport_record.h"
 #include "facility/facility_report.h"
 #include "index/airport_search.h"
@@ -228,18 +228,6 @@ int RunStartSim(CommandOutput* out, std::string* err) {
 // ---------------------------------------------------------------------------
 // search
 
-// The entries of a table whose name equals `name` without regard to case.
-std::unordered_set<uint32_t> EntriesNamed(const FacilityIndex& index, IndexTable table, const std::string& name) {
-  std::unordered_set<uint32_t> found;
-  const int32_t count = TableCount(index.strIndex.get(), table);
-  const uint8_t* start = count > 0 ? TableStart(index.strIndex.get(), table) : nullptr;
-  for (int32_t i = 0; start && i < count; ++i) {
-    const uint32_t entry = TableElement(start, i);
-    if (CompareNoCase(EntryName(index.indexFile.get(), entry), name.c_str()) == 0) found.insert(entry);
-  }
-  return found;
-}
-
 // --sort distance: not a column of the window's six.
 constexpr int kSortByDistance = 6;
 
@@ -286,38 +274,44 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
   return 0;
 }
 
+// The question the options ask (Windows-1252, as the index holds names).
+AirportQuestion QuestionOf(const Options& o, const FactsOptions& facts) {
+  AirportQuestion q;
+  if (const std::string* v = o.value("name")) q.name = Utf8ToWindows1252(*v);
+  if (const std::string* v = o.value("id")) q.id = Utf8ToWindows1252(*v);
+  static const char* const kPlaces[kPlaceLevels] = {"city", "state", "country", "region"};
+  for (int k = 0; k < kPlaceLevels; ++k)
+    if (const std::string* v = o.value(kPlaces[k])) q.placeNames[size_t(k)] = Utf8ToWindows1252(*v);
+  q.words = facts.words;
+  q.facts = facts.filter;
+  q.facts.near = facts.point;
+  return q;
+}
+
 // The search's rows from the cache at `cachePath`, or none when the cache
 // is missing, stale or damaged where the question reads it (the cache then
 // removes itself, for the pair to be read and the cache written anew). Every
 // block the rows need is read and checked before the first row goes out.
-std::optional<int> SearchFromCache(const Options& o, const std::string& folder, const std::string& cachePath,
-                                   RowFormat format, CommandOutput* out, std::string* err) {
+std::optional<int> SearchFromCache(const AirportQuestion& question, const std::string& folder,
+                                   const std::string& cachePath, RowFormat format, CommandOutput* out,
+                                   std::string* err) {
   SearchCache cache;
   if (!cache.Open(cachePath, folder)) return std::nullopt;
-  CachedQuery query;
-  if (const std::string* v = o.value("name")) query.name = Utf8ToWindows1252(*v);
-  if (const std::string* v = o.value("id")) query.id = Utf8ToWindows1252(*v);
-  static const char* const kAbove[4] = {"city", "state", "country", "region"};
-  std::string above[4];
-  for (int k = 0; k < 4; ++k) {
-    if (const std::string* v = o.value(kAbove[k])) {
-      above[k] = Utf8ToWindows1252(*v);
-      query.above[k] = &above[k];
-    }
-  }
-  std::vector<uint64_t> rows;
-  if (!cache.Search(query, &rows) || !cache.Prepare(rows)) return std::nullopt;
+  SearchSources sources;
+  sources.cache = &cache;
+  const QuestionAnswer answer = Search(sources, question, SearchStrategy::kCache);
+  if (!answer.answered) return std::nullopt;
   RowWriter writer(format);
   writer.Begin(out->buffer());
-  for (uint64_t at : rows) {
+  for (uint64_t at : answer.cacheRows) {
     CachedRow row;
     cache.Row(at, &row);
     writer.Row(out->buffer(), row.cells, row.entry);
     out->Pump();
   }
   writer.End(out->buffer());
-  *err += AirportCountText(int32_t(rows.size()), cache.tableCount()) + "\n";
-  return rows.empty() ? kExitNothingFound : kExitOk;
+  *err += answer.countText + "\n";
+  return answer.rows.empty() ? kExitNothingFound : kExitOk;
 }
 
 int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
@@ -333,20 +327,16 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   // A search the cache can answer is answered from it while the pair is
   // the one it was written from; any other reads the pair, and leaves a
   // cache for the next.
-  const bool cacheable = !factsOptions->needsFacts() && !factsOptions->words && sortColumn <= 0 && !descending;
+  AirportQuestion question = QuestionOf(o, *factsOptions);
+  const bool cacheable = question.answerableFromCache() && sortColumn <= 0 && !descending;
   const std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
   if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
-    if (std::optional<int> status = SearchFromCache(o, folder, cachePath, format, out, err)) return *status;
+    if (std::optional<int> status = SearchFromCache(question, folder, cachePath, format, out, err)) return *status;
   }
 
   FacilityIndex index;
   if (int status = OpenIndex(folder, &index, err)) return status;
 
-  FactsQuery query;
-  if (const std::string* v = o.value("name")) query.base.name = Utf8ToWindows1252(*v);
-  if (const std::string* v = o.value("id")) query.base.id = Utf8ToWindows1252(*v);
-  query.words = factsOptions->words;
-  query.facts = factsOptions->filter;
   AirportFactsTable facts;
   if (factsOptions->needsFacts()) facts = LoadFactsForSearch(index, sims, row);
   if (!factsOptions->nearIdent.empty()) {
@@ -356,33 +346,8 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
       return kExitNothingFound;
     }
   }
-  query.facts.near = factsOptions->point;
-  AirportSearchResult result = SearchAirportsWithFacts(index, &facts, query);
-
-  // A filter name stands for every entry of its kind so named; an airport
-  // stays when each of its ancestors is among the entries of its filter.
-  struct Filter {
-    const char* option;
-    IndexTable table;
-    int up;  // parent steps from the airport
-  };
-  const Filter kFilters[] = {{"region", IndexTable::Region, 4},
-                             {"country", IndexTable::Country, 3},
-                             {"state", IndexTable::State, 2},
-                             {"city", IndexTable::City, 1}};
-  const MappedFile* idx = index.indexFile.get();
-  for (const Filter& f : kFilters) {
-    const std::string* name = o.value(f.option);
-    if (!name) continue;
-    const std::unordered_set<uint32_t> allowed = EntriesNamed(index, f.table, Utf8ToWindows1252(*name));
-    std::vector<uint32_t> kept;
-    for (uint32_t airport : result.rows) {
-      uint32_t at = airport;
-      for (int step = 0; step < f.up; ++step) at = EntryParent(idx, at);
-      if (allowed.count(at)) kept.push_back(airport);
-    }
-    result.rows.swap(kept);
-  }
+  question.facts.near = factsOptions->point;
+  QuestionAnswer result = Search(SearchSources{&index, &facts, nullptr}, question, SearchStrategy::kOrdered);
   if (sortColumn == kSortByDistance)
     SortRowsByDistance(result.rows, facts, *factsOptions->point, !descending);
   else if (sortColumn >= 0)
@@ -412,7 +377,7 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
     out->Flush();
     WriteSearchCache(cachePath, folder, index);
   }
-  *err += AirportCountText(int32_t(result.rows.size()), result.tableCount) + "\n";
+  *err += result.countText + "\n";
   return result.rows.empty() ? kExitNothingFound : kExitOk;
 }
 

@@ -214,11 +214,15 @@ const AirportFacts* AirportFactsTable::AtPosition(int32_t position) const {
   return f.known() ? &f : nullptr;
 }
 
-const AirportFacts* AirportFactsTable::ForEntry(uint32_t entryOffset) const {
+int32_t AirportFactsTable::PositionOfEntry(uint32_t entryOffset) const {
   const auto it = std::lower_bound(m_byEntry.begin(), m_byEntry.end(), entryOffset,
                                    [this](uint32_t pos, uint32_t e) { return m_facts[pos].entryOffset < e; });
-  if (it == m_byEntry.end() || m_facts[*it].entryOffset != entryOffset) return nullptr;
-  return AtPosition(int32_t(*it));
+  if (it == m_byEntry.end() || m_facts[*it].entryOffset != entryOffset) return -1;
+  return int32_t(*it);
+}
+
+const AirportFacts* AirportFactsTable::ForEntry(uint32_t entryOffset) const {
+  return AtPosition(PositionOfEntry(entryOffset));
 }
 
 RunwayList AirportFactsTable::RunwaysAt(int32_t position) const {

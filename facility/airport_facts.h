@@ -104,6 +104,8 @@ class AirportFactsTable {
   const AirportFacts* AtPosition(int32_t position) const;
   // The facts of an airport entry, or null.
   const AirportFacts* ForEntry(uint32_t entryOffset) const;
+  // The table position of an airport entry; -1 when the table has none.
+  int32_t PositionOfEntry(uint32_t entryOffset) const;
   // The runways of an airport with several (kSeveralRunways); empty for
   // the others, whose summary tells them.
   RunwayList RunwaysAt(int32_t position) const;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "facility/word_match.h"
-
 namespace wexo {
 
 namespace {
@@ -64,56 +62,6 @@ std::optional<Placement> PlaceFrom(const GeoPoint& near, const AirportFacts* fac
   if (!facts || !facts->hasPosition()) return std::nullopt;
   const GeoPoint at{facts->latDeg, facts->lonDeg};
   return Placement{GreatCircleNm(near, at), InitialBearingDeg(near, at)};
-}
-
-AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const AirportFactsTable* facts,
-                                            const FactsQuery& query) {
-  const bool byFacts = query.facts.filtersByFacts();
-  if (!query.words && !byFacts) return SearchAirports(index, query.base);
-
-  AirportSearchResult result;
-  const MappedFile* str = index.strIndex.get();
-  const MappedFile* idx = index.indexFile.get();
-  result.tableCount = str && idx ? AirportCount(str) : -1;
-  const uint8_t* table = result.tableCount > 0 ? AirportTable(str) : nullptr;
-  if (result.tableCount < 0) {
-    result.countText = AirportCountText(0, -1);
-    return result;
-  }
-  // A table read for another index would pair facts with the wrong airports.
-  if (facts && facts->size() != size_t(result.tableCount)) facts = nullptr;
-  const std::vector<std::string> words = query.words ? SplitTypedWords(query.base.name) : std::vector<std::string>{};
-  const FilterSelection& f = query.base.filters;
-  // With a radius only the airports of its latitude band can pass: the
-  // table's latitude order hands them over without a walk of the world, and
-  // the few that pass the facts are put back in table order.
-  std::vector<int32_t> passed;
-  const bool banded = facts && query.facts.radiusNm && query.facts.near;
-  if (banded) {
-    const LatitudeBand b = LatitudeBandAround(*query.facts.near, *query.facts.radiusNm);
-    const auto [first, last] = facts->PositionsInLatitudes(b.minLatDeg, b.maxLatDeg);
-    for (const uint32_t* p = first; p != last; ++p)
-      if (FactsFilterAccepts(query.facts, *facts, int32_t(*p))) passed.push_back(int32_t(*p));
-    std::sort(passed.begin(), passed.end());
-  }
-  const int32_t walk = banded ? int32_t(passed.size()) : result.tableCount;
-  for (int32_t k = 0; k < walk; ++k) {
-    const int32_t i = banded ? passed[size_t(k)] : k;
-    if (!banded && byFacts && (!facts || !FactsFilterAccepts(query.facts, *facts, i))) continue;
-    const uint32_t airport = TableElement(table, i);
-    const char* name = EntryName(idx, airport);
-    if (query.words ? !NameMatchesWords(name, words)
-                    : !query.base.name.empty() && !StartsWithNoCase(name, query.base.name))
-      continue;
-    if (!query.base.id.empty() && !StartsWithNoCase(AirportIdentText(idx, airport), query.base.id)) continue;
-    if (!AirportInFilters(idx, f, airport)) continue;
-    result.rows.push_back(airport);
-  }
-  // Kept in table order, so a stable name order leaves equal names in table
-  // order, as the airport search does.
-  SortResultRows(index, result.rows, 0, true);
-  result.countText = AirportCountText(int32_t(result.rows.size()), result.tableCount);
-  return result;
 }
 
 int32_t AirportPositionOfIdent(const FacilityIndex& index, const std::string& ident) {

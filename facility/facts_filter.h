@@ -57,9 +57,10 @@ struct FactsQuery {
 
 // The rows of the airport search for `query.base`, further narrowed by the
 // facts filters and, with `words`, by word matching in place of the name
-// prefix. Same row order (by name) and count text as the airport search;
-// with neither words nor facts filters it is exactly the airport search.
-// Without a facts table every facts filter keeps nothing.
+// prefix: the one search (`Search` of facility/airport_query) by the
+// index's orders. Same row order (by name) and count text as the airport
+// search; with neither words nor facts filters it is exactly the airport
+// search. Without a facts table every facts filter keeps nothing.
 AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const AirportFactsTable* facts,
                                             const FactsQuery& query);
 
