@@ -142,17 +142,19 @@ void Type(QWidget* field, int key, const QString& text) {
 
 struct Keystroke {
   const char* label;
-  bool idField;
+  int field;           // 0 the name field, 1 the ID field, 2 Near in the facts row
   const char* before;  // the field's text before the keystroke
   int key;
   const char* keyText;
 };
 const Keystroke kKeystrokes[] = {
-    {"name_s", false, "", Qt::Key_S, "s"},
-    {"name_san", false, "sa", Qt::Key_N, "n"},
+    {"name_s", 0, "", Qt::Key_S, "s"},
+    {"name_san", 0, "sa", Qt::Key_N, "n"},
     // The dearest keystroke: back to an empty field, every airport listed.
-    {"backspace_to_all", false, "s", Qt::Key_Backspace, ""},
-    {"id_K", true, "", Qt::Key_K, "K"},
+    {"backspace_to_all", 0, "s", Qt::Key_Backspace, ""},
+    {"id_K", 1, "", Qt::Key_K, "K"},
+    // The facts row: a centre found, every airport listed nearest first.
+    {"near_KSEA", 2, "KSE", Qt::Key_A, "A"},
 };
 
 // `windowSize` empty: the window at its template's size; else made that large
@@ -165,7 +167,7 @@ void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k, QSize w
     dlg->resize(windowSize);
     QApplication::processEvents();
   }
-  XFlatEdit* field = k.idField ? dlg->m_idEdit : dlg->m_nameEdit;
+  XFlatEdit* field = k.field == 2 ? dlg->m_factsRow->nearEdit() : k.field == 1 ? dlg->m_idEdit : dlg->m_nameEdit;
   for (auto _ : state) {
     state.PauseTiming();
     field->setText(QString::fromLatin1(k.before));
