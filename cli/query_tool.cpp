@@ -325,7 +325,9 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   // the one it was written from; any other reads the pair, and leaves a
   // cache for the next.
   AirportQuestion question = QuestionOf(o, *factsOptions);
-  const bool cacheable = question.answerableFromCache() && sortColumn <= 0 && !descending;
+  // --near alone filters nothing but adds the distance cells the cache does not hold.
+  const bool cacheable =
+      question.answerableFromCache() && !factsOptions->needsFacts() && sortColumn <= 0 && !descending;
   const std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
   if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
     if (std::optional<int> status = SearchFromCache(question, folder, cachePath, format, out, err)) return *status;
