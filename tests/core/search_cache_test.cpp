@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using formats::IndexWriter;
 using testing::TempDir;
+using testing::WaitUntilPairSettled;
 
 const std::string kSampleFs2002 = std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002";
 
@@ -205,6 +207,7 @@ TEST_F(SearchCacheWorlds, AnswersAsTheIndexOnACrowdOfEqualNamesAndPlaces) {
   IndexWriter w;
   WriteCrowd(w);
   w.WriteTo(sim.path());
+  WaitUntilPairSettled(sim.path());
   ExpectSameAnswers(sim.path());
 }
 
@@ -214,6 +217,7 @@ class CachedPair : public ::testing::Test {
   void SetUp() override {
     WriteCrowd(m_writer);
     m_writer.WriteTo(m_sim.path());
+    WaitUntilPairSettled(m_sim.path());
     std::string message;
     ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
     ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
@@ -266,6 +270,7 @@ TEST_F(CachedPair, IsNotUsedOnceEitherFileIsAnother) {
     EXPECT_FALSE(Opens());
     // The pair as it is now gets a cache of its own.
     m_writer.WriteTo(m_sim.path());
+    WaitUntilPairSettled(m_sim.path());
     std::string message;
     ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
     EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
@@ -382,19 +387,26 @@ TEST_F(CachedPair, WritesOnlyWhatItCanVouchFor) {
   EXPECT_FALSE(fs::exists(m_cacheHome / "changed.cache"));
   // A cache folder that cannot be made.
   std::ofstream(m_cacheHome / "file") << "x";
+  WaitUntilPairSettled(m_sim.path());
   std::string message;
   ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
   EXPECT_FALSE(WriteSearchCache(m_cacheHome / "file/sub/search.cache", m_sim.path(), m_index));
-  // The new file of a write cut off an hour ago or more is removed by the
-  // next write; one as young as a write in progress stays.
+  ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  // The new file of a write that was cut off (no writer holds its lock) is
+  // removed by the next search, however young; one whose writer still holds
+  // its lock stays.
   const std::string abandoned = m_cachePath + ".Ab12Cd", inProgress = m_cachePath + ".Ef34Gh";
   std::ofstream(abandoned) << "cut off";
   std::ofstream(inProgress) << "being written";
-  fs::last_write_time(abandoned, fs::file_time_type::clock::now() - std::chrono::hours(2));
-  fs::remove(m_cachePath);
-  EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  const int writer = open(inProgress.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
+  EXPECT_TRUE(Opens());
   EXPECT_FALSE(fs::exists(abandoned));
   EXPECT_TRUE(fs::exists(inProgress));
+  close(writer);
+  EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  EXPECT_FALSE(fs::exists(inProgress));
   // Nothing is ever written beside the simulator's files.
   std::vector<std::string> simFiles;
   for (const auto& e : fs::directory_iterator(m_sim.path())) simFiles.push_back(e.path().filename());
