@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -296,11 +297,24 @@ PendingWrite g_pending;
 bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVersion& pair,
                  const std::vector<const std::vector<uint8_t>*>& pieces) {
   std::string temp;
+  // A stop between the new file's creation and its record here would leave
+  // it behind: the signals that stop a search wait until it is recorded.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
   UniqueFd fd = folder.CreateLocked(name, &temp);
-  if (!fd || temp.size() >= sizeof g_pending.name) return false;
-  std::memcpy(g_pending.name, temp.c_str(), temp.size() + 1);
-  g_pending.folder = folder.fd();
-  g_pending.set = 1;
+  if (fd && temp.size() < sizeof g_pending.name) {
+    std::memcpy(g_pending.name, temp.c_str(), temp.size() + 1);
+    g_pending.folder = folder.fd();
+    g_pending.set = 1;
+  } else if (fd) {
+    ::unlinkat(folder.fd(), temp.c_str(), 0);
+    fd.reset();
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!fd) return false;
   bool ok = true;
   for (const std::vector<uint8_t>* bytes : pieces) {
     for (size_t done = 0; ok && done < bytes->size();) {
@@ -312,9 +326,11 @@ bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVer
   }
   struct stat st;
   ok = ok && ::fstat(fd.get(), &st) == 0 && !ChangedNear(pair, CacheTime(st));
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
   ok = ok && folder.Rename(temp, name);
   if (!ok) ::unlinkat(folder.fd(), temp.c_str(), 0);
   g_pending.set = 0;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return ok;
 }
 
