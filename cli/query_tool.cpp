@@ -1,5 +1,7 @@
 #include "cli/query_tool.h"
 
+#include <signal.h>
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -76,6 +78,13 @@ std::string TerminalLines(std::string_view text) {
 }
 
 std::string Utf8(std::string_view windows1252) { return Windows1252ToUtf8(windows1252); }
+
+// Windows-1252 text from a file, as UTF-8 no terminal takes as a command.
+std::string TerminalText(std::string_view windows1252) {
+  std::string text = Windows1252ToUtf8(windows1252);
+  ReplaceControls(text, 0, "");
+  return text;
+}
 
 int UsageError(std::string* err, const std::string& what) {
   *err += std::string(kProgram) + ": " + what + "\nTry '" + kProgram + " --help'.\n";
@@ -192,8 +201,11 @@ int OpenIndex(const std::string& folder, FacilityIndex* index, std::string* err)
     return kExitUnreadable;
   }
   std::string message;
-  if (OpenIndexPair(folder, *index, &message)) return 0;
+  FileFailure failure;
+  if (OpenIndexPair(folder, *index, &message, &failure)) return 0;
   *err += TerminalLines(Utf8(message));
+  // The line names a host path: UTF-8 already.
+  if (!failure.text.empty()) *err += failure.text + "\n";
   return kExitUnreadable;
 }
 
@@ -290,9 +302,12 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
 // removes itself, for the pair to be read and the cache written anew). Every
 // block the rows need is read and checked before the first row goes out.
 std::optional<int> SearchFromCache(const Options& o, const std::string& folder, const std::string& cachePath,
-                                   RowFormat format, CommandOutput* out, std::string* err) {
+                                   RowFormat format, CommandOutput* out, std::string* err, std::string* distrust) {
   SearchCache cache;
-  if (!cache.Open(cachePath, folder)) return std::nullopt;
+  if (!cache.Open(cachePath, folder)) {
+    *distrust = cache.distrust();
+    return std::nullopt;
+  }
   CachedQuery query;
   if (const std::string* v = o.value("name")) query.name = Utf8ToWindows1252(*v);
   if (const std::string* v = o.value("id")) query.id = Utf8ToWindows1252(*v);
@@ -319,6 +334,36 @@ std::optional<int> SearchFromCache(const Options& o, const std::string& folder, 
   return rows.empty() ? kExitNothingFound : kExitOk;
 }
 
+std::string CacheNotUsedLine(const std::string& why) {
+  return std::string(kProgram) + ": the search cache is not used: " + why + "\n";
+}
+
+extern "C" void StopDuringCacheWrite(int signal) {
+  AbandonSearchCacheWrite();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Writes the search cache; Ctrl-C or a SIGTERM meanwhile stops the program
+// as it would have, the rows already out, and removes the half-written file.
+void WriteCacheStoppable(const std::string& cachePath, const std::string& folder, const FacilityIndex& index,
+                         std::string* distrust) {
+  struct sigaction stop {
+  }, old[2];
+  stop.sa_handler = StopDuringCacheWrite;
+  sigemptyset(&stop.sa_mask);
+  const int signals[2] = {SIGINT, SIGTERM};
+  bool installed[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    if (::sigaction(signals[i], nullptr, &old[i]) == 0 && old[i].sa_handler == SIG_DFL)
+      installed[i] = ::sigaction(signals[i], &stop, nullptr) == 0;
+  }
+  WriteSearchCache(cachePath, folder, index, distrust);
+  for (int i = 0; i < 2; ++i)
+    if (installed[i]) ::sigaction(signals[i], &old[i], nullptr);
+}
+
 int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
   const std::string& folder = *SimPath(sims, row);
   RowFormat format;
@@ -333,9 +378,15 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   // the one it was written from; any other reads the pair, and leaves a
   // cache for the next.
   const bool cacheable = !factsOptions->needsFacts() && !factsOptions->words && sortColumn <= 0 && !descending;
-  const std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
+  std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
   if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
-    if (std::optional<int> status = SearchFromCache(o, folder, cachePath, format, out, err)) return *status;
+    std::string distrust;
+    if (std::optional<int> status = SearchFromCache(o, folder, cachePath, format, out, err, &distrust)) return *status;
+    // A cache another user could have written is neither read nor written.
+    if (!distrust.empty()) {
+      *err += CacheNotUsedLine(distrust);
+      cachePath.clear();
+    }
   }
 
   FacilityIndex index;
@@ -406,10 +457,12 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
     out->Pump();
   }
   writer.End(out->buffer());
-  // The rows go out before the cache is written for the next search.
+  // The rows go out, whole, before the cache is written for the next search.
   if (!cachePath.empty()) {
     out->Flush();
-    WriteSearchCache(cachePath, folder, index);
+    std::string distrust;
+    WriteCacheStoppable(cachePath, folder, index, &distrust);
+    if (!distrust.empty()) *err += CacheNotUsedLine(distrust);
   }
   *err += AirportCountText(int32_t(result.rows.size()), result.tableCount) + "\n";
   return result.rows.empty() ? kExitNothingFound : kExitOk;
@@ -485,10 +538,10 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
     const size_t slash = path.rfind('\\');
     char offsetLine[64];
     std::snprintf(offsetLine, sizeof offsetLine, "%08X, %d decimal", ref.airportOffset, int32_t(ref.airportOffset));
-    *out += "File name: " + Utf8(slash == std::string::npos ? path : path.substr(slash + 1)) + "\n";
+    *out += "File name: " + TerminalText(slash == std::string::npos ? path : path.substr(slash + 1)) + "\n";
     *out += "File guid: " + GuidText(ref.fileGuid, "{", "}") + "\n";
     *out += std::string("Airport offset: ") + offsetLine + "\n";
-    *out += "Full path: " + Utf8(path) + "\n";
+    *out += "Full path: " + TerminalText(path) + "\n";
     return kExitOk;
   }
 
@@ -508,7 +561,9 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
       if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
     text.swap(lf);
   }
-  *out += Utf8(text) + (o.has("crlf") ? "\r\n" : "\n");
+  std::string shown = Utf8(text);
+  ReplaceControls(shown, 0, "\r\n");
+  *out += shown + (o.has("crlf") ? "\r\n" : "\n");
   return kExitOk;
 }
 
@@ -609,9 +664,12 @@ program's own messages, such as "ERROR:2 Flight Simulator cannot be located."
 }
 
 void CommandOutput::Flush() {
-  if (!m_stream || m_buffer.empty()) return;
-  std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream);
+  if (!m_stream) return;
+  if (!m_buffer.empty()) std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream);
   m_buffer.clear();
+  // Out of the stream's own buffer too: a reader of the pipe gets every row
+  // now, not after whatever the program does next.
+  std::fflush(m_stream);
 }
 
 int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::string* err) {
