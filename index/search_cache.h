@@ -4,7 +4,10 @@
 // and region above it, with the identifier order and the names the filters
 // match. It lives in the user's cache folder, never beside the simulator's
 // files, and is trusted only while both files of the pair are the very files
-// it was written from (same file, size, modification and change times).
+// it was written from (same file, size, modification and change times), the
+// pair had not changed within 2 seconds of the cache's own time, and the
+// folder and the file are the user's alone (owned by the user, writable by
+// nobody else, not reached through a symbolic link).
 //
 // A search from the cache reads only the blocks its answer needs, each
 // checked against its hash as it is read, instead of reading, validating and
