@@ -630,7 +630,9 @@ Commands:
       $XDG_CACHE_HOME/quorvent/wexo_airports (~/.cache when unset) while
       INDEX_FILE and STR_INDEX are the very files it was written from; any
       search that reads them writes it. A stale or damaged cache is not
-      used. --no-cache reads the simulator's files and leaves the cache alone.
+      used, nor one in a folder or file not yours alone (another owner,
+      writable by others, a symbolic link): a line on standard error says
+      why. --no-cache reads the simulator's files and leaves the cache alone.
 
   report (--id IDENT | --entry OFFSET) [--crlf]
       The Facility Information text of an airport, line ends "\n" (--crlf
