@@ -39,8 +39,15 @@ struct Prefix {
   std::string root, sim;
   fuzz::MemoryFile config{"Scenery.cfg"};
   Prefix() {
-    char name[] = "/tmp/wexo-cfg-fuzz-XXXXXX";
-    root = ::mkdtemp(name) ? name : "/tmp/wexo-cfg-fuzz";
+    // In memory where the system offers a memory filesystem: every area of
+    // an input is a folder looked up and a catalogue opened through the
+    // prefix, as the program does, without a disk under it.
+    char inMemory[] = "/dev/shm/wexo-cfg-fuzz-XXXXXX";
+    char onDisk[] = "/tmp/wexo-cfg-fuzz-XXXXXX";
+    if (::mkdtemp(inMemory))
+      root = inMemory;
+    else
+      root = ::mkdtemp(onDisk) ? onDisk : "/tmp/wexo-cfg-fuzz";
     const std::string prefix = root + "/wine";
     formats::WriteWinePrefix(prefix, {});
     sim = prefix + "/drive_c/Sim";
