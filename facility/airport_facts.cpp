@@ -130,10 +130,15 @@ std::optional<AirportFacts> ReadFactsOfRecord(const RecordView& record) {
         if (!havePosition) {
           if (const std::optional<PositionFields> p = ReadPosition(record, sub)) {
             havePosition = true;
-            facts.latDeg = float(DecodeLatitude(p->latitude));
-            facts.lonDeg = float(DecodeLongitude(p->longitude));
+            const double lat = DecodeLatitude(p->latitude), lon = DecodeLongitude(p->longitude);
             facts.elevationFt = Clamped<int16_t>(std::llround(DecodeFixedValue(p->elevation) * kFeetPerMeter));
-            facts.classes |= AirportFacts::kHasPosition;
+            // A place off the earth places the airport nowhere: its distance
+            // would disagree with the latitude band the radius filter uses.
+            if (lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180) {
+              facts.latDeg = float(lat);
+              facts.lonDeg = float(lon);
+              facts.classes |= AirportFacts::kHasPosition;
+            }
           }
         }
         break;
