@@ -359,7 +359,15 @@ void WriteCacheStoppable(const std::string& cachePath, const std::string& folder
     if (::sigaction(signals[i], nullptr, &old[i]) == 0 && old[i].sa_handler == SIG_DFL)
       installed[i] = ::sigaction(signals[i], &stop, nullptr) == 0;
   }
+  // A file size limit met while writing is a cache that cannot be written,
+  // as a full disk is: the write fails, and the search goes on.
+  struct sigaction ignore {
+  }, oldSize;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool sizeIgnored = ::sigaction(SIGXFSZ, &ignore, &oldSize) == 0;
   WriteSearchCache(cachePath, folder, index, distrust);
+  if (sizeIgnored) ::sigaction(SIGXFSZ, &oldSize, nullptr);
   for (int i = 0; i < 2; ++i)
     if (installed[i]) ::sigaction(signals[i], &old[i], nullptr);
 }

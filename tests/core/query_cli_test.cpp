@@ -769,8 +769,10 @@ TEST_F(QueryTool, RowsAreOutWholeBeforeTheCacheIsWritten) {
 #endif
 #endif
 
-// Runs the program with its address space limited to `bytes`.
-ToolResult RunToolLimited(const std::vector<std::string>& args, const std::string& configHome, rlim_t bytes) {
+// Runs the program with a resource (RLIMIT_AS, RLIMIT_FSIZE) limited to
+// `bytes`.
+ToolResult RunToolLimited(const std::vector<std::string>& args, const std::string& configHome, int resource,
+                          rlim_t bytes) {
   TempDir io;
   const std::string outPath = io / "out", errPath = io / "err";
   std::vector<std::string> env = ToolEnvironment(kSample, configHome);
@@ -787,7 +789,7 @@ ToolResult RunToolLimited(const std::vector<std::string>& args, const std::strin
     const rlimit limit = {bytes, bytes};
     const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || setrlimit(resource, &limit) != 0) _exit(127);
     execve(kTool.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -813,10 +815,10 @@ TEST_F(QueryTool, CacheThatCannotBeWrittenIsNoError) {
   for (rlim_t mb = 10; mb <= 40; mb += 2) {
     SCOPED_TRACE(std::to_string(mb) + " MB");
     TempDir home;
-    const ToolResult files = RunToolLimited(noCache, home.path(), mb << 20);
+    const ToolResult files = RunToolLimited(noCache, home.path(), RLIMIT_AS, mb << 20);
     if (files.status != 0) continue;
     ++answered;
-    const ToolResult r = RunToolLimited(q, home.path(), mb << 20);
+    const ToolResult r = RunToolLimited(q, home.path(), RLIMIT_AS, mb << 20);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out == files.out);
     EXPECT_EQ(r.err, files.err);
@@ -827,6 +829,25 @@ TEST_F(QueryTool, CacheThatCannotBeWrittenIsNoError) {
   // Some limit left room for the search but not for the cache.
   EXPECT_GT(withoutCache, 0);
 #endif
+}
+
+// A file size limit met while the cache is written (as a full disk would
+// stop it) is no failure either: the rows, the count line, exit status 0.
+TEST_F(QueryTool, CacheCutByAFileSizeLimitIsNoError) {
+  const std::vector<std::string> q = {"search", "--id", "KSEA"};
+  std::vector<std::string> noCache = q;
+  noCache.push_back("--no-cache");
+  TempDir home;
+  const ToolResult files = RunToolLimited(noCache, home.path(), RLIMIT_FSIZE, 64 << 10);
+  ASSERT_EQ(files.status, 0) << files.err;
+  const ToolResult r = RunToolLimited(q, home.path(), RLIMIT_FSIZE, 64 << 10);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, files.out);
+  EXPECT_EQ(r.err, files.err);
+  // Nothing cut short is left behind.
+  const std::string folder = home / ".cache/quorvent/wexo_airports";
+  EXPECT_TRUE(fs::exists(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(QueryTool, SearchJsonListingOfEveryAirport) {
