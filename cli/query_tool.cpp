@@ -1,5 +1,7 @@
 #include "cli/query_tool.h"
 
+#include <signal.h>
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -76,6 +78,13 @@ std::string TerminalLines(std::string_view text) {
 }
 
 std::string Utf8(std::string_view windows1252) { return Windows1252ToUtf8(windows1252); }
+
+// Windows-1252 text from a file, as UTF-8 no terminal takes as a command.
+std::string TerminalText(std::string_view windows1252) {
+  std::string text = Windows1252ToUtf8(windows1252);
+  ReplaceControls(text, 0, "");
+  return text;
+}
 
 int UsageError(std::string* err, const std::string& what) {
   *err += std::string(kProgram) + ": " + what + "\nTry '" + kProgram + " --help'.\n";
@@ -196,8 +205,11 @@ int OpenIndex(const std::string& folder, FacilityIndex* index, std::string* err)
     return kExitUnreadable;
   }
   std::string message;
-  if (OpenIndexPair(folder, *index, &message)) return 0;
+  FileFailure failure;
+  if (OpenIndexPair(folder, *index, &message, &failure)) return 0;
   *err += TerminalLines(Utf8(message));
+  // The line names a host path: UTF-8 already.
+  if (!failure.text.empty()) *err += failure.text + "\n";
   return kExitUnreadable;
 }
 
@@ -302,10 +314,13 @@ AirportQuestion QuestionOf(const Options& o, const FactsOptions& facts) {
 // removes itself, for the pair to be read and the cache written anew). Every
 // block the rows need is read and checked before the first row goes out.
 std::optional<int> SearchFromCache(const AirportQuestion& question, const std::string& folder,
-                                   const std::string& cachePath, RowFormat format, CommandOutput* out,
-                                   std::string* err) {
+                                   const std::string& cachePath, RowFormat format, CommandOutput* out, std::string* err,
+                                   std::string* distrust) {
   SearchCache cache;
-  if (!cache.Open(cachePath, folder)) return std::nullopt;
+  if (!cache.Open(cachePath, folder)) {
+    *distrust = cache.distrust();
+    return std::nullopt;
+  }
   SearchSources sources;
   sources.cache = &cache;
   const QuestionAnswer answer = Search(sources, question, SearchStrategy::kCache);
@@ -326,6 +341,44 @@ std::optional<int> SearchFromCache(const AirportQuestion& question, const std::s
   return answer.rows.empty() ? kExitNothingFound : kExitOk;
 }
 
+std::string CacheNotUsedLine(const std::string& why) {
+  return std::string(kProgram) + ": the search cache is not used: " + why + "\n";
+}
+
+extern "C" void StopDuringCacheWrite(int signal) {
+  AbandonSearchCacheWrite();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Writes the search cache; Ctrl-C or a SIGTERM meanwhile stops the program
+// as it would have, the rows already out, and removes the half-written file.
+void WriteCacheStoppable(const std::string& cachePath, const std::string& folder, const FacilityIndex& index,
+                         std::string* distrust) {
+  struct sigaction stop {
+  }, old[2];
+  stop.sa_handler = StopDuringCacheWrite;
+  sigemptyset(&stop.sa_mask);
+  const int signals[2] = {SIGINT, SIGTERM};
+  bool installed[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    if (::sigaction(signals[i], nullptr, &old[i]) == 0 && old[i].sa_handler == SIG_DFL)
+      installed[i] = ::sigaction(signals[i], &stop, nullptr) == 0;
+  }
+  // A file size limit met while writing is a cache that cannot be written,
+  // as a full disk is: the write fails, and the search goes on.
+  struct sigaction ignore {
+  }, oldSize;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool sizeIgnored = ::sigaction(SIGXFSZ, &ignore, &oldSize) == 0;
+  WriteSearchCache(cachePath, folder, index, distrust);
+  if (sizeIgnored) ::sigaction(SIGXFSZ, &oldSize, nullptr);
+  for (int i = 0; i < 2; ++i)
+    if (installed[i]) ::sigaction(signals[i], &old[i], nullptr);
+}
+
 int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
   const std::string& folder = *SimPath(sims, row);
   RowFormat format;
@@ -343,9 +396,16 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   // --near alone filters nothing but adds the distance cells the cache does not hold.
   const bool cacheable =
       question.answerableFromCache() && !factsOptions->needsFacts() && sortColumn <= 0 && !descending;
-  const std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
+  std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
   if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
-    if (std::optional<int> status = SearchFromCache(question, folder, cachePath, format, out, err)) return *status;
+    std::string distrust;
+    if (std::optional<int> status = SearchFromCache(question, folder, cachePath, format, out, err, &distrust))
+      return *status;
+    // A cache another user could have written is neither read nor written.
+    if (!distrust.empty()) {
+      *err += CacheNotUsedLine(distrust);
+      cachePath.clear();
+    }
   }
 
   FacilityIndex index;
@@ -393,10 +453,12 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
     out->Pump();
   }
   writer.End(out->buffer());
-  // The rows go out before the cache is written for the next search.
+  // The rows go out, whole, before the cache is written for the next search.
   if (!cachePath.empty()) {
     out->Flush();
-    WriteSearchCache(cachePath, folder, index);
+    std::string distrust;
+    WriteCacheStoppable(cachePath, folder, index, &distrust);
+    if (!distrust.empty()) *err += CacheNotUsedLine(distrust);
   }
   *err += result.countText + "\n";
   return result.rows.empty() ? kExitNothingFound : kExitOk;
@@ -501,10 +563,10 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
     const size_t slash = path.rfind('\\');
     char offsetLine[64];
     std::snprintf(offsetLine, sizeof offsetLine, "%08X, %d decimal", ref.airportOffset, int32_t(ref.airportOffset));
-    *out += "File name: " + Utf8(slash == std::string::npos ? path : path.substr(slash + 1)) + "\n";
+    *out += "File name: " + TerminalText(slash == std::string::npos ? path : path.substr(slash + 1)) + "\n";
     *out += "File guid: " + GuidText(ref.fileGuid, "{", "}") + "\n";
     *out += std::string("Airport offset: ") + offsetLine + "\n";
-    *out += "Full path: " + Utf8(path) + "\n";
+    *out += "Full path: " + TerminalText(path) + "\n";
     return kExitOk;
   }
 
@@ -523,7 +585,9 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
       if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
     text.swap(lf);
   }
-  *out += Utf8(text) + (o.has("crlf") ? "\r\n" : "\n");
+  std::string shown = Utf8(text);
+  ReplaceControls(shown, 0, "\r\n");
+  *out += shown + (o.has("crlf") ? "\r\n" : "\n");
   return kExitOk;
 }
 
@@ -603,7 +667,9 @@ Commands:
       $XDG_CACHE_HOME/quorvent/wexo_airports (~/.cache when unset) while
       INDEX_FILE and STR_INDEX are the very files it was written from; any
       search that reads them writes it. A stale or damaged cache is not
-      used. --no-cache reads the simulator's files and leaves the cache alone.
+      used, nor one in a folder or file not yours alone (another owner,
+      writable by others, a symbolic link): a line on standard error says
+      why. --no-cache reads the simulator's files and leaves the cache alone.
 
   places [--level region|country|state|city] [--region NAME]
          [--country NAME] [--state NAME] [--format tsv|csv|json]
@@ -649,9 +715,12 @@ program's own messages, such as "ERROR:2 Flight Simulator cannot be located."
 }
 
 void CommandOutput::Flush() {
-  if (!m_stream || m_buffer.empty()) return;
-  std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream);
+  if (!m_stream) return;
+  if (!m_buffer.empty()) std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream);
   m_buffer.clear();
+  // Out of the stream's own buffer too: a reader of the pipe gets every row
+  // now, not after whatever the program does next.
+  std::fflush(m_stream);
 }
 
 int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::string* err) {

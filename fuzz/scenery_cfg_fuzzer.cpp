@@ -1,5 +1,6 @@
-// An arbitrary "Scenery.cfg", read as the program reads it: written into a
-// simulator folder of a Wine prefix and read through the scenery library, so
+// An arbitrary "Scenery.cfg", read as the program reads it: put in a memory
+// file that the simulator folder of a Wine prefix links to as its
+// Scenery.cfg, and read through the scenery library, so
 // every area's "Local" value is turned into a folder and its catalogue file
 // is looked for and read. The profile reader must parse any text, each value
 // must come back within its limit and turn into an area folder that ends in
@@ -18,6 +19,7 @@
 #include "format_writer/byte_buffer.h"
 #include "format_writer/scenery_writer.h"
 #include "format_writer/wine_prefix_writer.h"
+#include "memory_file.h"
 #include "platform/private_profile.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/scenery_library.h"
@@ -32,12 +34,20 @@ void Check(bool ok) {
 
 // A prefix made once per process and removed at exit: drive C: with a
 // simulator folder whose areas "Scenery\World" and "Scenery\Cities" hold a
-// catalogue each.
+// catalogue each, and whose Scenery.cfg is a link to the memory file.
 struct Prefix {
   std::string root, sim;
+  fuzz::MemoryFile config{"Scenery.cfg"};
   Prefix() {
-    char name[] = "/tmp/wexo-cfg-fuzz-XXXXXX";
-    root = ::mkdtemp(name) ? name : "/tmp/wexo-cfg-fuzz";
+    // In memory where the system offers a memory filesystem: every area of
+    // an input is a folder looked up and a catalogue opened through the
+    // prefix, as the program does, without a disk under it.
+    char inMemory[] = "/dev/shm/wexo-cfg-fuzz-XXXXXX";
+    char onDisk[] = "/tmp/wexo-cfg-fuzz-XXXXXX";
+    if (::mkdtemp(inMemory))
+      root = inMemory;
+    else
+      root = ::mkdtemp(onDisk) ? onDisk : "/tmp/wexo-cfg-fuzz";
     const std::string prefix = root + "/wine";
     formats::WriteWinePrefix(prefix, {});
     sim = prefix + "/drive_c/Sim";
@@ -45,6 +55,7 @@ struct Prefix {
                             formats::CatalogueFileBytes(22, {{{1, 2, 3, 4}, "Scenery\\World\\scenery\\a"}}));
     formats::WriteFileBytes(sim + "/Scenery/Cities/scenery.dat",
                             formats::CatalogueFileBytes(22, {{{5, 6, 7, 8}, "Scenery\\Cities\\scenery\\b"}}));
+    std::filesystem::create_symlink(config.path(), sim + "/Scenery.cfg");
     ::setenv("WINEPREFIX", prefix.c_str(), 1);
   }
   ~Prefix() {
@@ -53,20 +64,16 @@ struct Prefix {
   }
 };
 
-const std::string& SimFolderHost() {
-  static const Prefix prefix;
-  return prefix.sim;
+Prefix& ThePrefix() {
+  static Prefix prefix;
+  return prefix;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::string& sim = SimFolderHost();
-  if (FILE* f = std::fopen((sim + "/Scenery.cfg").c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  ThePrefix().config.Rewrite(data, size);
 
   // The library reading, as the window and the query tool run it.
   SceneryCatalogue catalogue;

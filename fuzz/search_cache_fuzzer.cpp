@@ -1,8 +1,13 @@
 // The query tool's search cache read as a crafted file would be: whatever
 // the input holds is sealed so that it passes every check against damage
-// (the identity of the pair, the places of the sections, the hashes), then
-// asked each kind of question, and every row found is read. Whatever the
-// sections hold, the reader must stay inside its own memory.
+// (the identity of the pair, the places of the sections, the hashes), put
+// in a memory file and opened as a cache file is, then asked each kind of
+// question, and every row found is read. Whatever the sections hold, the
+// reader must stay inside its own memory.
+//
+// The seeds (fuzz/corpus/search_cache_fuzzer) are written by
+// build/fuzz/search_cache_seeds: a whole cache of the fuzzer's pair and one
+// with each section damaged.
 //
 // Run it with resource limits:
 //   nice -n 19 build-fuzz/fuzz/search_cache_fuzzer -rss_limit_mb=512 -timeout=5
@@ -12,12 +17,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "format_writer/index_writer.h"
 #include "index/search_cache.h"
+#include "memory_file.h"
+#include "search_cache_pair.h"
 
 using namespace wexo;
 
@@ -27,20 +32,14 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// A small pair in a folder of its own, made once: the identity the sealed
-// caches name.
+// The pair in a folder of its own, made once and left to settle: a cache is
+// never used for a pair changed within 2 seconds of the cache's time.
 const std::string& PairFolder() {
   static const std::string folder = [] {
     char name[] = "/tmp/wexo-cache-fuzz-XXXXXX";
     Check(mkdtemp(name) != nullptr);
-    formats::IndexWriter w;
-    const uint32_t region = w.AddRegion("Europe");
-    const uint32_t country = w.AddCountry("Freedonia", region);
-    const uint32_t state = w.AddState("Riverside", country);
-    const uint32_t city = w.AddCity("Port", state);
-    w.AddAirport("Alpha", "K1", city);
-    w.AddAirport("Beta", "", w.AddLooseEntry("", state));
-    w.WriteTo(name);
+    fuzz::WriteSearchCachePair(name);
+    ::sleep(3);
     return std::string(name);
   }();
   return folder;
@@ -50,17 +49,16 @@ const std::string& PairFolder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& folder = PairFolder();
-  std::vector<uint8_t> file(data, data + size);
-  SealSearchCache(file, folder);
-  const std::string path = folder + "/cache";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  }
+  std::vector<uint8_t> bytes(data, data + size);
+  SealSearchCache(bytes, folder);
+  static fuzz::MemoryFile file("search.cache");
+  file.Rewrite(bytes.data(), bytes.size());
+  OpenedFile opened;
+  Check(OpenRegularFile(file.path(), 0, &opened));
   SearchCache cache;
-  Check(cache.Open(path, folder));
-  const std::string freedonia = "freedonia", riverside = "Riverside", port = "PORT", europe = "europe";
-  std::vector<CachedQuery> questions(6);
+  Check(cache.Open(std::move(opened), folder));
+  const std::string freedonia = "freedonia", riverside = "Riverside", port = "PORT", europe = "europe", town = "town";
+  std::vector<CachedQuery> questions(8);
   questions[1].name = "a";
   questions[2].id = "k";
   questions[3].above[2] = &freedonia;
@@ -69,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   questions[4].above[1] = &riverside;
   questions[4].id = "K";
   questions[5].above[3] = &europe;
+  questions[6].above[2] = &freedonia;
+  questions[6].id = "K";
+  questions[7].above[0] = &town;
+  questions[7].name = "G";
   for (const CachedQuery& q : questions) {
     std::vector<uint64_t> rows;
     if (!cache.Search(q, &rows)) break;  // damage found: the cache is done with

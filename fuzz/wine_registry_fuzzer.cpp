@@ -1,16 +1,15 @@
-// An arbitrary system.reg, read as the program reads it: written to a file
-// and loaded through the opening helper with the registry's size cap. The
+// An arbitrary system.reg, read as the program reads it: put in a memory
+// file and loaded by its path through the opening helper with the
+// registry's size cap. The
 // reader must take what it can and skip the rest without reading past the
 // text or throwing, and its answers must agree with each other: a value is
 // only ever read from a key that exists.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "memory_file.h"
 #include "platform/wine_registry.h"
 
 using namespace wexo;
@@ -47,35 +46,16 @@ void Ask(const WineRegistry& reg, const std::string& key, const std::string& val
   }
 }
 
-// One file per process, rewritten for every input and removed at exit.
-struct Scratch {
-  std::string path;
-  Scratch() {
-    char name[] = "/tmp/wexo-registry-fuzz-XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd >= 0) ::close(fd);
-    path = name;
-  }
-  ~Scratch() { std::remove(path.c_str()); }
-};
-
-const std::string& ScratchFile() {
-  static const Scratch scratch;
-  return scratch.path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size copy, so any read past the text is caught.
   const std::vector<char> bytes(data, data + size);
   const std::string_view text(bytes.data(), bytes.size());
-  if (FILE* f = std::fopen(ScratchFile().c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  static fuzz::MemoryFile file("system.reg");
+  file.Rewrite(data, size);
   FileFailure failure;
-  const WineRegistry reg = WineRegistry::LoadFile(ScratchFile(), &failure);
+  const WineRegistry reg = WineRegistry::LoadFile(file.path(), &failure);
   Check(failure.code == 0);
 
   const std::vector<std::string> keys = {

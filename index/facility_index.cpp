@@ -7,6 +7,7 @@
 #include "index/airport_order.h"
 #include "index/pair_validation.h"
 #include "platform/last_error.h"
+#include "platform/windows_path.h"
 
 namespace wexo {
 namespace {
@@ -126,8 +127,9 @@ int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFi
   return 1;
 }
 
-int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message) {
+int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message, FileFailure* failure) {
   index.reset();
+  if (failure) *failure = {};
   auto fail = [&](const char* what) {
     const uint32_t code = LastError();
     if (message) *message = ErrorMessage(code, what);
@@ -141,14 +143,14 @@ int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::strin
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return fail("Cannot open INDEX_FILE.");
   }
-  MappedFilePtr indexFile(OpenMappedFile(indexPath.c_str()));
+  MappedFilePtr indexFile(OpenMappedFile(indexPath.c_str(), kMaxMappedFileBytes, failure));
   if (!indexFile) return fail("Cannot open INDEX_FILE.");
   if (strPath.size() >= kMaxPath) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     index.KeepIndexFileOnly(std::move(indexFile));
     return fail("Cannot open STR_INDEX.");
   }
-  MappedFilePtr strIndex(OpenMappedFile(strPath.c_str()));
+  MappedFilePtr strIndex(OpenMappedFile(strPath.c_str(), kMaxMappedFileBytes, failure));
   if (!strIndex) {
     // The window keeps INDEX_FILE open when only STR_INDEX fails.
     const uint32_t code = LastError();
@@ -160,7 +162,9 @@ int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::strin
   IndexProblem problem;
   if (!FacilityIndex::Adopt(index, std::move(indexFile), std::move(strIndex), &problem)) {
     const uint32_t code = LastError();
-    const std::string& path = problem.file == "STR_INDEX" ? strPath : indexPath;
+    // The folder and the name joined by one backslash, however the folder
+    // ends.
+    const std::string path = JoinWindowsPath(simFolder, problem.file == "STR_INDEX" ? "STR_INDEX" : "INDEX_FILE");
     if (message) {
       char where[64];
       std::snprintf(where, sizeof where, " at offset 0x%08llX (%llu)", static_cast<unsigned long long>(problem.offset),

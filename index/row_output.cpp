@@ -24,16 +24,44 @@ void AppendNumber(std::string& out, uint32_t value) {
   out.append(text, r.ptr);
 }
 
-// Tabs and line breaks in out[from...] become spaces.
+// Tabs and line breaks in out[from...] become spaces, and every other
+// control character U+FFFD.
 void BlankTsvBreaks(std::string& out, size_t from) {
   for (size_t i = from; i < out.size(); ++i)
     if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+  ReplaceControls(out, from, "");
 }
 
 // Whether a field must be quoted in a comma-separated line.
 bool CsvNeedsQuotes(std::string_view text) { return text.find_first_of(",\"\r\n") != std::string_view::npos; }
 
 }  // namespace
+
+void ReplaceControls(std::string& utf8, size_t from, std::string_view keep) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  size_t i = from;
+  // Most text holds none: nothing is copied until the first.
+  auto isControl = [&](size_t at) {
+    const unsigned char c = static_cast<unsigned char>(utf8[at]);
+    if (c < 0x20) return keep.find(char(c)) == std::string_view::npos ? 1 : 0;
+    if (c == 0x7F) return 1;
+    // U+0080 to U+009F: 0xC2 then 0x80 to 0x9F.
+    if (c == 0xC2 && at + 1 < utf8.size() && (static_cast<unsigned char>(utf8[at + 1]) & 0xE0) == 0x80) return 2;
+    return 0;
+  };
+  while (i < utf8.size() && !isControl(i)) ++i;
+  if (i == utf8.size()) return;
+  std::string out(utf8, 0, i);
+  while (i < utf8.size()) {
+    if (const int n = isControl(i)) {
+      out += kReplacement;
+      i += size_t(n);
+    } else {
+      out += utf8[i++];
+    }
+  }
+  utf8.swap(out);
+}
 
 std::string TsvField(std::string_view text) {
   std::string out(text);
@@ -42,19 +70,27 @@ std::string TsvField(std::string_view text) {
 }
 
 std::string CsvField(std::string_view text) {
-  if (!CsvNeedsQuotes(text)) return std::string(text);
-  std::string out = "\"";
+  std::string out;
+  if (!CsvNeedsQuotes(text)) {
+    out = text;
+    ReplaceControls(out, 0, "");
+    return out;
+  }
+  out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
+  // Line breaks stand inside the quotes as the format allows.
+  ReplaceControls(out, 0, "\r\n");
   return out;
 }
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const unsigned char u = static_cast<unsigned char>(c);
     switch (c) {
       case '"': out += "\\\""; break;
@@ -63,9 +99,14 @@ std::string JsonString(std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (u < 0x20) {
+        if (u < 0x20 || u == 0x7F) {
           char esc[8];
           std::snprintf(esc, sizeof esc, "\\u%04x", u);
+          out += esc;
+        } else if (u == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+          // A C1 control, escaped as the C0 ones are.
+          char esc[8];
+          std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned char>(text[++i]));
           out += esc;
         } else {
           out += c;
@@ -121,7 +162,10 @@ void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, u
       } else {
         const size_t start = out.size();
         AppendWindows1252AsUtf8(out, text);
-        if (m_format == RowFormat::kTsv) BlankTsvBreaks(out, start);
+        if (m_format == RowFormat::kTsv)
+          BlankTsvBreaks(out, start);
+        else
+          ReplaceControls(out, start, "");
       }
       out += separator;
     }

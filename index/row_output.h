@@ -19,12 +19,20 @@ struct RowPlace {
   int bearing = 0;
 };
 
-// A cell for a tab-separated line: tabs and line breaks become spaces.
+// Makes UTF-8 text from `from` on safe to show on a terminal: each control
+// character, C0 (but those in `keep`), DEL or C1, becomes U+FFFD, so that no
+// text from a file can drive the terminal it is printed on.
+void ReplaceControls(std::string& utf8, size_t from, std::string_view keep);
+
+// A cell for a tab-separated line: tabs and line breaks become spaces, other
+// control characters U+FFFD.
 std::string TsvField(std::string_view text);
 // A comma-separated field: quoted, with its quotes doubled, when it holds a
-// comma, a quote or a line break.
+// comma, a quote or a line break; control characters other than the line
+// breaks inside quotes become U+FFFD.
 std::string CsvField(std::string_view text);
-// A JSON string literal with its quotes.
+// A JSON string literal with its quotes; control characters (C0, DEL, C1)
+// are escaped.
 std::string JsonString(std::string_view text);
 
 // The rows in a format: tsv and csv start with a heading line ("Airport

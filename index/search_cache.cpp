@@ -1,6 +1,10 @@
 #include "index/search_cache.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <filesystem>
+#include <new>
 #include <span>
 
 #include "index/airport_search.h"
@@ -197,64 +200,144 @@ bool CurrentPair(const std::string& simFolder, PairVersion* pair) {
          FileInformationAt(StrIndexPath(simFolder), &(*pair)[1]);
 }
 
-// The cache file at `path` if it is whole in its header and was written
-// from the pair `pair` in `simFolder`.
-bool OpenCurrent(const std::string& path, const std::string& simFolder, const PairVersion& pair, OpenedFile* file,
-                 Header* h) {
-  if (path.empty() || !OpenRegularFile(path, kMaxCacheBytes, file)) return false;
-  return ReadHeader(*file, h) && h->folder == simFolder && SamePair(h->pair, pair);
+// 100-nanosecond units since 1601, as FileInformation counts file times.
+int64_t Ticks(const struct timespec& ts) {
+  constexpr int64_t kEpochDiff = 11644473600LL;
+  return (int64_t(ts.tv_sec) + kEpochDiff) * 10000000LL + ts.tv_nsec / 100;
 }
 
-// Creates each missing folder on the way to `path`'s folder, private to
-// the user.
-bool MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// Git's rule for racy files: a file whose times lie within this much of the
+// cache's own time may still change within the same tick of its clock (a
+// second on some filesystems) and keep its size, times and file number, so
+// that nothing tells the change. Such a pair gets no cache, and a cache of
+// one is not used.
+constexpr int64_t kRacyTicks = 2 * 10000000LL;
+
+bool ChangedNear(const PairVersion& pair, int64_t cacheTime) {
+  for (const FileInformation& f : pair)
+    if (std::max(f.lastWriteTime, f.creationTime) >= cacheTime - kRacyTicks) return true;
+  return false;
+}
+
+// The cache's own time: when its file was last written.
+int64_t CacheTime(const struct stat& st) { return Ticks(st.st_mtim); }
+
+// The cache file's folder and name within it.
+std::pair<std::string, std::string> SplitCachePath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// An opened cache file, whole in its header and written from the pair
+// `pair` in `simFolder`, not changed near the cache's own time.
+bool IsCurrent(const OpenedFile& file, const std::string& simFolder, const PairVersion& pair, Header* h) {
+  return ReadHeader(file, h) && h->folder == simFolder && SamePair(h->pair, pair) &&
+         !ChangedNear(h->pair, CacheTime(file.st));
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+  const size_t n = std::strlen(end);
+  return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// The new file of a write of a cache: the cache's name, a dot and six
+// letters.
+bool IsWriteName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && name.size() - dot == 7 && EndsWith(name.substr(0, dot), ".cache");
+}
+
+constexpr int64_t kUnusedTicks = 30ll * 24 * 3600 * 10000000LL;
+constexpr int64_t kDayTicks = 24ll * 3600 * 10000000LL;
+
+int64_t NowTicks() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Ticks(now);
+}
+
+// Removes from the cache folder the new files of writes that were cut off
+// (no writer holds their lock any more, however young they are) and, with
+// `unused`, the caches no search has used for 30 days: those of simulators
+// and prefixes that are gone.
+void Sweep(const OwnFolder& folder, bool unused) {
+  const int fd = ::dup(folder.fd());
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
   }
-  return true;
-}
-
-// Removes the new files of writes of `path` that were cut off before their
-// rename (a search killed while writing): those an hour old or more, so as
-// never to take one another search is writing now.
-void RemoveAbandonedWrites(const std::string& path) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const std::string prefix = target.filename().string() + ".";
-  std::error_code ec;
-  const auto now = fs::file_time_type::clock::now();
-  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    // mkstemp's six letters after the name and a dot.
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    std::error_code statError;
-    if (!it->is_regular_file(statError)) continue;
-    const auto written = it->last_write_time(statError);
-    if (!statError && now - written >= std::chrono::hours(1)) fs::remove(it->path(), statError);
+  ::rewinddir(dir);
+  const int64_t now = NowTicks();
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    const bool write = IsWriteName(name);
+    if (!write && !(unused && EndsWith(name, ".cache"))) continue;
+    struct stat st;
+    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (write) {
+      const UniqueFd file(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      if (file && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file.get(), &st) == 0)
+        folder.RemoveIfSame(name, st);
+    } else if (std::max(Ticks(st.st_atim), Ticks(st.st_mtim)) < now - kUnusedTicks) {
+      folder.RemoveIfSame(name, st);
+    }
   }
 }
 
-// Writes the pieces, one after another, to a new file beside `path` and
-// renames it over `path`.
-bool ReplaceFile(const std::string& path, const std::vector<const std::vector<uint8_t>*>& pieces) {
-  if (!MakeFolders(path)) return false;
-  RemoveAbandonedWrites(path);
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
+// The write in progress, for a signal handler to remove its new file: the
+// folder's descriptor and the file's name, set only while both are whole.
+struct PendingWrite {
+  volatile sig_atomic_t set = 0;
+  int folder = -1;
+  char name[128] = {};
+};
+PendingWrite g_pending;
+
+// Writes the pieces, one after another, to a new file in `folder` and
+// renames it over `name`. Nothing is left when the pair turns out to have
+// changed near the new file's time.
+bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVersion& pair,
+                 const std::vector<const std::vector<uint8_t>*>& pieces) {
+  std::string temp;
+  // A stop between the new file's creation and its record here would leave
+  // it behind: the signals that stop a search wait until it is recorded.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+  UniqueFd fd = folder.CreateLocked(name, &temp);
+  if (fd && temp.size() < sizeof g_pending.name) {
+    std::memcpy(g_pending.name, temp.c_str(), temp.size() + 1);
+    g_pending.folder = folder.fd();
+    g_pending.set = 1;
+  } else if (fd) {
+    ::unlinkat(folder.fd(), temp.c_str(), 0);
+    fd.reset();
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!fd) return false;
   bool ok = true;
   for (const std::vector<uint8_t>* bytes : pieces) {
     for (size_t done = 0; ok && done < bytes->size();) {
-      const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
+      const ssize_t n = ::write(fd.get(), bytes->data() + done, bytes->size() - done);
       if (n < 0 && errno == EINTR) continue;
       ok = n > 0;
       if (ok) done += size_t(n);
     }
   }
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  struct stat st;
+  ok = ok && ::fstat(fd.get(), &st) == 0 && !ChangedNear(pair, CacheTime(st));
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+  ok = ok && folder.Rename(temp, name);
+  if (!ok) ::unlinkat(folder.fd(), temp.c_str(), 0);
+  g_pending.set = 0;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return ok;
 }
 
@@ -266,29 +349,12 @@ struct Level {
   std::vector<uint32_t> at;      // where each entry lies in the level's section
 };
 
-}  // namespace
-
-bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder, const FacilityIndex& index) {
-  if (cachePath.empty() || !index.isOpen() || simFolder.size() > kMaxFolderBytes) return false;
+// Builds the cache of `index`, whose pair `h` names, and writes it as
+// `name` in `folder`.
+bool WriteCache(const OwnFolder& folder, const std::string& name, const FacilityIndex& index, Header h) {
   const MappedFile* idx = index.indexFile.get();
   const MappedFile* str = index.strIndex.get();
-  // Only a pair read from its files has an identity to key the cache by.
-  if (!MappedFileReadFromDisk(idx) || !MappedFileReadFromDisk(str)) return false;
   const AirportOrder& order = index.order();
-  const int32_t tableCount = AirportCount(str);
-  if (tableCount < 0 || order.size() != size_t(tableCount)) return false;
-  Header h;
-  h.pair = {idx->info, str->info};
-  h.folder = simFolder;
-  {
-    OpenedFile existing;
-    Header old;
-    if (OpenCurrent(cachePath, simFolder, h.pair, &existing, &old)) return true;
-  }
-  // What was read must still be what the files hold, or the cache would
-  // vouch for bytes nobody checked.
-  if (MappedFileChangedOnDisk(idx) || MappedFileChangedOnDisk(str)) return false;
-
   const std::vector<uint32_t>& byName = order.byName();
   const uint32_t n = uint32_t(byName.size());
   Level levels[4];
@@ -384,7 +450,60 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
   std::vector<const std::vector<uint8_t>*> pieces = {&head};
   for (const std::vector<uint8_t>& section : sections) pieces.push_back(&section);
   pieces.push_back(&hashes);
-  return ReplaceFile(cachePath, pieces);
+  return ReplaceFile(folder, name, h.pair, pieces);
+}
+
+}  // namespace
+
+bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder, const FacilityIndex& index,
+                      std::string* distrust) {
+  if (distrust) distrust->clear();
+  if (cachePath.empty() || !index.isOpen() || simFolder.size() > kMaxFolderBytes) return false;
+  const MappedFile* idx = index.indexFile.get();
+  const MappedFile* str = index.strIndex.get();
+  // Only a pair read from its files has an identity to key the cache by.
+  if (!MappedFileReadFromDisk(idx) || !MappedFileReadFromDisk(str)) return false;
+  const int32_t tableCount = AirportCount(str);
+  if (tableCount < 0 || index.order().size() != size_t(tableCount)) return false;
+  Header h;
+  h.pair = {idx->info, str->info};
+  h.folder = simFolder;
+  const auto [folderPath, name] = SplitCachePath(cachePath);
+  if (name.empty()) return false;
+  OwnFolder folder;
+  std::string why;
+  if (!folder.Open(folderPath, true, &why)) {
+    if (distrust) *distrust = why;
+    return false;
+  }
+  Sweep(folder, true);
+  {
+    OpenedFile existing;
+    Header old;
+    if (folder.OpenFile(name, kMaxCacheBytes, &existing, &why) && IsCurrent(existing, simFolder, h.pair, &old))
+      return true;
+    if (!why.empty()) {
+      if (distrust) *distrust = why;
+      return false;
+    }
+  }
+  // A pair changed this recently would get a cache no search may use.
+  if (ChangedNear(h.pair, NowTicks())) return false;
+  // What was read must still be what the files hold, or the cache would
+  // vouch for bytes nobody checked.
+  if (MappedFileChangedOnDisk(idx) || MappedFileChangedOnDisk(str)) return false;
+  // The cache is an aid: memory running out while it is made is no error.
+  try {
+    return WriteCache(folder, name, index, h);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
+void AbandonSearchCacheWrite() {
+  if (g_pending.set) ::unlinkat(g_pending.folder, g_pending.name, 0);
 }
 
 void SealSearchCache(std::vector<uint8_t>& file, const std::string& simFolder) {
@@ -424,10 +543,30 @@ SearchCache::~SearchCache() {
 }
 
 bool SearchCache::Open(const std::string& cachePath, const std::string& simFolder) {
+  m_distrust.clear();
+  if (m_body) return false;
+  const auto [folderPath, name] = SplitCachePath(cachePath);
+  if (name.empty() || !m_folder.Open(folderPath, false, &m_distrust)) return false;
+  Sweep(m_folder, false);
+  OpenedFile file;
+  if (!m_folder.OpenFile(name, kMaxCacheBytes, &file, &m_distrust)) return false;
+  m_name = name;
+  if (!Open(std::move(file), simFolder)) return false;
+  // Marked as used, for the write that removes caches unused for 30 days;
+  // at most once a day, as the file's access time is kept by the system.
+  if (Ticks(m_file.st.st_atim) < NowTicks() - kDayTicks) {
+    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    ::futimens(m_file.fd.get(), times);
+  }
+  return true;
+}
+
+bool SearchCache::Open(OpenedFile file, const std::string& simFolder) {
   PairVersion pair;
   Header h;
-  if (m_body || !CurrentPair(simFolder, &pair) || !OpenCurrent(cachePath, simFolder, pair, &m_file, &h)) return false;
-  m_path = cachePath;
+  if (m_body || !CurrentPair(simFolder, &pair)) return false;
+  m_file = std::move(file);
+  if (!IsCurrent(m_file, simFolder, pair, &h)) return false;
   std::vector<uint8_t> hashes(8 * h.blockCount());
   if (!ReadFileBytes(m_file.fd.get(), h.hashesAt(), hashes.size(), hashes.data()) ||
       XXH3_64bits(hashes.data(), hashes.size()) != h.hashesHash) {
@@ -460,10 +599,7 @@ void SearchCache::Damaged() {
   // Removed, for the next search that reads the pair to write it anew; but
   // only while the name is still this file, not one another search has put
   // there since.
-  struct stat mine, there;
-  if (::fstat(m_file.fd.get(), &mine) == 0 && ::stat(m_path.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
-      mine.st_ino == there.st_ino)
-    ::unlink(m_path.c_str());
+  if (m_folder.isOpen() && !m_name.empty()) m_folder.RemoveIfSame(m_name, m_file.st);
 }
 
 bool SearchCache::Ensure(uint64_t offset, uint64_t length) {

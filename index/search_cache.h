@@ -4,7 +4,10 @@
 // and region above it, with the identifier order and the names the filters
 // match. It lives in the user's cache folder, never beside the simulator's
 // files, and is trusted only while both files of the pair are the very files
-// it was written from (same file, size, modification and change times).
+// it was written from (same file, size, modification and change times), the
+// pair had not changed within 2 seconds of the cache's own time, and the
+// folder and the file are the user's alone (owned by the user, writable by
+// nobody else, not reached through a symbolic link).
 //
 // A search from the cache reads only the blocks its answer needs, each
 // checked against its hash as it is read, instead of reading, validating and
@@ -21,6 +24,7 @@
 #include "index/facility_index.h"
 #include "platform/mapped_file.h"
 #include "platform/open_file.h"
+#include "platform/own_folder.h"
 
 namespace wexo {
 
@@ -36,8 +40,20 @@ std::string SearchCachePath(const std::string& simFolder);
 // written when the file there is already this pair's, when either file of the
 // pair changed since it was read, or when the index has no airport order.
 // True when the file at `cachePath` is this pair's cache afterwards; a cache
-// that cannot be written is no error of the caller's.
-bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder, const FacilityIndex& index);
+// that cannot be written (no room, no memory) is no error of the caller's.
+// The cache is written only into a folder the user alone owns and can write,
+// and never for a pair changed within 2 seconds of the cache's own time (it
+// could change again unseen within its files' clock tick). When the folder or
+// the file there is not the user's alone, nothing is written and
+// *distrust (if given) says why; it is left empty otherwise. The write
+// removes the new files of cut-off writes and caches unused for 30 days.
+bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder, const FacilityIndex& index,
+                      std::string* distrust = nullptr);
+
+// Removes the new file of the write in progress, if any: for a handler of
+// SIGINT or SIGTERM (async-signal-safe), so that a search stopped while it
+// writes its cache leaves nothing behind.
+void AbandonSearchCacheWrite();
 
 // For fuzzing the reader with crafted caches: rewrites `file`, a cache
 // file's bytes however damaged, so that it passes every check against damage
@@ -76,9 +92,18 @@ class SearchCache {
   SearchCache(const SearchCache&) = delete;
   SearchCache& operator=(const SearchCache&) = delete;
 
-  // True when the file at `cachePath` is whole where it was read so far and
-  // was written from the pair now in `simFolder`.
+  // True when the file at `cachePath` is whole where it was read so far, was
+  // written from the pair now in `simFolder`, and the pair had not changed
+  // within 2 seconds of the cache's time. A folder or file that is not the
+  // user's alone (another owner, writable by others, a symbolic link) is
+  // not used, and distrust() says why.
   bool Open(const std::string& cachePath, const std::string& simFolder);
+  // The same checks of a cache file already open (a memory file when
+  // fuzzing); a damaged one is then not removed.
+  bool Open(OpenedFile file, const std::string& simFolder);
+  // Why the cache folder or file was not trusted by Open; empty when it was,
+  // or when there was none.
+  const std::string& distrust() const { return m_distrust; }
   // The airports in the table, for the count line.
   int32_t tableCount() const { return int32_t(m_slotCount); }
 
@@ -125,7 +150,9 @@ class SearchCache {
   uint64_t SectionEnd(Section s) const { return m_at[s] + m_size[s]; }
 
   OpenedFile m_file;
-  std::string m_path;
+  OwnFolder m_folder;
+  std::string m_name;  // the file's name in m_folder; empty for a file opened elsewhere
+  std::string m_distrust;
   uint8_t* m_body = nullptr;  // the file past its header, read block by block
   uint64_t m_bodySize = 0;
   std::vector<uint64_t> m_hashes;  // one per block

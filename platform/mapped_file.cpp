@@ -71,7 +71,7 @@ void RecordInformation(MappedFile* file, const struct stat& st) {
 
 }  // namespace
 
-MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap) {
+MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap, FileFailure* failure) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -85,24 +85,27 @@ MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap) {
   bool folderMissing = false;
   const std::string host = HostPath(path, &folderMissing);
   OpenedFile opened;
-  if (!OpenRegularFile(host, sizeCap, &opened, nullptr, folderMissing)) {
+  if (!OpenRegularFile(host, sizeCap, &opened, failure, folderMissing)) {
     FreeBlock(file);
     return nullptr;
   }
+  auto fail = [&](uint32_t code, const char* cause) {
+    if (failure) *failure = FileFailure{code, host + ": " + cause};
+    SetLastError(code);
+    return nullptr;
+  };
   RecordInformation(file, opened.st);
   const uint64_t size = opened.size();
   if (size == 0) {
     // The platform refuses to map a file of length 0.
-    SetLastError(ERROR_FILE_INVALID);
     FreeBlock(file);
-    return nullptr;
+    return fail(ERROR_FILE_INVALID, "the file is empty");
   }
   const bool ownPages = size >= kOwnPagesFrom;
   auto* bytes = ownPages ? AllocatePages(size) : static_cast<uint8_t*>(std::malloc(size_t(size)));
   if (!bytes) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     FreeBlock(file);
-    return nullptr;
+    return fail(ERROR_NOT_ENOUGH_MEMORY, "too large to read in the memory there is");
   }
   file->mappingHandle = ownPages ? kOwnedPages : kOwnedCopy;
   file->view = bytes;
@@ -110,8 +113,7 @@ MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap) {
     const uint32_t code = LastError();
     CloseMappedFile(file);
     FreeBlock(file);
-    SetLastError(code);
-    return nullptr;
+    return fail(code, code == ERROR_FILE_INVALID ? "cut short while it was read" : "cannot be read");
   }
   file->fileHandle = opened.fd.release();
   return file;

@@ -56,8 +56,8 @@ struct MappedFile {
 // OpenRegularFile: a named pipe, a folder, a file over `sizeCap` bytes are
 // refused without waiting); an empty file is refused with ERROR_FILE_INVALID
 // as the platform refuses to map it, and so is a file cut short while it is
-// read.
-MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap = kMaxMappedFileBytes);
+// read. `failure` (if given) names the host path and the cause.
+MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap = kMaxMappedFileBytes, FileFailure* failure = nullptr);
 
 // A record over bytes already in memory, which the caller keeps alive and
 // unchanged until the record is closed; for readers fed from memory (tests,

@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
   libsqlite3-dev sqlite3 hyperfine xvfb xauth
   zlib1g-dev libxxhash-dev python3
+  # The search cache's test on a filesystem with 1-second file times: an
+  # ext4 image made, loop-mounted and given times with debugfs.
+  e2fsprogs mount
   # The manual pages' source format, and what the package test checks the
   # Debian package with (dpkg-shlibdeps, desktop-file-validate, appstreamcli,
   # man, the bash completion library, lintian).

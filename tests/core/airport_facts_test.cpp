@@ -138,6 +138,24 @@ TEST(AirportFactsOfRecord, NoPositionNoRunwaysStillKnown) {
   EXPECT_EQ(f->surfaces(), 0);
 }
 
+// A position the record's fields can hold but no place on the earth has
+// (a latitude past a pole) places the airport nowhere; its other facts
+// stay.
+TEST(AirportFactsOfRecord, PositionOffTheEarthIsNoPosition) {
+  struct Case {
+    double lat;
+    bool placed;
+  };
+  for (const Case& c : {Case{89.9, true}, Case{-89.9, true}, Case{500, false}, Case{-500, false}}) {
+    SCOPED_TRACE(c.lat);
+    const SceneryImage file({Spec(c.lat, 10, {Strip(9, 5000, 3)})});
+    const std::optional<AirportFacts> f = ReadFactsOfRecord(file.Record());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->hasPosition(), c.placed);
+    EXPECT_EQ(f->longestRunway, 5000);
+  }
+}
+
 TEST(AirportFactsOfRecord, RecordOutsideTheFileHasNoFacts) {
   const SceneryImage file({Spec(1, 1, {Strip(9, 2000, 3)})});
   EXPECT_FALSE(ReadFactsOfRecord(file.At(file.size() - 8)));

@@ -6,17 +6,25 @@
 // dataset.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/test_support.h"
@@ -26,6 +34,7 @@
 #include "format_writer/wine_prefix_writer.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "index/search_cache.h"
 #include "platform/windows1252.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/scenery_library.h"
@@ -72,9 +81,9 @@ std::string ReadFile(const std::string& path) {
 // Runs the program with WINEPREFIX = prefix and its settings and search
 // cache under `configHome` (its home folder), nothing else of the caller's
 // own environment that it reads.
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome) {
-  TempDir io;
-  const std::string outPath = io / "out", errPath = io / "err";
+// The program's environment: the caller's, but WINEPREFIX = prefix and its
+// settings and search cache under `configHome` (its home folder).
+std::vector<std::string> ToolEnvironment(const std::string& prefix, const std::string& configHome) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
@@ -85,6 +94,13 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& pref
   env.push_back("WINEPREFIX=" + prefix);
   env.push_back("XDG_CONFIG_HOME=" + configHome);
   env.push_back("HOME=" + configHome);
+  return env;
+}
+
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome) {
+  TempDir io;
+  const std::string outPath = io / "out", errPath = io / "err";
+  std::vector<std::string> env = ToolEnvironment(prefix, configHome);
   std::vector<char*> envp, argv;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -206,6 +222,10 @@ class QueryTool : public ::testing::Test {
     formats::WriteWinePrefix(prefix, {{kFs8Key, {formats::StringValue("EXE PATH", kFs8Folder)}}});
     fs::create_directories(prefix + "/" + kGames);
     fs::copy(kSample + "/" + kGames + "/FS2002", prefix + "/" + kGames + "/FS2002", fs::copy_options::recursive);
+    // A pair changed within 2 seconds gets no cache (it could still change
+    // unseen): the copy is let age past that before the tool reads it, as the
+    // files of an installed simulator are.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     return prefix;
   }
 
@@ -665,6 +685,292 @@ TEST_F(QueryTool, SearchCacheAnswersAsTheFiles) {
   same(RunTool(q, prefix, config.path()), fresh, "no cache folder");
 }
 
+// A search cache that another user could have written is neither read nor
+// replaced: the rows come from the files and one line says why. The cache
+// planted here would answer with another simulator's airports: Combat
+// Flight Simulator 2's cache sealed as Flight Simulator 2002's, as anyone
+// who can stat the files can seal one.
+TEST_F(QueryTool, SearchCacheOnlyTheUsersOwn) {
+  const std::vector<std::string> q = {"search", "--name", "s"};
+  std::vector<std::string> noCache = q;
+  noCache.push_back("--no-cache");
+  const ToolResult files = RunSample(noCache);
+  ASSERT_EQ(files.status, 0);
+  const std::string cacheFolder = config / ".cache/quorvent/wexo_airports";
+  // The names of the two simulators' caches, and the planted bytes.
+  auto cacheFiles = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(cacheFolder)) names.insert(e.path().filename());
+    return names;
+  };
+  ASSERT_EQ(RunSample(q).status, 0);
+  const std::set<std::string> fs22Only = cacheFiles();
+  ASSERT_EQ(fs22Only.size(), 1u);
+  const std::string name = *fs22Only.begin();
+  ASSERT_EQ(RunSample({"--sim", "CFS2", "search"}).status, 0);
+  std::string cfs2Name;
+  for (const std::string& n : cacheFiles())
+    if (n != name) cfs2Name = n;
+  ASSERT_FALSE(cfs2Name.empty());
+  std::vector<uint8_t> planted;
+  {
+    const std::string bytes = ReadFile(cacheFolder + "/" + cfs2Name);
+    planted.assign(bytes.begin(), bytes.end());
+    testing::ScopedWinePrefix prefix(kSample);
+    SealSearchCache(planted, kFs8Folder);
+  }
+  const std::string path = cacheFolder + "/" + name;
+  auto plant = [&] {
+    fs::remove_all(config / ".cache");
+    fs::create_directories(cacheFolder);
+    fs::permissions(cacheFolder, fs::perms::owner_all);
+    formats::WriteFileBytes(path, planted);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  };
+  // Trusted, the planted cache fools the search: what the cases guard.
+  plant();
+  const ToolResult fooled = RunSample(q);
+  ASSERT_EQ(fooled.status, 0);
+  ASSERT_NE(fooled.out, files.out);
+
+  const std::string otherUser = "owned by another user (uid 65534)";
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::string why;  // after "<what is not trusted>: "
+    std::string where;
+  };
+  std::vector<Case> cases = {
+      {"folder writable by all", [&] { fs::permissions(cacheFolder, fs::perms::all); },
+       "writable by other users (mode 0777)", cacheFolder},
+      {"file writable by all",
+       [&] {
+         fs::permissions(
+             path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+       },
+       "writable by other users (mode 0622)", path},
+      {"file a link",
+       [&] {
+         fs::rename(path, config / "elsewhere.cache");
+         fs::create_symlink(config / "elsewhere.cache", path);
+       },
+       "a symbolic link, not a file", path},
+      {"folder a link",
+       [&] {
+         fs::rename(cacheFolder, config / "elsewhere");
+         fs::create_directory_symlink(config / "elsewhere", cacheFolder);
+       },
+       "a symbolic link, not a folder", cacheFolder},
+  };
+  // Only the superuser can give a file to another user.
+  if (geteuid() == 0) {
+    cases.push_back({"folder of another user", [&] { ASSERT_EQ(chown(cacheFolder.c_str(), 65534, 65534), 0); },
+                     otherUser, cacheFolder});
+    cases.push_back(
+        {"file of another user", [&] { ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0); }, otherUser, path});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plant();
+    c.spoil();
+    for (const char* run : {"first", "second"}) {
+      const ToolResult r = RunSample(q);
+      EXPECT_EQ(r.status, 0) << run;
+      EXPECT_TRUE(r.out == files.out) << run;
+      EXPECT_EQ(r.err,
+                "wexo_airports_query: the search cache is not used: " + c.where + ": " + c.why + "\n" + files.err)
+          << run;
+    }
+    // Left as it was: nothing written over it or beside it.
+    EXPECT_EQ(ReadFile(path), std::string(planted.begin(), planted.end()));
+    EXPECT_EQ(cacheFiles(), std::set<std::string>{name});
+  }
+}
+
+// Spawns the program with its standard output on a pipe; the read end in
+// *out, its messages into `errPath`.
+pid_t SpawnToPipe(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome,
+                  const std::string& errPath, int* out) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  std::vector<std::string> env = ToolEnvironment(prefix, configHome);
+  std::vector<char*> envp, argv;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> all = {kTool};
+  all.insert(all.end(), args.begin(), args.end());
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // Whatever the test runner ignores, the program gets the usual signals.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, kTool.c_str(), &actions, &attr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(fds[1]);
+  *out = fds[0];
+  return pid;
+}
+
+// The rows are out of the program, whole, before it starts writing the
+// cache: the moment its new file appears in the cache folder, the program
+// is stopped by SIGINT or SIGTERM, and what the pipe held by then is every
+// row; nothing half-written is left in the folder.
+TEST_F(QueryTool, RowsAreOutWholeBeforeTheCacheIsWritten) {
+  const std::vector<std::string> q = {"search", "--format", "csv"};
+  std::vector<std::string> noCache = q;
+  noCache.push_back("--no-cache");
+  const ToolResult files = RunSample(noCache);
+  ASSERT_EQ(files.status, 0);
+  ASSERT_GT(files.out.size(), 1u << 20);  // far more than a pipe holds
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    TempDir home, io;
+    const std::string cacheFolder = home / ".cache/quorvent/wexo_airports";
+    fs::create_directories(cacheFolder);
+    fs::permissions(cacheFolder, fs::perms::owner_all);
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, cacheFolder.c_str(), IN_CREATE), 0);
+    int out = -1;
+    const pid_t pid = SpawnToPipe(q, kSample, home.path(), io / "err", &out);
+    ASSERT_GT(pid, 0);
+    std::string rows;
+    bool stopped = false, open = true;
+    while (open) {
+      pollfd fds[2] = {{out, POLLIN, 0}, {watch, POLLIN, 0}};
+      ASSERT_GT(poll(fds, stopped ? 1 : 2, 60000), 0);
+      if (!stopped && (fds[1].revents & POLLIN)) {
+        // The new file of the cache's write: stop the program there.
+        char events[4096];
+        if (read(watch, events, sizeof events) > 0) {
+          kill(pid, signal);
+          stopped = true;
+        }
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP)) {
+        char buffer[65536];
+        const ssize_t n = read(out, buffer, sizeof buffer);
+        if (n <= 0) open = false;
+        if (n > 0) rows.append(buffer, size_t(n));
+      }
+    }
+    close(out);
+    close(watch);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(stopped);
+    // Stopped during the write, or (on a machine slow to deliver it) just
+    // after it: by the signal either way.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(rows == files.out) << rows.size() << " bytes against " << files.out.size();
+    for (const auto& e : fs::directory_iterator(cacheFolder)) {
+      const std::string n = e.path().filename();
+      EXPECT_EQ(n.substr(n.size() - 6), ".cache") << n;
+    }
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WEXO_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WEXO_UNDER_SANITIZER 1
+#endif
+#endif
+
+// Runs the program with a resource (RLIMIT_AS, RLIMIT_FSIZE) limited to
+// `bytes`.
+ToolResult RunToolLimited(const std::vector<std::string>& args, const std::string& configHome, int resource,
+                          rlim_t bytes) {
+  TempDir io;
+  const std::string outPath = io / "out", errPath = io / "err";
+  std::vector<std::string> env = ToolEnvironment(kSample, configHome);
+  std::vector<char*> envp, argv;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> all = {kTool};
+  all.insert(all.end(), args.begin(), args.end());
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ToolResult r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit = {bytes, bytes};
+    const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || setrlimit(resource, &limit) != 0) _exit(127);
+    execve(kTool.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadFile(outPath);
+  r.err = ReadFile(errPath);
+  return r;
+}
+
+// Memory that runs out while the cache is made is no failure of the search:
+// at every limit under which the files alone answer, the search that would
+// write the cache answers the same, count line and exit status 0 included.
+TEST_F(QueryTool, CacheThatCannotBeWrittenIsNoError) {
+#ifdef WEXO_UNDER_SANITIZER
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any limit here";
+#else
+  const std::vector<std::string> q = {"search", "--format", "csv"};
+  std::vector<std::string> noCache = q;
+  noCache.push_back("--no-cache");
+  int answered = 0, withoutCache = 0;
+  for (rlim_t mb = 10; mb <= 40; mb += 2) {
+    SCOPED_TRACE(std::to_string(mb) + " MB");
+    TempDir home;
+    const ToolResult files = RunToolLimited(noCache, home.path(), RLIMIT_AS, mb << 20);
+    if (files.status != 0) continue;
+    ++answered;
+    const ToolResult r = RunToolLimited(q, home.path(), RLIMIT_AS, mb << 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == files.out);
+    EXPECT_EQ(r.err, files.err);
+    if (!fs::exists(home / ".cache/quorvent/wexo_airports") || fs::is_empty(home / ".cache/quorvent/wexo_airports"))
+      ++withoutCache;
+  }
+  EXPECT_GT(answered, 0);
+  // Some limit left room for the search but not for the cache.
+  EXPECT_GT(withoutCache, 0);
+#endif
+}
+
+// A file size limit met while the cache is written (as a full disk would
+// stop it) is no failure either: the rows, the count line, exit status 0.
+TEST_F(QueryTool, CacheCutByAFileSizeLimitIsNoError) {
+  const std::vector<std::string> q = {"search", "--id", "KSEA"};
+  std::vector<std::string> noCache = q;
+  noCache.push_back("--no-cache");
+  TempDir home;
+  const ToolResult files = RunToolLimited(noCache, home.path(), RLIMIT_FSIZE, 64 << 10);
+  ASSERT_EQ(files.status, 0) << files.err;
+  const ToolResult r = RunToolLimited(q, home.path(), RLIMIT_FSIZE, 64 << 10);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, files.out);
+  EXPECT_EQ(r.err, files.err);
+  // Nothing cut short is left behind.
+  const std::string folder = home / ".cache/quorvent/wexo_airports";
+  EXPECT_TRUE(fs::exists(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(QueryTool, SearchJsonListingOfEveryAirport) {
   const SampleIndex fs22(5);
   const std::vector<uint32_t> expected = SearchAirports(fs22.index(), {}).rows;
@@ -1028,37 +1334,130 @@ TEST_F(QueryTool, SceneryFileNameUnknown) {
   }
 }
 
+// Every way INDEX_FILE or STR_INDEX cannot be opened or read gives the
+// Windows text and then, as for the registry file, a line naming the host
+// path and the cause; a pair that fails its checks names the folder and the
+// file with one backslash between them.
 TEST_F(QueryTool, IndexFilesThatCannotBeRead) {
   struct Case {
     const char* what;
     const char* file;
-    bool truncate;  // else removed
-    std::string errStart;
+    std::function<void(const std::string& path)> spoil;
+    std::string windowsText;
+    std::string cause;  // after "<host path>: "; empty: no host path line
   };
-  const Case cases[] = {
-      {"STR_INDEX missing", "STR_INDEX", false,
-       "ERROR:2 Cannot open STR_INDEX.\n\nThe system cannot find the file specified.\n"},
-      {"INDEX_FILE missing", "INDEX_FILE", false,
-       "ERROR:2 Cannot open INDEX_FILE.\n\nThe system cannot find the file specified.\n"},
-      {"INDEX_FILE cut short", "INDEX_FILE", true,
-       "ERROR:D Cannot open INDEX_FILE.\n\nThe data is invalid.\n\n" + kFs8Folder + "\\INDEX_FILE at offset "},
+  const std::string noFile = "The system cannot find the file specified.\n";
+  const std::string denied = "Access is denied.\n";
+  const std::string invalid = "The data is invalid.\n";
+  std::vector<Case> cases = {
+      {"STR_INDEX missing", "STR_INDEX", [](const std::string& p) { fs::remove(p); },
+       "ERROR:2 Cannot open STR_INDEX.\n\n" + noFile, "the file does not exist"},
+      {"INDEX_FILE missing", "INDEX_FILE", [](const std::string& p) { fs::remove(p); },
+       "ERROR:2 Cannot open INDEX_FILE.\n\n" + noFile, "the file does not exist"},
+      {"INDEX_FILE a folder", "INDEX_FILE",
+       [](const std::string& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       "ERROR:5 Cannot open INDEX_FILE.\n\n" + denied, "a folder, not a file"},
+      {"STR_INDEX a named pipe", "STR_INDEX",
+       [](const std::string& p) {
+         fs::remove(p);
+         ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+       },
+       "ERROR:32 Cannot open STR_INDEX.\n\n", "a named pipe, not a regular file"},
+      {"INDEX_FILE empty", "INDEX_FILE", [](const std::string& p) { fs::resize_file(p, 0); },
+       "ERROR:3EE Cannot open INDEX_FILE.\n\n", "the file is empty"},
+      {"INDEX_FILE cut short", "INDEX_FILE", [](const std::string& p) { fs::resize_file(p, 100); },
+       "ERROR:D Cannot open INDEX_FILE.\n\n" + invalid + "\n" + kFs8Folder + "INDEX_FILE at offset ", ""},
   };
+  // Permissions keep nothing from the superuser.
+  if (geteuid() != 0)
+    cases.push_back({"STR_INDEX unreadable", "STR_INDEX",
+                     [](const std::string& p) { fs::permissions(p, fs::perms::none); },
+                     "ERROR:5 Cannot open STR_INDEX.\n\n" + denied, "access is denied"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string prefix = CopyOfFs2002(dir);
     const std::string file = prefix + "/" + kGames + "/FS2002/" + c.file;
-    if (c.truncate)
-      fs::resize_file(file, 100);
-    else
-      fs::remove(file);
+    c.spoil(file);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"search"}, std::vector<std::string>{"report", "--id", "KSEA"}}) {
       const ToolResult r = RunTool(args, prefix, config.path());
       EXPECT_EQ(r.status, 4) << args[0];
       EXPECT_EQ(r.out, "") << args[0];
-      EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << args[0] << ": " << r.err;
+      if (c.cause.empty()) {
+        EXPECT_EQ(r.err.substr(0, c.windowsText.size()), c.windowsText) << args[0] << ": " << r.err;
+      } else {
+        // The Windows text of codes without one is left to the system's
+        // table; the lines around it are the program's.
+        EXPECT_EQ(r.err.substr(0, c.windowsText.size()), c.windowsText) << args[0] << ": " << r.err;
+        // The path the file was opened by: drive C: through the prefix.
+        const std::string hostLine =
+            prefix + "/dosdevices/c:/Program Files/Microsoft Games/FS2002/" + c.file + ": " + c.cause + "\n";
+        ASSERT_GE(r.err.size(), hostLine.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - hostLine.size()), hostLine) << args[0] << ": " << r.err;
+      }
+      EXPECT_EQ(r.err.find("\\\\"), std::string::npos) << r.err;
     }
+  }
+}
+
+// What the rows and the report print can drive no terminal: control bytes
+// in a name (C0, DEL, and the bytes the code page leaves undefined, which
+// would come out as C1 controls) are each printed as U+FFFD, in every format
+// a terminal shows; JSON escapes them.
+TEST_F(QueryTool, ControlBytesNeverReachTheTerminal) {
+  TempDir dir;
+  const std::string prefix = CopyOfFs2002(dir);
+  const std::string indexPath = prefix + "/" + kGames + "/FS2002/INDEX_FILE";
+  const std::string original = ReadFile(indexPath);
+  const std::string seattle = "Seattle\x96Tacoma International Airport";
+  const size_t at = original.find(seattle);
+  ASSERT_NE(at, std::string::npos);
+  // No byte a terminal takes as a control: C0 but the format's own
+  // separators and line ends, DEL, and C1 (0xC2 0x80 to 0xC2 0x9F in UTF-8).
+  auto controlIn = [](const std::string& text, const std::string& allowed) -> std::string {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if ((c < 0x20 && allowed.find(char(c)) == std::string::npos) || c == 0x7F)
+        return "byte " + std::to_string(c) + " at " + std::to_string(i);
+      if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+        return "C1 control at " + std::to_string(i);
+    }
+    return {};
+  };
+  const char kReplacement[] = "\xEF\xBF\xBD";
+  struct Format {
+    std::vector<std::string> args;
+    const char* allowed;
+  };
+  const Format formats[] = {
+      {{"search", "--id", "KSEA"}, "\t\n"},
+      {{"search", "--id", "KSEA", "--format", "csv"}, "\n"},
+      {{"report", "--id", "KSEA"}, "\n"},
+      {{"report", "--id", "KSEA", "--crlf"}, "\r\n"},
+  };
+  for (const char control : {'\x1B', '\x07', '\x7F', '\x81', '\x9D'}) {
+    std::string patched = original;
+    patched[at + 7] = control;  // in place of the dash
+    std::ofstream(indexPath, std::ios::binary | std::ios::trunc) << patched;
+    for (const Format& f : formats) {
+      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(control)) + " in " + f.args[0] + " " +
+                   f.args.back());
+      const ToolResult r = RunTool(f.args, prefix, config.path());
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(controlIn(r.out, f.allowed), "");
+      EXPECT_NE(r.out.find(std::string("Seattle") + kReplacement + "Tacoma"), std::string::npos) << r.out;
+    }
+    const ToolResult json = RunTool({"search", "--id", "KSEA", "--format", "json"}, prefix, config.path());
+    EXPECT_EQ(controlIn(json.out, "\n"), "");
+    char escape[16];
+    const unsigned char code = static_cast<unsigned char>(control);
+    // The undefined bytes are their own code points, as C1 controls.
+    std::snprintf(escape, sizeof escape, "Seattle\\u%04x", unsigned(code));
+    EXPECT_NE(json.out.find(escape), std::string::npos) << json.out;
   }
 }
 

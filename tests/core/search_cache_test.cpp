@@ -6,17 +6,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/test_support.h"
@@ -31,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using formats::IndexWriter;
 using testing::TempDir;
+using testing::WaitUntilPairSettled;
 
 const std::string kSampleFs2002 = std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002";
 
@@ -226,6 +232,7 @@ TEST_F(SearchCacheWorlds, AnswersAsTheIndexOnACrowdOfEqualNamesAndPlaces) {
   IndexWriter w;
   WriteCrowd(w);
   w.WriteTo(sim.path());
+  WaitUntilPairSettled(sim.path());
   ExpectSameAnswers(sim.path());
 }
 
@@ -235,6 +242,7 @@ class CachedPair : public ::testing::Test {
   void SetUp() override {
     WriteCrowd(m_writer);
     m_writer.WriteTo(m_sim.path());
+    WaitUntilPairSettled(m_sim.path());
     std::string message;
     ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
     ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
@@ -287,6 +295,7 @@ TEST_F(CachedPair, IsNotUsedOnceEitherFileIsAnother) {
     EXPECT_FALSE(Opens());
     // The pair as it is now gets a cache of its own.
     m_writer.WriteTo(m_sim.path());
+    WaitUntilPairSettled(m_sim.path());
     std::string message;
     ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
     EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
@@ -403,24 +412,201 @@ TEST_F(CachedPair, WritesOnlyWhatItCanVouchFor) {
   EXPECT_FALSE(fs::exists(m_cacheHome / "changed.cache"));
   // A cache folder that cannot be made.
   std::ofstream(m_cacheHome / "file") << "x";
+  WaitUntilPairSettled(m_sim.path());
   std::string message;
   ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
   EXPECT_FALSE(WriteSearchCache(m_cacheHome / "file/sub/search.cache", m_sim.path(), m_index));
-  // The new file of a write cut off an hour ago or more is removed by the
-  // next write; one as young as a write in progress stays.
+  ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  // The new file of a write that was cut off (no writer holds its lock) is
+  // removed by the next search, however young; one whose writer still holds
+  // its lock stays.
   const std::string abandoned = m_cachePath + ".Ab12Cd", inProgress = m_cachePath + ".Ef34Gh";
   std::ofstream(abandoned) << "cut off";
   std::ofstream(inProgress) << "being written";
-  fs::last_write_time(abandoned, fs::file_time_type::clock::now() - std::chrono::hours(2));
-  fs::remove(m_cachePath);
-  EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  const int writer = open(inProgress.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
+  EXPECT_TRUE(Opens());
   EXPECT_FALSE(fs::exists(abandoned));
   EXPECT_TRUE(fs::exists(inProgress));
+  close(writer);
+  EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  EXPECT_FALSE(fs::exists(inProgress));
   // Nothing is ever written beside the simulator's files.
   std::vector<std::string> simFiles;
   for (const auto& e : fs::directory_iterator(m_sim.path())) simFiles.push_back(e.path().filename());
   std::sort(simFiles.begin(), simFiles.end());
   EXPECT_EQ(simFiles, (std::vector<std::string>{"INDEX_FILE", "STR_INDEX"}));
+}
+
+}  // namespace
+}  // namespace wexo
+
+namespace wexo {
+namespace {
+
+// A filesystem whose file times count whole seconds (ext4 with 128-byte
+// inodes in an image file), loop-mounted for the test: there a file
+// rewritten within the second of its last change keeps its size, times and
+// file number. Needs the superuser and a loop device; usable() tells.
+class SecondsFilesystem {
+ public:
+  SecondsFilesystem() {
+    if (geteuid() != 0) return;
+    fs::create_directory(m_mount);
+    m_mounted = Run("truncate -s 16M '" + m_image + "' && mkfs.ext4 -q -F -I 128 '" + m_image + "'") && Mount();
+  }
+  ~SecondsFilesystem() {
+    if (m_mounted) Run("umount '" + m_mount + "'");
+  }
+  bool usable() const { return m_mounted; }
+  const std::string& mount() const { return m_mount; }
+  // Sets both the modification and the change time of files (paths inside
+  // the filesystem, from its root) to `seconds` since 1970, as no program
+  // on a mounted filesystem can set the change time.
+  bool SetTimes(const std::vector<std::string>& paths, time_t seconds) {
+    if (!Run("umount '" + m_mount + "'")) return false;
+    m_mounted = false;
+    for (const std::string& p : paths)
+      for (const char* field : {"mtime", "ctime"})
+        if (!Run("debugfs -w -R 'set_inode_field " + p + " " + field + " @" + std::to_string(seconds) + "' '" +
+                 m_image + "'"))
+          return false;
+    m_mounted = Mount();
+    return m_mounted;
+  }
+
+ private:
+  static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+  bool Mount() { return Run("mount -o loop '" + m_image + "' '" + m_mount + "'"); }
+  TempDir m_dir;
+  const std::string m_image = m_dir / "seconds.img", m_mount = m_dir / "mnt";
+  bool m_mounted = false;
+};
+
+// The racy rule: no cache for a pair changed within 2 seconds of the
+// cache's own time, on a filesystem where a change within the same second
+// could not be told.
+TEST(SearchCacheRacy, NoCacheForAPairChangedWithinTwoSeconds) {
+  struct Case {
+    int secondsAgo;
+    bool written;
+  };
+  const Case cases[] = {{0, false}, {1, false}, {10, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("pair changed " + std::to_string(c.secondsAgo) + " s ago");
+    SecondsFilesystem seconds;
+    if (!seconds.usable()) GTEST_SKIP() << "no loop-mounted filesystem here (needs the superuser)";
+    const std::string sim = seconds.mount() + "/sim";
+    IndexWriter w;
+    WriteCrowd(w);
+    w.WriteTo(sim);
+    // The pair is given its times for a moment a few seconds ahead (setting
+    // them takes a remount), and the cache is written just after it.
+    const time_t moment = time(nullptr) + 5;
+    ASSERT_TRUE(seconds.SetTimes({"/sim/INDEX_FILE", "/sim/STR_INDEX"}, moment - c.secondsAgo));
+    ASSERT_LT(time(nullptr), moment) << "the remount took too long";
+    const auto writeAt = std::chrono::system_clock::from_time_t(moment) + std::chrono::milliseconds(300);
+    std::this_thread::sleep_until(writeAt);
+    TempDir cacheHome;
+    const std::string cachePath = cacheHome / "cache/search.cache";
+    FacilityIndex index;
+    std::string message;
+    ASSERT_EQ(OpenIndexPair(sim, index, &message), 1) << message;
+    EXPECT_EQ(WriteSearchCache(cachePath, sim, index), c.written);
+    EXPECT_EQ(fs::exists(cachePath), c.written);
+    EXPECT_EQ(FromCache(cachePath, sim, CachedQuery{}).ok, c.written);
+  }
+}
+
+// A pair rewritten with other names of the same lengths within the second
+// of its last change: its old rows never come back, from a cache or else.
+TEST(SearchCacheRacy, OldRowsNeverReturnOnAOneSecondFilesystem) {
+  SecondsFilesystem seconds;
+  if (!seconds.usable()) GTEST_SKIP() << "no loop-mounted filesystem here (needs the superuser)";
+  const std::string sim = seconds.mount() + "/sim";
+  TempDir cacheHome;
+  const std::string cachePath = cacheHome / "cache/search.cache";
+  auto write = [&](const char* first, const char* second) {
+    IndexWriter w;
+    const uint32_t city = w.AddCity("Port", w.AddState("Riverside", w.AddCountry("Freedonia", w.AddRegion("Europe"))));
+    w.AddAirport(first, "K1", city);
+    w.AddAirport(second, "K2", city);
+    w.WriteTo(sim);
+  };
+  // What a search prints: from the cache when it answers, else from the
+  // files, leaving a cache for the next, as the query tool does.
+  auto names = [&] {
+    std::vector<std::string> found;
+    SearchCache cache;
+    std::vector<uint64_t> rows;
+    if (cache.Open(cachePath, sim) && cache.Search(CachedQuery{}, &rows) && cache.Prepare(rows)) {
+      for (uint64_t row : rows) {
+        CachedRow r;
+        cache.Row(row, &r);
+        found.push_back(r.cells[0]);
+      }
+      return found;
+    }
+    FacilityIndex index;
+    std::string message;
+    EXPECT_EQ(OpenIndexPair(sim, index, &message), 1) << message;
+    for (uint32_t airport : SearchAirports(index, {}).rows) found.push_back(EntryName(index.indexFile.get(), airport));
+    WriteSearchCache(cachePath, sim, index);
+    return found;
+  };
+  auto version = [&](const char* file) {
+    struct stat st;
+    EXPECT_EQ(stat((sim + "/" + file).c_str(), &st), 0);
+    return std::make_tuple(st.st_size, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+                           st.st_ctim.tv_nsec);
+  };
+  bool sameSecond = false;
+  for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+    // Start early in a second, so that both writes and the search fit in it.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::this_thread::sleep_for(std::chrono::seconds(1) - (now % std::chrono::seconds(1)));
+    fs::remove(cachePath);
+    write("Alpha", "Bravo");
+    const auto before = std::make_pair(version("INDEX_FILE"), version("STR_INDEX"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Bravo"}));
+    write("Delta", "Echos");
+    sameSecond = before == std::make_pair(version("INDEX_FILE"), version("STR_INDEX"));
+    // Nothing tells the files apart, yet the new rows come.
+    EXPECT_EQ(names(), (std::vector<std::string>{"Delta", "Echos"}));
+  }
+  ASSERT_TRUE(sameSecond) << "the rewrite never fell within the second of the first write";
+  // Once the pair is old enough, the cache is written and gives the new rows.
+  testing::WaitUntilPairSettled(sim);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Delta", "Echos"}));
+  EXPECT_TRUE(fs::exists(cachePath));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Delta", "Echos"}));
+}
+
+// Caches no search used for 30 days (their simulator or prefix gone) are
+// removed by the next write; younger ones stay.
+TEST_F(CachedPair, CachesUnusedForThirtyDaysAreRemoved) {
+  const fs::path folder = fs::path(m_cachePath).parent_path();
+  struct Case {
+    const char* name;
+    int writtenDaysAgo, readDaysAgo;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"search-0000000000000001.cache", 31, 31, false},
+      {"search-0000000000000002.cache", 29, 29, true},
+      {"search-0000000000000003.cache", 90, 1, true},  // written long ago, read lately
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder / c.name;
+    std::ofstream(path) << "a cache of a prefix that is gone";
+    const time_t now = time(nullptr);
+    const timespec times[2] = {{now - c.readDaysAgo * 24 * 3600, 0}, {now - c.writtenDaysAgo * 24 * 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(folder / c.name), c.stays) << c.name;
+  EXPECT_TRUE(fs::exists(m_cachePath));
 }
 
 }  // namespace

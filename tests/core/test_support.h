@@ -73,4 +73,11 @@ formats::CatalogueEntry NumberedEntry(uint32_t n, std::string name);
 // The file name the test catalogue gives for the GUID of `e`, or "(none)".
 std::string FoundName(const formats::CatalogueEntry& e);
 
+// Waits until the files at these host paths were last changed more than 2
+// seconds ago: no search cache is written or used for a pair changed more
+// recently than that.
+void WaitUntilSettled(const std::vector<std::string>& hostPaths);
+// The same for INDEX_FILE and STR_INDEX in a host folder.
+void WaitUntilPairSettled(const std::string& hostFolder);
+
 }  // namespace wexo::testing
