@@ -169,7 +169,7 @@ completion=$(bash --norc --noprofile -c '
   "wexo_airports_query report --" \
   "wexo_airports_query --sim CFS2 properties --name x --" \
   "wexo_airports_query search --name ")
-expected_completion="wexo_airports_query |sims start-sim search report properties
+expected_completion="wexo_airports_query |sims start-sim search places report properties
 wexo_airports_query se|search
 wexo_airports_query --|--sim --help --version
 wexo_airports_query --sim F|FS22 FS24
@@ -177,7 +177,7 @@ wexo_airports_query --sim 4 rep|report
 wexo_airports_query search --f|--format
 wexo_airports_query search --format |tsv csv json
 wexo_airports_query search --sort |name id distance
-wexo_airports_query search --m|--min-runway
+wexo_airports_query search --m|--min-radius --min-runway
 wexo_airports_query search --surface |hard soft water
 wexo_airports_query st|start-sim
 wexo_airports_query start-sim --|--help
