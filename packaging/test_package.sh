@@ -62,9 +62,11 @@ expected=(
   share/wexo-airports/airports.txt.gz
   share/wexo-airports/countries.txt
   share/wexo-airports/regions.txt
+  share/wexo-airports/world-map.bin
   share/wexo-airports/README.md
   share/wexo-airports/LICENSES/ourairports-sqlite-LICENSE.txt
   share/wexo-airports/LICENSES/flightgear-COPYRIGHT.txt
+  share/wexo-airports/LICENSES/world-atlas-LICENSE.txt
   share/doc/wexo-airports/copyright
   share/doc/wexo-airports/changelog.gz
 )
@@ -78,7 +80,8 @@ extra=$(comm -23 <(printf '%s\n' "${shipped[@]}") <(printf '%s\n' "${wanted[@]}"
 for f in bin/wexo_airports bin/wexo_airports_query; do [ -x "$usr/$f" ] || fail "/usr/$f not executable"; done
 
 # The dataset is the one the repository holds.
-for f in airports.txt.gz countries.txt regions.txt LICENSES/ourairports-sqlite-LICENSE.txt LICENSES/flightgear-COPYRIGHT.txt; do
+for f in airports.txt.gz countries.txt regions.txt world-map.bin LICENSES/ourairports-sqlite-LICENSE.txt \
+  LICENSES/flightgear-COPYRIGHT.txt LICENSES/world-atlas-LICENSE.txt; do
   cmp -s "$source/data/$f" "$usr/share/wexo-airports/$f" || fail "share/wexo-airports/$f differs from data/$f"
 done
 
