@@ -1,0 +1,29 @@
+#pragma once
+// Ties the map pane of the main window to its results list: the map shows
+// the rows the list shows (following every search, typing included), the
+// list's current row, and the Near centre with its ring; a click on the map
+// chooses the row in the list and a double click opens Facility
+// Information. The "Map" button shows or hides it, and its state is kept
+// with the window's other settings.
+#include <QString>
+#include <optional>
+#include <vector>
+
+class CAirportSearchDlg;
+class AirportResultModel;
+namespace wexo {
+class AirportFactsTable;
+}
+
+// Binds the map of `dlg` (its "m_map" and "m_mapButton"). Call once, from
+// the window's constructor.
+void InstallMapPane(CAirportSearchDlg* dlg);
+
+// The settings key of the map's shown state.
+inline constexpr const char* kMapShownKey = "MapShown";
+
+// The points of the model's rows on the square world (x, y per row; NaN
+// where the facts hold no position).
+std::vector<float> MapPointsOfRows(const AirportResultModel& model, const wexo::AirportFactsTable* facts);
+// "Name (IDENT)" of a row, as the map labels it.
+QString MapLabelOfRow(const AirportResultModel& model, int row);
