@@ -266,8 +266,10 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
       *format = RowFormat::kCsv;
     else if (*f == "json")
       *format = RowFormat::kJson;
+    else if (*f == "geojson")
+      *format = RowFormat::kGeoJson;
     else if (*f != "tsv")
-      return UsageError(err, "--format takes tsv, csv or json, not '" + *f + "'");
+      return UsageError(err, "--format takes tsv, csv, json or geojson, not '" + *f + "'");
   }
   *sortColumn = -1;
   if (const std::string* s = o.value("sort")) {
@@ -332,7 +334,10 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   // A search the cache can answer is answered from it while the pair is
   // the one it was written from; any other reads the pair, and leaves a
   // cache for the next.
-  const bool cacheable = !factsOptions->needsFacts() && !factsOptions->words && sortColumn <= 0 && !descending;
+  // GeoJSON places each airport: it needs the facts, which the cache has not.
+  const bool geojson = format == RowFormat::kGeoJson;
+  const bool cacheable =
+      !factsOptions->needsFacts() && !factsOptions->words && sortColumn <= 0 && !descending && !geojson;
   const std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
   if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
     if (std::optional<int> status = SearchFromCache(o, folder, cachePath, format, out, err)) return *status;
@@ -347,7 +352,7 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   query.words = factsOptions->words;
   query.facts = factsOptions->filter;
   AirportFactsTable facts;
-  if (factsOptions->needsFacts()) facts = LoadFactsForSearch(index, sims, row);
+  if (factsOptions->needsFacts() || geojson) facts = LoadFactsForSearch(index, sims, row);
   if (!factsOptions->nearIdent.empty()) {
     factsOptions->point = ReferencePointOf(index, facts, factsOptions->nearIdent, &problem);
     if (!factsOptions->point) {
@@ -401,6 +406,11 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
         place.distanceNm = p->distanceNm;
         place.bearing = p->bearingDeg;
       }
+    }
+    if (const AirportFacts* f = geojson ? facts.ForEntry(airport) : nullptr; f && f->hasPosition()) {
+      place.positioned = true;
+      place.latDeg = f->latDeg;
+      place.lonDeg = f->lonDeg;
     }
     writer.Row(out->buffer(), cells, airport, place);
     out->Pump();
@@ -536,7 +546,7 @@ Commands:
 
   search [--name PREFIX] [--id PREFIX] [--region NAME] [--country NAME]
          [--state NAME] [--city NAME] [--sort name|id|distance] [--descending]
-         [--format tsv|csv|json] [--near IDENT|LAT,LON [--radius NM]]
+         [--format tsv|csv|json|geojson] [--near IDENT|LAT,LON [--radius NM]]
          [--min-runway FT] [--surface hard|soft|water] [--ils]
          [--service NAME]... [--words] [--no-cache]
       The rows the search window lists: airport name, ID, city,
@@ -547,15 +557,17 @@ Commands:
       ignored). Rows come in the window's order after a search, by airport
       name; --sort orders them by name or ID as a click on the column heading
       does, --descending the other way round. tsv (the default) and csv start
-      with a heading line; json is an array of objects. The window's count
-      text, such as "(12 of 5000 airports found)", goes to standard error as
-      the last line.
+      with a heading line; json is an array of objects; geojson is a
+      FeatureCollection of Points at [longitude, latitude] (null where the
+      position is not known) with the cells as properties, read from the
+      scenery files as --near is. The window's count text, such as "(12 of
+      5000 airports found)", goes to standard error as the last line.
 
       What an airport offers and where it lies, read from its scenery file:
         --near IDENT|LAT,LON  the reference point: an airport identifier (as
                            report --id finds it) or decimal degrees such as
                            47.449,-122.309; rows then end with "Distance
-                           (nm)" and "Bearing" (json: distance_nm, bearing)
+                           (nm)" and "Bearing" (json, geojson: distance_nm, bearing)
         --radius NM        keep airports within NM nautical miles (needs --near)
         --min-runway FT    keep airports with a runway of at least FT feet
         --surface hard|soft|water

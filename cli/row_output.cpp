@@ -1,5 +1,7 @@
 #include "cli/row_output.h"
 
+#include "cli/geojson_output.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -76,6 +78,7 @@ std::string JsonString(std::string_view text) {
 }
 
 void RowWriter::Begin(std::string& out) {
+  if (m_format == RowFormat::kGeoJson) return GeoJsonBegin(out);
   // A JSON listing opens with its first row, as an empty one reads "[]".
   if (m_format == RowFormat::kJson) return;
   const char separator = m_format == RowFormat::kCsv ? ',' : '\t';
@@ -93,7 +96,9 @@ void RowWriter::Begin(std::string& out) {
 }
 
 void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, uint32_t entry, const RowPlace& place) {
-  if (m_format == RowFormat::kJson) {
+  if (m_format == RowFormat::kGeoJson) {
+    GeoJsonFeature(out, m_rows == 0, cells, entry, place, m_withPlace);
+  } else if (m_format == RowFormat::kJson) {
     out += m_rows == 0 ? "[\n" : ",\n";
     out += "  {";
     for (size_t c = 0; c < 6; ++c) {
@@ -137,6 +142,7 @@ void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, u
 }
 
 void RowWriter::End(std::string& out) {
+  if (m_format == RowFormat::kGeoJson) return GeoJsonEnd(out, m_rows != 0);
   if (m_format == RowFormat::kJson) out += m_rows == 0 ? "[]\n" : "\n]\n";
 }
 

@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
   libsqlite3-dev sqlite3 hyperfine xvfb xauth
   zlib1g-dev libxxhash-dev python3
+  # The query tool's test reads its JSON and GeoJSON back with a real parser.
+  nlohmann-json3-dev
   # The manual pages' source format, and what the package test checks the
   # Debian package with (dpkg-shlibdeps, desktop-file-validate, appstreamcli,
   # man, the bash completion library, lintian).

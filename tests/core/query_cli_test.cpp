@@ -929,7 +929,7 @@ TEST_F(QueryTool, UsageErrors) {
       {{"search", "--bogus"}, "unknown option '--bogus'"},
       {{"search", "-x"}, "unexpected argument '-x'"},
       {{"search", "extra"}, "unexpected argument 'extra'"},
-      {{"search", "--format", "xml"}, "--format takes tsv, csv or json, not 'xml'"},
+      {{"search", "--format", "xml"}, "--format takes tsv, csv, json or geojson, not 'xml'"},
       {{"search", "--sort", "city"}, "--sort takes name, id or distance, not 'city'"},
       {{"search", "--name"}, "option --name needs a value"},
       {{"search", "--descending=yes"}, "option --descending takes no value"},
