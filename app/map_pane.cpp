@@ -4,8 +4,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
-#include <cmath>
-#include <limits>
+#include <memory>
 
 #include "app/AirportResultModel.h"
 #include "app/CAirportSearchDlg.h"
@@ -16,20 +15,6 @@
 #include "facility/airport_facts.h"
 #include "facility/world_map.h"
 #include "sim/sim_choice.h"
-
-std::vector<float> MapPointsOfRows(const AirportResultModel& model, const wexo::AirportFactsTable* facts) {
-  const std::vector<uint32_t>& rows = model.rows();
-  std::vector<float> xy(rows.size() * 2, std::numeric_limits<float>::quiet_NaN());
-  if (!facts) return xy;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const wexo::AirportFacts* f = facts->ForEntry(rows[i]);
-    if (!f || !f->hasPosition()) continue;
-    const wexo::MapXY p = wexo::ProjectMercator({f->latDeg, f->lonDeg});
-    xy[2 * i] = float(p.x);
-    xy[2 * i + 1] = float(p.y);
-  }
-  return xy;
-}
 
 QString MapLabelOfRow(const AirportResultModel& model, int row) {
   if (row < 0 || row >= model.rowCount()) return {};
@@ -96,7 +81,13 @@ class MapPane : public QObject {
     const AirportResultModel& model = *m_dlg->m_resultList->results();
     const wexo::FactsFilter filter = m_dlg->m_factsRow->CurrentFilter();
     m_map->SetCentre(filter.near, filter.radiusNm);
-    m_map->SetPoints(MapPointsOfRows(model, m_dlg->m_factsRow->facts().get()), fit);
+    // The facts' places are projected once per facts table.
+    const std::shared_ptr<const wexo::AirportFactsTable>& facts = m_dlg->m_factsRow->facts();
+    if (facts != m_projectedFrom) {
+      m_projectedFrom = facts;
+      m_projected = facts ? wexo::ProjectedAirports(*facts) : wexo::ProjectedAirports();
+    }
+    m_map->SetPoints(m_projected.PointsOf(model.rows()), fit);
     ShowCurrent();
   }
 
@@ -118,6 +109,8 @@ class MapPane : public QObject {
   XAirportMap* m_map;
   QPushButton* m_button;
   bool m_worldSet = false;
+  std::shared_ptr<const wexo::AirportFactsTable> m_projectedFrom;
+  wexo::ProjectedAirports m_projected;
 };
 
 }  // namespace

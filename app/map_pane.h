@@ -6,14 +6,10 @@
 // Information. The "Map" button shows or hides it, and its state is kept
 // with the window's other settings.
 #include <QString>
-#include <optional>
-#include <vector>
+#include <cstdint>
 
 class CAirportSearchDlg;
 class AirportResultModel;
-namespace wexo {
-class AirportFactsTable;
-}
 
 // Binds the map of `dlg` (its "m_map" and "m_mapButton"). Call once, from
 // the window's constructor.
@@ -22,8 +18,5 @@ void InstallMapPane(CAirportSearchDlg* dlg);
 // The settings key of the map's shown state.
 inline constexpr const char* kMapShownKey = "MapShown";
 
-// The points of the model's rows on the square world (x, y per row; NaN
-// where the facts hold no position).
-std::vector<float> MapPointsOfRows(const AirportResultModel& model, const wexo::AirportFactsTable* facts);
 // "Name (IDENT)" of a row, as the map labels it.
 QString MapLabelOfRow(const AirportResultModel& model, int row);

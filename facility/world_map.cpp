@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/last_error.h"
 
@@ -195,6 +196,59 @@ std::vector<GeoPoint> GreatCircleRing(const GeoPoint& centre, double radiusNm, i
   ring.reserve(size_t(segments));
   for (int i = 0; i < segments; ++i) ring.push_back(DestinationPoint(centre, 360.0 * i / segments, radiusNm));
   return ring;
+}
+
+namespace {
+constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
+uint32_t SlotHash(uint32_t entry, uint32_t shift) {
+  // Fibonacci hashing: entries are evenly spaced offsets; the multiply
+  // spreads them over the table's high bits.
+  return shift >= 32 ? 0 : uint32_t((entry * 0x9E3779B1u) >> shift);
+}
+}  // namespace
+
+ProjectedAirports::ProjectedAirports(const AirportFactsTable& facts) {
+  size_t placed = 0;
+  for (size_t i = 0; i < facts.size(); ++i)
+    if (const AirportFacts* f = facts.AtPosition(int32_t(i)); f && f->hasPosition()) ++placed;
+  size_t capacity = 16;
+  uint32_t bits = 4;
+  while (capacity < 2 * placed) capacity <<= 1, ++bits;
+  m_shift = 32 - bits;
+  m_slots.assign(capacity, Slot{kNoEntry, 0, 0});
+  const size_t mask = capacity - 1;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    const AirportFacts* f = facts.AtPosition(int32_t(i));
+    if (!f || !f->hasPosition() || f->entryOffset == kNoEntry) continue;
+    const MapXY xy = ProjectMercator({f->latDeg, f->lonDeg});
+    for (size_t at = SlotHash(f->entryOffset, m_shift);; at = (at + 1) & mask) {
+      if (m_slots[at].entry == kNoEntry) {
+        m_slots[at] = {f->entryOffset, float(xy.x), float(xy.y)};
+        break;
+      }
+      if (m_slots[at].entry == f->entryOffset) break;
+    }
+  }
+}
+
+const ProjectedAirports::Slot* ProjectedAirports::Find(uint32_t entry) const {
+  if (m_slots.empty() || entry == kNoEntry) return nullptr;
+  const size_t mask = m_slots.size() - 1;
+  for (size_t at = SlotHash(entry, m_shift);; at = (at + 1) & mask) {
+    if (m_slots[at].entry == entry) return &m_slots[at];
+    if (m_slots[at].entry == kNoEntry) return nullptr;
+  }
+}
+
+std::vector<float> ProjectedAirports::PointsOf(const std::vector<uint32_t>& entries) const {
+  std::vector<float> xy(entries.size() * 2, std::numeric_limits<float>::quiet_NaN());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (const Slot* slot = Find(entries[i])) {
+      xy[2 * i] = slot->x;
+      xy[2 * i + 1] = slot->y;
+    }
+  }
+  return xy;
 }
 
 size_t BinPointsToPixels(const float* xy, size_t count, const MapView& view, int width, int height, uint8_t* counts) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "facility/airport_facts.h"
 #include "facility/geo.h"
 #include "platform/open_file.h"
 
@@ -83,6 +84,30 @@ GeoPoint DestinationPoint(const GeoPoint& from, double bearingDeg, double distan
 // The ring of places at `radiusNm` from `centre`, `segments` points starting
 // due north and going clockwise, longitudes within -180..180.
 std::vector<GeoPoint> GreatCircleRing(const GeoPoint& centre, double radiusNm, int segments);
+
+// ---- The airports as points -------------------------------------------------
+
+// The square-world place of every airport of a facts table, found by the
+// airport's entry offset in about one memory access: a list of a million
+// rows becomes a million points in a few milliseconds, where a binary search
+// per row would take hundreds. Made once per facts table.
+class ProjectedAirports {
+ public:
+  ProjectedAirports() = default;
+  explicit ProjectedAirports(const AirportFactsTable& facts);
+  // x, y per entry, in the entries' order; NaN, NaN for an entry without a
+  // known position.
+  std::vector<float> PointsOf(const std::vector<uint32_t>& entries) const;
+
+ private:
+  struct Slot {
+    uint32_t entry;
+    float x, y;
+  };
+  const Slot* Find(uint32_t entry) const;
+  std::vector<Slot> m_slots;  // open addressing, a power of two, at most half full
+  uint32_t m_shift = 32;
+};
 
 // ---- Points per pixel -------------------------------------------------------
 

@@ -206,5 +206,49 @@ TEST(PointBins, CountsPointsPerPixel) {
   EXPECT_EQ(one[0], 255);
 }
 
+TEST(ProjectedAirports, FindsEachRowsPlaceByEntry) {
+  // Three airports with a position, one read without one, one never read.
+  std::vector<AirportFacts> facts(5);
+  const GeoPoint places[] = {{0, 0}, {47.449f, -122.309f}, {-33.946f, 151.177f}};
+  for (int i = 0; i < 5; ++i) facts[size_t(i)].entryOffset = uint32_t(0x1000 + 0x40 * i);
+  for (int i = 0; i < 3; ++i) {
+    facts[size_t(i)].latDeg = float(places[i].latDeg);
+    facts[size_t(i)].lonDeg = float(places[i].lonDeg);
+    facts[size_t(i)].classes = AirportFacts::kKnown | AirportFacts::kHasPosition;
+  }
+  facts[3].classes = AirportFacts::kKnown;
+  const ProjectedAirports projected{AirportFactsTable(facts)};
+  // Rows in another order, one twice, and an entry the table has not.
+  const std::vector<uint32_t> rows = {0x1080, 0x1000, 0x10C0, 0x1100, 0x1040, 0x1080, 0x2000};
+  const std::vector<float> xy = projected.PointsOf(rows);
+  ASSERT_EQ(xy.size(), 2 * rows.size());
+  auto expect = [&](size_t row, const GeoPoint& p) {
+    const MapXY m = ProjectMercator({double(float(p.latDeg)), double(float(p.lonDeg))});
+    EXPECT_FLOAT_EQ(xy[2 * row], float(m.x)) << row;
+    EXPECT_FLOAT_EQ(xy[2 * row + 1], float(m.y)) << row;
+  };
+  expect(0, places[2]);
+  expect(1, places[0]);
+  EXPECT_FLOAT_EQ(xy[2], 0.5f);  // 0, 0 is the middle of the square world
+  expect(4, places[1]);
+  expect(5, places[2]);
+  for (size_t row : {2u, 3u, 6u}) EXPECT_TRUE(std::isnan(xy[2 * row]) && std::isnan(xy[2 * row + 1])) << row;
+  EXPECT_TRUE(ProjectedAirports().PointsOf({0x1000}).size() == 2 &&
+              std::isnan(ProjectedAirports().PointsOf({0x1000})[0]));
+
+  // Many airports: every one is found (the table's probing wraps round).
+  std::vector<AirportFacts> many(5000);
+  for (size_t i = 0; i < many.size(); ++i) {
+    many[i].entryOffset = uint32_t(0x40 + 0x20 * i);
+    many[i].latDeg = float(i % 170) - 85;
+    many[i].lonDeg = float(i % 360) - 180;
+    many[i].classes = AirportFacts::kKnown | AirportFacts::kHasPosition;
+  }
+  std::vector<uint32_t> all;
+  for (const AirportFacts& f : many) all.push_back(f.entryOffset);
+  const std::vector<float> points = ProjectedAirports(AirportFactsTable(many)).PointsOf(all);
+  for (size_t i = 0; i < many.size(); ++i) ASSERT_FLOAT_EQ(points[2 * i], float((many[i].lonDeg + 180.0) / 360.0)) << i;
+}
+
 }  // namespace
 }  // namespace wexo
