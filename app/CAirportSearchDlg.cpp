@@ -584,7 +584,9 @@ void CAirportSearchDlg::ShowAirportResult(std::shared_ptr<const wexo::FacilityIn
 }
 
 void CAirportSearchDlg::OnFactsFiltersChanged() {
-  // Like a change of filter list: the rows stand in name order afterwards.
+  // Like a change of filter list: the rows stand in name order afterwards,
+  // and the field being typed in keeps the focus.
+  FocusKeeper keep(this);
   EnableSearchControls(0);
   FillAirportList();
 }

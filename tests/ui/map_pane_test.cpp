@@ -170,7 +170,13 @@ void MapPaneTest::followsTheSearchAndTheList() {
 
   // The Seattle question: hard runway of 6,000 ft with an ILS within 60 nm of KSEA.
   XAirportFactsRow* row = dlg.m_factsRow;
-  QTest::keyClicks(row->nearEdit(), "KSEA");
+  // Typed as a user types: each key searches, and the field keeps the focus.
+  dlg.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&dlg));
+  row->nearEdit()->setFocus();
+  for (const char* key : {"K", "S", "E", "A"}) QTest::keyClicks(QApplication::focusWidget(), key);
+  QCOMPARE(row->nearEdit()->text(), QString("KSEA"));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(row->nearEdit()));
   row->radiusSpin()->setValue(60);
   row->runwaySpin()->setValue(6000);
   Choose(row->surfaceCombo(), "Hard");
