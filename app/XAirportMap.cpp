@@ -88,7 +88,6 @@ XAirportMap::XAirportMap(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(false);
   setAccessibleName(QStringLiteral("Map of 0 airports"));
-  setToolTip(QStringLiteral("Wheel or + and - to zoom, drag or the arrow keys to move, click a point to choose it"));
 }
 
 std::shared_ptr<const wexo::WorldMap> XAirportMap::InstalledWorldMap() {

@@ -825,8 +825,8 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   const QRect ok = dlg.findChild<QPushButton*>("m_okButton")->geometry();
   QCOMPARE(qRound(ok.x() * 380.0 / dlg.width()), 325);
   QCOMPARE(qRound(ok.y() * 294.0 / dlg.height()), 257);
-  // The list shares its place with the map pane (hidden here).
-  const QRect list(dlg.m_resultList->mapTo(&dlg, QPoint(0, 0)), dlg.m_resultList->size());
+  // The list shares its place, a splitter, with the map pane (hidden here).
+  const QRect list = dlg.findChild<QWidget*>("m_resultSplitter")->geometry();
   QCOMPARE(qRound(list.x() * 380.0 / dlg.width()), 15);
   QCOMPARE(qRound(list.width() * 380.0 / dlg.width()), 350);
   // Every control lies inside the window.
