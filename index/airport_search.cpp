@@ -179,13 +179,11 @@ constexpr size_t kNameWalkPerIdentHit = 32;
 
 }  // namespace
 
-AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query,
-                                   const SearchProgress& progress) {
+AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query) {
   const int32_t tableCount = index.isOpen() ? AirportCount(index.strIndex.get()) : -1;
-  // Progress is told in table order, which only the walk over the table
-  // has; the loader's first fill is the one caller that asks for it.
-  if (progress || tableCount < 0 || index.order().size() != size_t(tableCount))
-    return SearchAirportsLinear(index, query, progress);
+  // Without an open pair, or with orders not worked out for it, the walk
+  // gives the same answer.
+  if (tableCount < 0 || index.order().size() != size_t(tableCount)) return SearchAirportsLinear(index, query);
 
   AirportSearchResult result;
   result.tableCount = tableCount;

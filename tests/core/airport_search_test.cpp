@@ -302,8 +302,11 @@ TEST(AirportSearch, CountAndProgressTexts) {
     AirportQuery q;
     if (!c.all) q.name = "K";
     std::vector<std::string> progress;
-    const auto result = SearchAirports(index, q, [&](const std::string& t) { progress.push_back(t); });
+    const auto walked = SearchAirportsLinear(index, q, [&](const std::string& t) { progress.push_back(t); });
     EXPECT_EQ(progress, c.progress) << c.count;
+    EXPECT_EQ(walked.countText, c.count);
+    EXPECT_EQ(walked.tableCount, c.airports);
+    const auto result = SearchAirports(index, q);
     EXPECT_EQ(result.countText, c.count);
     EXPECT_EQ(result.tableCount, c.airports);
   }
