@@ -10,8 +10,8 @@
 
 #include "cli/facts_options.h"
 #include "cli/row_output.h"
-#include "cli/user_settings.h"
 #include "facility/airport_record.h"
+#include "facility/airport_texts.h"
 #include "facility/facility_report.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
@@ -433,25 +433,15 @@ int FindAirport(const Options& o, const FacilityIndex& index, uint32_t* airport,
     return kExitNothingFound;
   }
   const std::optional<uint32_t> entry = ParseOffset(*o.value("entry"));
-  // Only entries the airport table lists were checked when the index was
-  // opened; any other offset could lie anywhere.
-  for (int32_t i = 0; table && i < count; ++i) {
-    if (TableElement(table, i) == *entry) {
-      *airport = *entry;
-      return 0;
-    }
+  if (IsAirportOfIndex(index, *entry)) {
+    *airport = *entry;
+    return 0;
   }
   char text[96];
   std::snprintf(text, sizeof text, "%s: no airport entry at INDEX_FILE offset %u (0x%08X).\n", kProgram, *entry,
                 *entry);
   *err += text;
   return kExitNothingFound;
-}
-
-std::string GuidText(const uint32_t guid[4], const char* open, const char* close) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%s%08X, %08X, %08X, %08X%s", open, guid[0], guid[1], guid[2], guid[3], close);
-  return text;
 }
 
 int RunAirportCommand(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
@@ -471,27 +461,29 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
   const AirportFileRef ref = ReadAirportFileRef(index.indexFile.get(), airport);
   const char* fileName = FindSceneryFileName(catalogue, ref.fileGuid);
   if (!fileName && report) {
-    *err +=
-        TerminalLines(ErrorMessage(LastError(), "Cannot get file name for " + GuidText(ref.fileGuid, "GUID<", ">.")));
+    *err += TerminalLines(ErrorMessage(LastError(), GuidLookupFailureText(ref.fileGuid)));
     return kExitNothingFound;
   }
-  // The properties show the placeholder name for a GUID no catalogue knows.
-  const std::string path = JoinSceneryPath(folder, fileName ? fileName : "ERROR");
+  // The properties show the placeholder name for a GUID no catalogue knows;
+  // a path too long for the simulator is refused, not cut, as in the window.
+  std::string refusal;
+  const std::optional<std::string> path = AirportFilePath(folder, fileName, &refusal);
+  if (!path) {
+    *err += TerminalLines(Utf8(ErrorMessage(ERROR_FILENAME_EXCED_RANGE, refusal)));
+    return kExitUnreadable;
+  }
 
   if (!report) {
-    const size_t slash = path.rfind('\\');
-    char offsetLine[64];
-    std::snprintf(offsetLine, sizeof offsetLine, "%08X, %d decimal", ref.airportOffset, int32_t(ref.airportOffset));
-    *out += "File name: " + Utf8(slash == std::string::npos ? path : path.substr(slash + 1)) + "\n";
-    *out += "File guid: " + GuidText(ref.fileGuid, "{", "}") + "\n";
-    *out += std::string("Airport offset: ") + offsetLine + "\n";
-    *out += "Full path: " + Utf8(path) + "\n";
+    *out += "File name: " + Utf8(SceneryFileNameOf(*path)) + "\n";
+    *out += "File guid: " + FileGuidText(ref.fileGuid) + "\n";
+    *out += "Airport offset: " + AirportOffsetText(ref.airportOffset) + "\n";
+    *out += "Full path: " + Utf8(*path) + "\n";
     return kExitOk;
   }
 
-  const std::string name(ShownName(EntryName(index.indexFile.get(), airport)));
+  const std::string name = ShownAirportName(index, airport);
   std::string message;
-  std::optional<std::string> built = FacilityReportFromFile(path, ref.airportOffset, name, &message);
+  std::optional<std::string> built = FacilityReportFromFile(*path, ref.airportOffset, name, &message);
   if (!built) {
     *err += TerminalLines(Utf8(message));
     return kExitUnreadable;
