@@ -282,6 +282,13 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
   return 0;
 }
 
+// A search's options as read from the command line.
+struct SearchOptions {
+  RowFormat format = RowFormat::kTsv;
+  int sortColumn = -1;  // -1: the search's own order; 0, 1 or kSortByDistance
+  FactsOptions facts;
+};
+
 // The search's rows from the cache at `cachePath`, or none when the cache
 // is missing, stale or damaged where the question reads it (the cache then
 // removes itself, for the pair to be read and the cache written anew). Every
@@ -316,15 +323,14 @@ std::optional<int> SearchFromCache(const Options& o, const std::string& folder, 
   return rows.empty() ? kExitNothingFound : kExitOk;
 }
 
-int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
+int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, int row, CommandOutput* out,
+              std::string* err) {
   const std::string& folder = *SimPath(sims, row);
-  RowFormat format;
-  int sortColumn;
-  if (int status = SearchOutputOptions(o, &format, &sortColumn, err)) return status;
+  const RowFormat format = search.format;
+  const int sortColumn = search.sortColumn;
   const bool descending = o.has("descending");
   std::string problem;
-  std::optional<FactsOptions> factsOptions = ParseFactsOptions(FactsText(o), &problem);
-  if (!factsOptions) return UsageError(err, problem);
+  std::optional<FactsOptions> factsOptions = std::move(search.facts);
 
   // A search the cache can answer is answered from it while the pair is
   // the one it was written from; any other reads the pair, and leaves a
@@ -627,12 +633,15 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
       return UsageError(err, "--sim takes a row or a short name (CFS2, FS22, FS24), not '" + *sim + "'");
   }
 
+  // A search's options are read once, before the simulators are looked
+  // for: a bad command line is told as such whatever the prefix holds.
+  SearchOptions search;
   if (o.command == "search") {
-    RowFormat format;
-    int sortColumn;
-    if (int status = SearchOutputOptions(o, &format, &sortColumn, err)) return status;
+    if (int status = SearchOutputOptions(o, &search.format, &search.sortColumn, err)) return status;
     std::string problem;
-    if (!ParseFactsOptions(FactsText(o), &problem)) return UsageError(err, problem);
+    std::optional<FactsOptions> facts = ParseFactsOptions(FactsText(o), &problem);
+    if (!facts) return UsageError(err, problem);
+    search.facts = std::move(*facts);
   }
   if (o.command == "report" || o.command == "properties") {
     if (o.has("id") == o.has("entry")) return UsageError(err, o.command + " takes either --id IDENT or --entry OFFSET");
@@ -649,7 +658,7 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
   SimTable sims;
   int row = -1;
   if (int status = ChooseSimulator(o, sims, &row, err)) return status;
-  if (o.command == "search") return RunSearch(o, sims, row, out, err);
+  if (o.command == "search") return RunSearch(o, std::move(search), sims, row, out, err);
   return RunAirportCommand(o, sims, row, out, err);
 }
 

@@ -76,7 +76,7 @@ AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const Airpo
     if (progress && i % 50 == 0) progress(SearchProgressText(i, result.tableCount));
   }
   // The list keeps its rows sorted by airport name as they are inserted.
-  SortResultRows(idx, result.rows, 0, true);
+  SortRowsByComparison(idx, result.rows, 0, true);
   result.countText = AirportCountText(int32_t(result.rows.size()), result.tableCount);
   return result;
 }
@@ -319,7 +319,7 @@ int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int c
   return ascending ? r : -r;
 }
 
-void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending) {
+void SortRowsByComparison(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending) {
   if (column != 0 && column != 1) return;  // every pair compares equal: a stable sort changes nothing
   std::stable_sort(rows.begin(), rows.end(),
                    [&](uint32_t a, uint32_t b) { return CompareResultRows(indexFile, a, b, column, ascending) < 0; });
@@ -475,10 +475,10 @@ void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int
       rows.swap(flipped);
       return;
     }
-    SortResultRows(idx, rows, column, ascending);
+    SortRowsByComparison(idx, rows, column, ascending);
     return;
   }
-  if (!OrderByIdent(index, rows, ascending)) SortResultRows(idx, rows, column, ascending);
+  if (!OrderByIdent(index, rows, ascending)) SortRowsByComparison(idx, rows, column, ascending);
 }
 
 bool ResultOrdering::ColumnClick(int column, size_t rowCount) {

@@ -114,7 +114,7 @@ FilterSelection FilterAncestors(const FacilityIndex& index, FilterLevel level, u
 int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int column, bool ascending);
 // Orders rows with CompareResultRows, keeping rows that compare equal in
 // their present order.
-void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending);
+void SortRowsByComparison(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending);
 // The same order for rows that are distinct airports of the index (a
 // search's rows, in any order): by identifier through the order worked out
 // at open, by name with a walk over neighbours for rows that stand in name

@@ -197,15 +197,15 @@ TEST_F(World, RowsOrderByNameOrIdentifierEitherWay) {
   // An airport without an identifier compares equal to every row, which
   // leaves no total order by identifier; order the identified ones.
   std::erase_if(rows, [&](uint32_t r) { return *AirportRowCell(index, r, 1) == 0; });
-  SortResultRows(index.indexFile.get(), rows, 1, true);
+  SortRowsByComparison(index.indexFile.get(), rows, 1, true);
   EXPECT_EQ(Names(index, rows, 1),
             (std::vector<std::string>{"CA83", "CYYZ", "KBFI", "KSAN", "KSEA", "ksmx", "LFPG", "LFPO"}));
-  SortResultRows(index.indexFile.get(), rows, 0, false);
+  SortRowsByComparison(index.indexFile.get(), rows, 0, false);
   EXPECT_EQ(Names(index, rows).front(), "Toronto Pearson");
   EXPECT_EQ(Names(index, rows).back(), "Boeing Field");
   // Columns 2 to 5 compare every pair equal: the order stays.
   const auto before = rows;
-  SortResultRows(index.indexFile.get(), rows, 3, true);
+  SortRowsByComparison(index.indexFile.get(), rows, 3, true);
   EXPECT_EQ(rows, before);
 }
 
@@ -245,7 +245,7 @@ TEST(AirportSearch, OrderingFromTheOrdersMatchesTheRowComparison) {
   ASSERT_EQ(index.order().size(), 9u);
   const auto searched = SearchAirports(index, {}).rows;
   auto compared = searched;
-  SortResultRows(index.indexFile.get(), compared, 0, true);
+  SortRowsByComparison(index.indexFile.get(), compared, 0, true);
   EXPECT_EQ(searched, compared);
   for (int column : {0, 1})
     for (bool ascending : {true, false}) {
@@ -254,7 +254,7 @@ TEST(AirportSearch, OrderingFromTheOrdersMatchesTheRowComparison) {
       std::reverse(byOrder.begin(), byOrder.end());  // start from another present order
       std::reverse(byCompare.begin(), byCompare.end());
       SortResultRows(index, byOrder, column, ascending);
-      SortResultRows(index.indexFile.get(), byCompare, column, ascending);
+      SortRowsByComparison(index.indexFile.get(), byCompare, column, ascending);
       EXPECT_EQ(byOrder, byCompare) << "column " << column << (ascending ? " ascending" : " descending");
     }
 }
@@ -466,7 +466,7 @@ size_t ExpectSameAnswers(const FacilityIndex& index, const std::vector<std::stri
               if (shuffled) std::shuffle(ordered.begin(), ordered.end(), shuffle);
               std::vector<uint32_t> compared = ordered;
               SortResultRows(index, ordered, column, ascending);
-              SortResultRows(index.indexFile.get(), compared, column, ascending);
+              SortRowsByComparison(index.indexFile.get(), compared, column, ascending);
               EXPECT_EQ(ordered, compared) << what << ", column " << column << (ascending ? " up" : " down")
                                            << (shuffled ? " from a shuffled order" : "");
             }
@@ -594,7 +594,7 @@ TEST(OrderedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
   for (bool ascending : {true, false}) {
     std::vector<uint32_t> ranked = all, compared = all;
     SortResultRows(index, ranked, 1, ascending);
-    SortResultRows(index.indexFile.get(), compared, 1, ascending);
+    SortRowsByComparison(index.indexFile.get(), compared, 1, ascending);
     EXPECT_EQ(ranked, compared) << (ascending ? "ascending" : "descending");
   }
 }

@@ -724,7 +724,7 @@ TEST(LongNames, CompareByTheirShownPart) {
   EXPECT_EQ(index.order().byName(), (std::vector<uint32_t>{t.airport, markA, tailZ, tailA, shortB}));
   for (SearchFunction search : kBothSearches) EXPECT_EQ(search(index, {base, "", {}}).rows, expected);
   std::vector<uint32_t> rows = {shortB, tailA, markA, tailZ};
-  SortResultRows(idx, rows, 0, true);
+  SortRowsByComparison(idx, rows, 0, true);
   EXPECT_EQ(rows, (std::vector<uint32_t>{markA, shortB, tailA, tailZ}));
 }
 
