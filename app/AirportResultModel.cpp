@@ -66,6 +66,11 @@ wexo::AirportRowCells AirportResultModel::RowCells(int row) const {
   return wexo::ReadAirportRow(*m_index, m_rows[size_t(row)]);
 }
 
+std::optional<wexo::Placement> AirportResultModel::PlacementOf(int row) const {
+  if (!hasPlacement() || row < 0 || size_t(row) >= m_rows.size()) return std::nullopt;
+  return wexo::PlaceFrom(*m_near, m_facts->ForEntry(m_rows[size_t(row)]));
+}
+
 void AirportResultModel::SortRows(int column, bool ascending) {
   if (m_rows.empty()) return;
   // Columns 2 to 5 (and the bearing) compare every pair equal: a stable

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "facility/airport_facts.h"
+#include "facility/facts_filter.h"
 #include "facility/geo.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
@@ -42,6 +43,11 @@ class AirportResultModel : public QAbstractTableModel {
   const char* CellBytes(int row, int column) const;
   // The six cells of a row at once (row inside the rows).
   wexo::AirportRowCells RowCells(int row) const;
+  // Where a row's airport lies from the reference point: none without a
+  // reference point, outside the rows, or for an airport of unknown position.
+  std::optional<wexo::Placement> PlacementOf(int row) const;
+  // The reference point of the distance columns, when they are shown.
+  std::optional<wexo::GeoPoint> referencePoint() const { return hasPlacement() ? m_near : std::nullopt; }
 
   // Orders the rows (stable) by column 0 (name), 1 (identifier) or the
   // distance column (unplaced rows last); rows move

@@ -18,6 +18,7 @@
 #include <QToolTip>
 
 #include "app/FilterListModel.h"
+#include "app/RecentSearches.h"
 #include "app/XAirportFactsRow.h"
 #include "app/XAirportListCtrl.h"
 #include "app/about_entry.h"
@@ -46,6 +47,7 @@ namespace {
 // The window's place and size on the desktop when the user last closed it,
 // kept beside "DefaultSim".
 constexpr const char* kGeometryKey = "WindowGeometry";
+constexpr const char* kMaximizedKey = "WindowMaximized";
 
 // The commands of the results list's context menu.
 constexpr int kCommandProperties = 32771;
@@ -122,6 +124,7 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   wexo::ui::ApplyDialogUnits(this);
+  m_leastSize = minimumSize();
   DoDataExchange();
 
   for (wexo::SimInstall& row : m_sims) row = {};
@@ -187,11 +190,17 @@ void CAirportSearchDlg::DoDataExchange() {
 void CAirportSearchDlg::ConnectMessageMap() {
   connect(m_nameEdit, &QLineEdit::textChanged, this, &CAirportSearchDlg::OnNameChanged);
   connect(m_idEdit, &QLineEdit::textChanged, this, &CAirportSearchDlg::OnIdChanged);
+  m_recentNames = new RecentSearches(m_nameEdit, QStringLiteral("RecentNameSearches"), this);
+  m_recentIds = new RecentSearches(m_idEdit, QStringLiteral("RecentIdSearches"), this);
   connect(m_newSearchButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnNewSearch);
   connect(m_simButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnSelectSimulator);
   connect(m_resultList, &QWidget::customContextMenuRequested, this, &CAirportSearchDlg::OnResultRightClick);
   connect(m_resultList, &QAbstractItemView::doubleClicked, this, &CAirportSearchDlg::OnResultDoubleClick);
   connect(m_helpButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnHelp);
+  // The about box on a control of its own too: the window menu that holds
+  // its entry is one few would find.
+  connect(findChild<QPushButton*>(QStringLiteral("m_aboutButton")), &QPushButton::clicked, this,
+          [this] { wexo::ui::ShowAboutBox(this); });
   // A choice the user makes; a selection made by the program runs none of these.
   connect(m_regionCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnRegionChanged);
   connect(m_countryCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnCountryChanged);
@@ -224,6 +233,9 @@ bool CAirportSearchDlg::OnInitDialog() {
     return false;
   }
   SetupResultColumns();
+  const QRect available = AvailableScreenArea();
+  FitToScreen(available);
+  resize(FirstSize(available));
   RestoreWindowGeometry();
   StartLoader();
   return true;
@@ -648,6 +660,7 @@ void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
   menu.addSeparator();
   QAction* properties = menu.addAction(QStringLiteral("Proper&ties..."));
   properties->setData(kCommandProperties);
+  AddRowExportActions(&menu);
   QAction* chosen = menu.exec(m_resultList->viewport()->mapToGlobal(clientPos));
   if (chosen == facility) OnFacilityInformation();
   if (chosen == properties) OnProperties();
@@ -675,6 +688,9 @@ void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
 // ---- Closing and keys ------------------------------------------------------
 
 void CAirportSearchDlg::OnOK() {
+  // A text still being edited counts as searched.
+  m_recentNames->Remember();
+  m_recentIds->Remember();
   // The store's file, where the core reads it. The store reads the file
   // before it writes it: a named pipe or another special file there would
   // block the window, so nothing is stored then.
@@ -683,6 +699,7 @@ void CAirportSearchDlg::OnOK() {
     QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
     settings.setValue(QLatin1String(wexo::kDefaultSimKey), m_simIndex);
     settings.setValue(QLatin1String(kGeometryKey), isMaximized() || isFullScreen() ? normalGeometry() : geometry());
+    settings.setValue(QLatin1String(kMaximizedKey), isMaximized());
     settings.sync();
   }
   QDialog::accept();
@@ -708,9 +725,11 @@ void CAirportSearchDlg::RestoreWindowGeometry() {
   const QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
   const QRect stored = settings.value(QLatin1String(kGeometryKey)).toRect();
   // A place on a screen that is gone (a monitor unplugged) is forgotten:
-  // the window opens at its template's size where the desktop puts it.
-  if (!stored.isValid() || !ShownOnSomeScreen(stored)) return;
-  setGeometry(QRect(stored.topLeft(), stored.size().expandedTo(minimumSize())));
+  // the window opens at its first size where the desktop puts it.
+  if (stored.isValid() && ShownOnSomeScreen(stored))
+    setGeometry(QRect(stored.topLeft(), stored.size().expandedTo(minimumSize())));
+  // Shown maximized again; its normal place is the one stored.
+  if (settings.value(QLatin1String(kMaximizedKey)).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void CAirportSearchDlg::OnCancel() { wexo::ui::Beep(800, 100); }
@@ -723,6 +742,7 @@ bool CAirportSearchDlg::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_resultList && ResultListKey(key)) return true;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       // Enter never presses the default button: it moves on as Tab does.
       if (key->modifiers() & Qt::ShiftModifier)

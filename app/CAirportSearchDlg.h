@@ -16,16 +16,20 @@
 #include <string>
 #include <thread>
 
+#include "app/row_export.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
 class QCheckBox;
+class QKeyEvent;
+class QMenu;
 class QFileSystemWatcher;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class RecentSearches;
 class FilterListModel;
 class XAirportFactsRow;
 class XAirportListCtrl;
@@ -80,6 +84,17 @@ class CAirportSearchDlg : public QDialog {
   // count text, the column widths; enables the search controls. 1.
   int FillAirportList();
 
+  // Rows the list shows at the first size, when the screen has the room.
+  static constexpr int kFirstRows = 15;
+  // The size the window opens at when none is stored: the template, grown
+  // so that the list shows kFirstRows rows and room for every column,
+  // within `available` (a screen's available area).
+  QSize FirstSize(const QRect& available) const;
+  // Makes the least size that of the controls, at most 90 % of `available`.
+  void FitToScreen(const QRect& available);
+  // The available area of the window's screen.
+  QRect AvailableScreenArea() const;
+
   // The loader has not handed over its results yet.
   bool isLoading() const { return m_loading; }
   // The entry of the airport at the results list's selection mark, or none
@@ -109,6 +124,9 @@ class CAirportSearchDlg : public QDialog {
   QLabel* m_foundLabel = nullptr;
   XAirportListCtrl* m_resultList = nullptr;
   XFlatEdit* m_idEdit = nullptr;
+  // The last texts searched in the name and ID fields, offered again.
+  RecentSearches* m_recentNames = nullptr;
+  RecentSearches* m_recentIds = nullptr;
   // The filters by facts and place, and "Match words anywhere".
   XAirportFactsRow* m_factsRow = nullptr;
   QCheckBox* m_wordsCheck = nullptr;
@@ -153,6 +171,13 @@ class CAirportSearchDlg : public QDialog {
   void OnFactsFiltersChanged();
   // Lists the runway ends and parking places of the selected airport.
   void FillRunwayList();
+  // "Copy" and Ctrl+C: the selected rows (else the marked one) on the
+  // clipboard, tab-separated with their headings.
+  void OnCopyRows();
+  // "Export...": every row as CSV or JSON, into a file the user chooses.
+  void OnExportRows();
+  // "Copy as command": the query tool's search line for what the window lists.
+  void OnCopyAsCommand();
   // Ok: stores "DefaultSim" and closes the window.
   void OnOK();
   // Escape, the close box, Alt+F4: beeps, the window stays.
@@ -192,6 +217,13 @@ class CAirportSearchDlg : public QDialog {
   void StartLoader();
   // Asks the loader to stop and waits for the step it is in to end.
   void StopLoader();
+  // The rows the copy takes, in list order.
+  std::vector<int> SelectedResultRows() const;
+  // The window's search as the query tool's options.
+  wexo::ui::SearchCommand CurrentSearchCommand() const;
+  // A key on the results list: Shift+F10 and Ctrl+C; true when taken.
+  bool ResultListKey(QKeyEvent* key);
+  void AddRowExportActions(QMenu* menu);
   // The place and size stored at the last close, when a screen still shows it.
   void RestoreWindowGeometry();
   void LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex);
@@ -213,6 +245,7 @@ class CAirportSearchDlg : public QDialog {
   FilterListModel* m_filterModels[4] = {};
 
   bool m_loading = false;
+  QSize m_leastSize;  // what the controls need, as the template gives it
   QFileSystemWatcher* m_indexWatcher = nullptr;
   std::thread m_loader;
   std::mutex m_boxMutex;

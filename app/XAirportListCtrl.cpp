@@ -3,14 +3,19 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "app/feedback.h"
+#include "controls/colour_contrast.h"
 #include "platform/windows1252.h"
 
 namespace {
@@ -31,42 +36,41 @@ class RowTintDelegate : public QStyledItemDelegate {
       option->palette.setColor(QPalette::Text, text);
       return;
     }
-    if (text != m_textFor) {
+    const QColor base = option->palette.color(QPalette::Base);
+    if (text != m_textFor || base != m_baseFor) {
       m_textFor = text;
-      m_textOnTint = XAirportListCtrl::TextOnTint(text);
+      m_baseFor = base;
+      m_tint = QBrush(XAirportListCtrl::TintFor(option->palette));
+      m_textOnTint = XAirportListCtrl::TextOnTint(text, m_tint.color());
     }
     option->backgroundBrush = m_tint;
     option->palette.setColor(QPalette::Text, m_textOnTint);
   }
 
  private:
-  const QBrush m_tint{QColor(XAirportListCtrl::kEvenRowColor)};
+  mutable QBrush m_tint;
   mutable QColor m_textFor;
+  mutable QColor m_baseFor;
   mutable QColor m_textOnTint;
 };
 
-// The relative luminance of a colour and the contrast of two, as the
-// accessibility guidelines define them.
-double Luminance(const QColor& c) {
-  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// Text of normal size reads well from this contrast on.
-constexpr double kReadableContrast = 4.5;
-
 }  // namespace
+
+double XAirportListCtrl::Contrast(const QColor& a, const QColor& b) { return wexo::ui::Contrast(a, b); }
+
+QColor XAirportListCtrl::TintFor(const QPalette& palette) {
+  using wexo::ui::Luminance;
+  const bool dark = Luminance(palette.color(QPalette::Base)) < Luminance(palette.color(QPalette::Text));
+  return QColor(dark ? kDarkEvenRowColor : kEvenRowColor);
+}
 
 XAirportListCtrl::XAirportListCtrl(QWidget* parent) : QTableView(parent), m_model(new AirportResultModel(this)) {
   setModel(m_model);
   setItemDelegate(new RowTintDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  // Rows are selected several at a time for the copy; the row commands act on
+  // the selection mark alone.
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setShowGrid(true);
   setWordWrap(false);
@@ -92,8 +96,7 @@ XAirportListCtrl::XAirportListCtrl(QWidget* parent) : QTableView(parent), m_mode
   UpdateSortIndicator();
 }
 
-QColor XAirportListCtrl::TextOnTint(const QColor& windowText) {
-  const QColor tint(kEvenRowColor);
+QColor XAirportListCtrl::TextOnTint(const QColor& windowText, const QColor& tint) {
   if (Contrast(windowText, tint) >= kReadableContrast) return windowText;
   return Contrast(Qt::black, tint) >= Contrast(Qt::white, tint) ? QColor(Qt::black) : QColor(Qt::white);
 }
@@ -153,8 +156,24 @@ std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::FittedWidths
   std::array<int, AirportResultModel::kColumnCount> fits = CellsWidths();
   for (int column = 0; column < AirportResultModel::kColumnCount; ++column)
     fits[size_t(column)] = std::max(fits[size_t(column)], horizontalHeader()->sectionSizeHint(column));
+  const int placeCap = PlaceColumnCap();
+  for (int column : {2, 3, 4})
+    fits[size_t(column)] =
+        std::min(fits[size_t(column)], std::max(placeCap, horizontalHeader()->sectionSizeHint(column)));
   fits[0] = std::min(fits[0], NameWidthCap(fits));
   return fits;
+}
+
+int XAirportListCtrl::PlaceColumnCap() const {
+  return kPlaceColumnChars * fontMetrics().averageCharWidth() + fontMetrics().averageCharWidth();
+}
+
+int XAirportListCtrl::OtherColumnsMostWidth() const {
+  // Identifiers of up to 10 characters, the three capped place columns and
+  // a global region name of up to 17 ("South America" in capitals and wide
+  // letters), each with its cell's margins.
+  const int chars = fontMetrics().averageCharWidth();
+  return (10 + 1) * chars + 3 * PlaceColumnCap() + (17 + 1) * chars + 5 * (showGrid() ? 1 : 0);
 }
 
 int XAirportListCtrl::NameWidthCap(const std::array<int, AirportResultModel::kColumnCount>& fits) const {
@@ -162,7 +181,12 @@ int XAirportListCtrl::NameWidthCap(const std::array<int, AirportResultModel::kCo
   // out of view: the name takes what the other five leave of the list's
   // width, and at least kNameShareFloor of it (never less than its heading).
   // A longer name is elided; the user can still drag the column wider.
-  const int list = viewport()->width();
+  int list = viewport()->width();
+  // Rows more than the list shows bring the vertical scroll bar, which takes
+  // its width from the columns once it appears.
+  if (!verticalScrollBar()->isVisible() &&
+      m_model->rowCount() * verticalHeader()->defaultSectionSize() > viewport()->height())
+    list -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   int others = 0;
   for (size_t column = 1; column < fits.size(); ++column) others += fits[column];
   const int floor = int(list * kNameShareFloor);
@@ -227,12 +251,16 @@ std::array<int, AirportResultModel::kColumnCount> XAirportListCtrl::MeasureCandi
 }
 
 int XAirportListCtrl::CellTextWidth(const char* windows1252) {
+  return CellTextWidth(QString::fromStdString(wexo::Windows1252ToUtf8(wexo::ShownName(windows1252))));
+}
+
+int XAirportListCtrl::CellTextWidth(const QString& text) {
   // What the delegate's size hint does for a cell of the model: the view's
   // item option with the cell's text, sized by the style.
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   option.features |= QStyleOptionViewItem::HasDisplay;
-  option.text = QString::fromStdString(wexo::Windows1252ToUtf8(wexo::ShownName(windows1252)));
+  option.text = text;
   return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
 }
 
@@ -293,6 +321,21 @@ void XAirportListCtrl::focusInEvent(QFocusEvent* event) {
 void XAirportListCtrl::focusOutEvent(QFocusEvent* event) {
   QTableView::focusOutEvent(event);
   viewport()->update();
+}
+
+bool XAirportListCtrl::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  const QString text = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
+  // The cell's text fits when its laid-out width is no wider than the cell.
+  if (!text.isEmpty() && CellTextWidth(text) > visualRect(index).width()) {
+    QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+  } else {
+    QToolTip::hideText();
+    event->ignore();
+  }
+  return true;
 }
 
 void XAirportListCtrl::changeEvent(QEvent* event) {

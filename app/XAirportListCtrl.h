@@ -11,16 +11,27 @@
 
 #include "app/AirportResultModel.h"
 #include "app/CellWidthEstimates.h"
+#include "controls/colour_contrast.h"
 #include "index/airport_search.h"
 
 class XAirportListCtrl : public QTableView {
   Q_OBJECT
  public:
-  // The tint of rows 0, 2, 4, ...: light green.
+  // The tint of rows 0, 2, 4, ...: light green in a light palette, and a
+  // darker green of the same hue in a dark one, where the light green glares.
   static constexpr QRgb kEvenRowColor = qRgb(117, 206, 117);
+  static constexpr QRgb kDarkEvenRowColor = qRgb(47, 82, 47);
   static constexpr const char* kEmptyText = "There are no airports to show";
   // The least share of the list's width a capped name column keeps.
   static constexpr double kNameShareFloor = 1.0 / 3;
+  // The widest the city, state/province and country/region columns are
+  // fitted to, in average character widths: a few names of tens of
+  // thousands are far longer than the rest and would push the other
+  // columns out of view. A cut cell shows its whole text as its tip.
+  static constexpr int kPlaceColumnChars = 26;
+  // What the five columns beside the name need at most, with the place
+  // columns capped: the room a list must have to show every column.
+  int OtherColumnsMostWidth() const;
 
   explicit XAirportListCtrl(QWidget* parent = nullptr);
 
@@ -53,7 +64,14 @@ class XAirportListCtrl : public QTableView {
   // The text colour of a row tinted kEvenRowColor: the palette's window
   // text where it reads well on the tint, else black or white, whichever
   // stands out more (a dark palette's light text would vanish on it).
-  static QColor TextOnTint(const QColor& windowText);
+  static QColor TextOnTint(const QColor& windowText, const QColor& tint = QColor(kEvenRowColor));
+  // The tint for a palette: kDarkEvenRowColor when its base is darker than
+  // its text (a dark palette), else kEvenRowColor.
+  static QColor TintFor(const QPalette& palette);
+  // The contrast of two colours as the accessibility guidelines define it
+  // (1 to 21); text of normal size reads well from 4.5 on.
+  static double Contrast(const QColor& a, const QColor& b);
+  static constexpr double kReadableContrast = wexo::ui::kReadableContrast;
 
   // Each column's fit for the present rows: the wider of its widest cell and
   // its heading, the name column at most NameWidthCap. Rows must be listed.
@@ -73,6 +91,9 @@ class XAirportListCtrl : public QTableView {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // A cell too narrow for its text (the capped name column) shows the whole
+  // text as its tooltip.
+  bool viewportEvent(QEvent* event) override;
 
  private:
   // The width each column's widest cell needs, all six in one pass over the rows.
@@ -81,10 +102,13 @@ class XAirportListCtrl : public QTableView {
   std::array<int, AirportResultModel::kColumnCount> MeasureCandidates(const CellWidthEstimates::Texts& candidates);
   // The width a cell of this text takes, as the list's delegate lays it out.
   int CellTextWidth(const char* windows1252);
+  int CellTextWidth(const QString& text);
   // The estimates of every airport of the index shown, worked out now if
   // they are not yet.
   const CellWidthEstimates& Estimates();
   void ForgetEstimates();
+  // The widest a place column is fitted to (kPlaceColumnChars).
+  int PlaceColumnCap() const;
   // Shows the order the rows stand in on its column's heading.
   void UpdateSortIndicator();
 

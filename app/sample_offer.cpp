@@ -7,15 +7,18 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <exception>
 #include <thread>
 
 #include "app/feedback.h"
 #include "controls/error_box.h"
+#include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
 #include "sample_sim/sample_sim.h"
+#include "sim/sim_choice.h"
 #include "sim/sim_table.h"
 #include "wexo_version.h"
 
@@ -52,9 +55,30 @@ bool SampleIsWritten(const QString& prefix) {
   return mark.open(QIODevice::ReadOnly) && mark.readAll() == QByteArrayLiteral("Wexo Airports " WEXO_VERSION "\n");
 }
 
-bool AskForSample(QWidget* owner, const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kMessageCaption), ErrorBoxText(message),
-                  QMessageBox::NoButton, owner);
+// The choice of the sample is kept beside "DefaultSim": the next start
+// without a simulator opens it without asking.
+constexpr char kStartOnSampleKey[] = "StartOnSample";
+
+bool SampleWasChosen() {
+  const std::string file = UserSettingsPath();
+  if (!SettingsFileUsable(file)) return false;
+  return QSettings(QString::fromStdString(file), QSettings::IniFormat).value(QLatin1String(kStartOnSampleKey)).toBool();
+}
+
+void RememberSampleChosen() {
+  const std::string file = UserSettingsPath();
+  if (!SettingsFileUsable(file)) return;
+  QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+  settings.setValue(QLatin1String(kStartOnSampleKey), true);
+}
+
+// An offer, not a failure: nothing is wrong with a machine that has no
+// simulator yet, so the question carries no error code.
+bool AskForSample(QWidget* owner) {
+  QMessageBox box(
+      QMessageBox::Question, QString::fromLatin1(kMessageCaption),
+      QStringLiteral("No Flight Simulator was found in the Wine prefix %1.").arg(QString::fromStdString(WinePrefix())),
+      QMessageBox::NoButton, owner);
   box.setTextFormat(Qt::PlainText);
   box.setInformativeText(QStringLiteral(
       "Open the sample simulator instead? It holds Combat Flight Simulator 2, Flight Simulator 2002 and 2004 "
@@ -126,7 +150,7 @@ bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData) {
   if (sampleData.isEmpty()) return true;
   const std::string message = NoSimulatorMessage();
   if (message.empty()) return true;
-  if (!AskForSample(owner, message)) return false;
+  if (!SampleWasChosen() && !AskForSample(owner)) return false;
 
   const QString prefix = UserSamplePrefix();
   if (prefix.isEmpty()) {
@@ -143,6 +167,7 @@ bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData) {
     }
   }
   qputenv("WINEPREFIX", QFile::encodeName(prefix));
+  RememberSampleChosen();
   return true;
 }
 

@@ -19,11 +19,12 @@ QString InstalledSampleData();
 QString UserSamplePrefix();
 
 // With a usable simulator in the prefix, or without `sampleData`, does
-// nothing and gives true: the window then runs as ever. Otherwise shows the
-// "cannot be located" box with the offer. Taken: writes the sample from
+// nothing and gives true: the window then runs as ever. Otherwise asks
+// whether to open the sample (a question, not an error box), unless an
+// earlier run's user chose it ("StartOnSample" in the settings file). Taken: writes the sample from
 // `sampleData` into UserSamplePrefix() unless an earlier run did, with a
-// progress box and the busy cursor meanwhile, points $WINEPREFIX at it and
-// gives true. Refused, or the sample could not be written (after a box that
+// progress box and the busy cursor meanwhile, points $WINEPREFIX at it,
+// remembers the choice and gives true. Refused, or the sample could not be written (after a box that
 // says why): false, and the program ends.
 bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData);
 

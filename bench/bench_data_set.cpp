@@ -16,6 +16,7 @@
 #include "format_writer/wine_prefix_writer.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "platform/case_fold.h"
 #include "platform/windows1252.h"
 #include "sample_sim/sample_sim.h"
 #include "sim/sim_table.h"
@@ -56,6 +57,14 @@ FacilityIndex OpenFs2002(const std::string& prefix) {
   if (!OpenIndexPair(Fs2002HostFolder(prefix), index, &message))
     throw std::runtime_error("cannot open the airport directory in " + prefix + ": " + message);
   return index;
+}
+
+// A Windows-1252 text with 'A'-'Z' folded, as the program compares texts.
+std::string FoldedKey(const char* text) {
+  std::string key = text;
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return key;
 }
 
 void Check(int rc, sqlite3* db, const char* what) {
@@ -108,7 +117,25 @@ std::string Fs2002HostFolder(const std::string& prefix) {
   return prefix + "/drive_c/" + folder;
 }
 
-void WriteGrownPrefix(size_t airports, const std::string& prefix) {
+const char* IdentifiersName(Identifiers idents) {
+  switch (idents) {
+    case Identifiers::kUnique: return "unique";
+    case Identifiers::kShared: return "shared";
+    case Identifiers::kMissing: return "missing";
+  }
+  return "?";
+}
+
+bool ParseIdentifiers(const std::string& text, Identifiers* idents) {
+  for (Identifiers i : {Identifiers::kUnique, Identifiers::kShared, Identifiers::kMissing})
+    if (text == IdentifiersName(i)) {
+      *idents = i;
+      return true;
+    }
+  return false;
+}
+
+void WriteGrownPrefix(size_t airports, const std::string& prefix, Identifiers idents) {
   const FacilityIndex sample = OpenFs2002(SamplePrefix());
   const MappedFile* idx = sample.indexFile.get();
   const MappedFile* str = sample.strIndex.get();
@@ -133,6 +160,9 @@ void WriteGrownPrefix(size_t airports, const std::string& prefix) {
   }
   const int32_t count = AirportCount(str);
   const uint8_t* table = AirportTable(str);
+  // Ten airports without an identifier sit one every tenth of the table.
+  const size_t identlessEvery = std::max<size_t>(airports / 10, 1);
+  std::string previousIdent;
   for (size_t n = 0; n < airports; ++n) {
     const uint32_t a = TableElement(table, int32_t(n % size_t(count)));
     const size_t copy = n / size_t(count);
@@ -141,6 +171,9 @@ void WriteGrownPrefix(size_t airports, const std::string& prefix) {
       name += " " + std::to_string(copy + 1);
       if (!ident.empty()) ident += "-" + std::to_string(copy + 1);
     }
+    if (idents == Identifiers::kShared && n % 4 == 3) ident = previousIdent;
+    if (idents == Identifiers::kMissing && n % identlessEvery == identlessEvery / 2) ident.clear();
+    previousIdent = ident;
     const AirportFileRef ref = ReadAirportFileRef(idx, a);
     formats::FileRefSpec spec;
     for (int g = 0; g < 4; ++g) spec.guid[g] = ref.fileGuid[g];
@@ -160,15 +193,19 @@ void WriteGrownPrefix(size_t airports, const std::string& prefix) {
   out.WriteTo(host);
 }
 
-const std::string& PrefixWithAirports(size_t airports) {
-  static std::map<size_t, std::string> made;
-  if (airports == 0) return SamplePrefix();
-  if (auto it = made.find(airports); it != made.end()) return it->second;
-  const FacilityIndex sample = OpenFs2002(SamplePrefix());
-  if (size_t(AirportCount(sample.strIndex.get())) == airports) return made[airports] = SamplePrefix();
+const std::string& PrefixWithAirports(size_t airports, Identifiers idents) {
+  static std::map<std::pair<size_t, Identifiers>, std::string> made;
+  const bool unique = idents == Identifiers::kUnique;
+  if (airports == 0 && unique) return SamplePrefix();
+  const auto key = std::make_pair(airports, idents);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  if (unique) {
+    const FacilityIndex sample = OpenFs2002(SamplePrefix());
+    if (size_t(AirportCount(sample.strIndex.get())) == airports) return made[key] = SamplePrefix();
+  }
   const std::string prefix = TempFolders::Get().Make("bench-prefix");
-  WriteGrownPrefix(airports, prefix);
-  return made[airports] = prefix;
+  WriteGrownPrefix(airports, prefix, idents);
+  return made[key] = prefix;
 }
 
 void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
@@ -182,10 +219,12 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
   exec(
       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
       "CREATE TABLE airports(pos INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE, ident TEXT COLLATE NOCASE,"
-      " city TEXT, state TEXT, country TEXT COLLATE NOCASE, region TEXT, entry INTEGER);"
+      " city TEXT COLLATE NOCASE, state TEXT COLLATE NOCASE, country TEXT COLLATE NOCASE, region TEXT COLLATE NOCASE,"
+      " entry INTEGER, nkey BLOB, ikey BLOB, folded TEXT);"
       "BEGIN");
   sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1, &insert, nullptr),
+  Check(sqlite3_prepare_v2(raw, "INSERT INTO airports VALUES(?8, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?9, ?10, ?11)", -1,
+                           &insert, nullptr),
         raw, "insert");
   const int32_t count = AirportCount(index.strIndex.get());
   const uint8_t* table = AirportTable(index.strIndex.get());
@@ -199,25 +238,43 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
     }
     sqlite3_bind_int64(insert, 7, a);
     sqlite3_bind_int64(insert, 8, i);
+    const std::string nameKey = FoldedKey(c.name), identKey = FoldedKey(c.ident);
+    sqlite3_bind_blob(insert, 9, nameKey.data(), int(nameKey.size()), SQLITE_TRANSIENT);
+    if (EntryIdent(index.indexFile.get(), a) != 0)
+      sqlite3_bind_blob(insert, 10, identKey.data(), int(identKey.size()), SQLITE_TRANSIENT);
+    else
+      sqlite3_bind_null(insert, 10);
+    // The name folded by case and accent as the program folds it, for the
+    // questions that match names as a reader types them.
+    const std::string folded = Windows1252ToUtf8(SearchFoldText(ShownName(c.name)));
+    sqlite3_bind_text(insert, 11, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
     Check(sqlite3_step(insert), raw, "insert");
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
   // Each index holds every column a question prints, so no question reads the
-  // table itself; the table position (the rowid) right after the key orders
-  // equal names, so rows come out in the index's order with no sort.
+  // table itself; the table position (the rowid) right after the name key
+  // orders equal names, so rows come out in the index's order with no sort.
+  // The keys order as the program does: its Windows-1252 bytes, ASCII
+  // letters folded, compared as bytes (the UTF-8 texts would order
+  // letters above 127 otherwise).
   exec(
       "COMMIT;"
-      "CREATE INDEX airports_name ON airports(name, pos, ident, city, state, country, region, entry);"
-      "CREATE INDEX airports_ident ON airports(ident, pos, name, city, state, country, region, entry);"
-      "CREATE INDEX airports_country ON airports(country, name, pos, ident, city, state, region, entry);"
+      "CREATE INDEX airports_name ON airports(nkey, pos, name, ident, city, state, country, region, entry);"
+      "CREATE INDEX airports_ident ON airports(ikey, nkey, pos, name, ident, city, state, country, region, entry);"
+      "CREATE INDEX airports_country ON airports(country, nkey, pos, name, ident, city, state, region, entry);"
+      "CREATE INDEX airports_region ON airports(region, nkey, pos, name, ident, city, state, country, entry);"
+      "CREATE INDEX airports_state ON airports(state, nkey, pos, name, ident, city, country, region, entry);"
+      "CREATE INDEX airports_city ON airports(city, nkey, pos, name, ident, state, country, region, entry);"
+      "CREATE INDEX airports_folded ON airports(folded, nkey, pos, name, ident, city, state, country, region, entry);"
       "ANALYZE;");
 }
 
-std::string NoCasePrefixEnd(const std::string& prefix) {
+std::string NoCasePrefixEnd(const std::string& prefix, bool upper) {
   std::string end = prefix;
   for (char& c : end)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (!upper) return end;
   while (!end.empty() && uint8_t(end.back()) == 0xFF) end.pop_back();
   if (end.empty()) return end;
   char& last = end.back();

@@ -31,27 +31,43 @@ std::string Fs2002Folder();
 // Its host path inside `prefix`.
 std::string Fs2002HostFolder(const std::string& prefix);
 
+// The airports' identifiers, as the grown directory writes them.
+enum class Identifiers {
+  kUnique,   // each airport its own, as the sample's are
+  kShared,   // every fourth airport takes the identifier of the one before it
+  kMissing,  // ten airports, spread through the table, have none
+};
+// "unique", "shared", "missing"; false for any other text.
+const char* IdentifiersName(Identifiers idents);
+bool ParseIdentifiers(const std::string& text, Identifiers* idents);
+
 // Writes a Wine prefix into `prefix` (created when missing) holding only
 // Flight Simulator 2002, whose airport directory lists `airports` airports:
 // the sample's own in table order, then the suffixed copies. The scenery
 // library is left out (a search needs none). Throws std::runtime_error.
-void WriteGrownPrefix(size_t airports, const std::string& prefix);
+void WriteGrownPrefix(size_t airports, const std::string& prefix, Identifiers idents = Identifiers::kUnique);
 
 // A prefix of `airports` airports in a temporary folder removed when the
-// process ends; the sample prefix itself for the sample's own count (or 0).
-const std::string& PrefixWithAirports(size_t airports);
+// process ends; the sample prefix itself for the sample's own count (or 0)
+// with unique identifiers.
+const std::string& PrefixWithAirports(size_t airports, Identifiers idents = Identifiers::kUnique);
 
 // Writes the SQLite database of the Flight Simulator 2002 directory of
 // `prefix` into `path` (replaced): one table `airports` with the six cells of
 // each airport in UTF-8 and its INDEX_FILE offset, one row per airport keyed
 // by its table position `pos` (the rowid; it orders airports of equal name), the
-// names compared without regard to ASCII case, and one covering index for
-// each question asked of it: by name, by identifier, by country and name.
+// texts compared without regard to ASCII case; `nkey` and `ikey`, the name
+// and identifier as BLOBs that order as the program orders them (the
+// Windows-1252 bytes, 'A'-'Z' folded; `ikey` NULL for an airport without
+// an identifier); one covering index for each question asked of it: by
+// name key, by identifier key and name key, by country, region, state and
+// city and name key.
 void WriteSqliteDatabase(const std::string& prefix, const std::string& path);
 
 // The upper end of the range of texts that begin with `prefix` under SQLite's
 // NOCASE comparison (ASCII letters folded to lower case): "san" -> "sao".
-// Empty when there is none (a prefix of 0xFF bytes only).
-std::string NoCasePrefixEnd(const std::string& prefix);
+// Empty when there is none (a prefix of 0xFF bytes only). `end` false: the
+// prefix folded alone, the range's start.
+std::string NoCasePrefixEnd(const std::string& prefix, bool end = true);
 
 }  // namespace wexo::bench

@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
 # Whole-process comparison: `wexo_airports_query search` against the sqlite3
 # command line on the equivalent database, each printing the same rows with
-# their six cells, at the sample's size and at 1,000,000 airports. The query
-# tool is timed twice: answering from its search cache (written by its first
-# run, as a user's first search writes it) and with --no-cache, reading and
-# validating the simulator's files every time.
+# their six cells and the entry, at the sample's size and at 1,000,000
+# airports, for every kind of question the search answers: a name prefix,
+# an ID prefix, a region, a country, a state, a city, a country with a name
+# prefix, every airport, every airport by ID, every airport descending.
+# The query tool is timed twice: answering from its search cache (written
+# by its first run, as a user's first search writes it) and with
+# --no-cache, reading and validating the simulator's files every time.
 #
 #   bench/compare_cli.sh [BUILD_DIR] [SIZES...]
 #
-# BUILD_DIR defaults to ./build, SIZES to "43703 1000000". The prefixes,
-# databases and the cache are written into a temporary folder removed at the
-# end. Every command runs directly, with WINEPREFIX and XDG_CACHE_HOME in the
-# environment (no wrapper process is timed). Timings use hyperfine when it is
-# installed, else the best of ten runs under /usr/bin/time. The peak memory
-# of each command is printed too.
+# BUILD_DIR defaults to ./build, SIZES to "43703 1000000"; RUNS (default 15)
+# sets the number of rounds. Before timing, each question's rows are
+# compared byte for byte between the query tool (both ways) and sqlite3; a
+# difference is reported and the question is still timed. The rounds are
+# interleaved: each round runs the three commands of a question once each,
+# in turn, so that a change in the machine's load falls on all three alike.
+# The medians of wall time and of CPU time (user + system) are printed,
+# with the query tool's ratio to sqlite3. The prefixes, databases and the
+# cache are written into a temporary folder removed at the end; every
+# command runs directly, with WINEPREFIX and XDG_CACHE_HOME in the
+# environment (no wrapper process is timed).
 set -euo pipefail
 
 build=${1:-build}
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(43703 1000000)
+runs=${RUNS:-15}
 tool=$build/cli/wexo_airports_query
 data=$build/bench/bench_data
 for f in "$tool" "$data"; do
@@ -32,23 +41,44 @@ trap 'rm -rf "$work"' EXIT
 cells="SELECT name, ident, city, state, country, region, entry FROM airports"
 
 # The search and its SQL twin: the same rows in the same order (by name,
-# equal names in table order).
+# equal names in table order; by ID, equal identifiers in name order). The
+# order follows the database's keys `nkey` and `ikey`, the texts' Windows-1252
+# bytes with ASCII letters folded, as BLOBs (see bench_data_set.h): ID
+# prefixes are ranges of them, X'6B' being "k". A name is matched by case and
+# accent, as the program matches it: SQLite gets the names folded the same way
+# (the column `folded`, indexed) and takes the slice of the folded prefix.
 questions=(
-  "name_san|search --name san|$cells WHERE name >= 'san' AND name < 'sao' ORDER BY name, pos"
-  "id_K|search --id K|$cells WHERE ident >= 'k' AND ident < 'l' ORDER BY name, pos"
-  "country_France|search --country France|$cells WHERE country = 'France' ORDER BY name, pos"
-  "everything|search|$cells ORDER BY name, pos"
+  "name_san|search --name san|$cells WHERE folded >= 'san' AND folded < 'sao' ORDER BY nkey, pos"
+  "name_zurich|search --name zurich|$cells WHERE folded >= 'zurich' AND folded < 'zurici' ORDER BY nkey, pos"
+  "name_sao|search --name são|$cells WHERE folded >= 'sao' AND folded < 'sap' ORDER BY nkey, pos"
+  "id_K|search --id K|$cells WHERE ikey >= X'6B' AND ikey < X'6C' ORDER BY nkey, pos"
+  "region_Europe|search --region Europe|$cells WHERE region = 'Europe' ORDER BY nkey, pos"
+  "country_France|search --country France|$cells WHERE country = 'France' ORDER BY nkey, pos"
+  "state_Washington|search --state Washington|$cells WHERE state = 'Washington' ORDER BY nkey, pos"
+  "city_Seattle|search --city Seattle|$cells WHERE city = 'Seattle' ORDER BY nkey, pos"
+  "France_name_sa|search --country France --name sa|$cells WHERE country = 'France' AND folded >= 'sa' AND folded < 'sb' ORDER BY nkey, pos"
+  "everything|search|$cells ORDER BY nkey, pos"
+  "all_by_id|search --sort id|$cells ORDER BY ikey, nkey, pos"
+  "all_descending|search --descending|$cells ORDER BY nkey DESC, pos"
 )
 
-best_of_ten() {  # prints the least elapsed seconds of ten runs
-  local best=""
-  for _ in $(seq 10); do
-    local t
-    t=$( { /usr/bin/time -f %e "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-  done
-  echo "$best"
+# Appends "wall cpu" (seconds, to the millisecond) of one run of the
+# command to the file $1: bash's own timing of the child it starts.
+time_once() {
+  local out=$1
+  shift
+  local TIMEFORMAT='%3R %3U %3S'
+  { time "$@" >/dev/null 2>&1; } 2>"$work/t"
+  awk '{printf "%s %.3f\n", $1, $2 + $3}' "$work/t" >>"$out"
 }
+
+# The median of column $2 of file $1.
+median() {
+  sort -n -k"$2","$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+ms() { awk -v s="$1" 'BEGIN {printf "%.1f", s * 1000}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (b > 0 ? "%.2f" : "-"), a / b}'; }
 
 peak_kb() {  # the command's peak resident memory in KiB
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
@@ -62,27 +92,41 @@ for n in "${sizes[@]}"; do
   export WINEPREFIX=$prefix
   # The first search of a pair writes its cache after printing its rows.
   rm -rf "$XDG_CACHE_HOME"
-  /usr/bin/time -f %e -o "$work/first" "$tool" search --name san >/dev/null 2>&1
-  echo "first search (writes the cache): $(cat "$work/first") s"
+  /usr/bin/time -f '%e %U %S' -o "$work/first" "$tool" search --name san >/dev/null 2>&1
+  /usr/bin/time -f '%e %U %S' -o "$work/nocache" "$tool" search --name san --no-cache >/dev/null 2>&1
+  echo "first search (writes the cache): $(awk '{print $1 " s wall, " $2 + $3 " s CPU"}' "$work/first");" \
+    "the same with --no-cache: $(awk '{print $1 " s wall, " $2 + $3 " s CPU"}' "$work/nocache")"
+  printf '%-18s %9s %9s %9s %9s %9s %9s %7s %7s  %s\n' question "cache" "cpu" "no-cache" "cpu" "sqlite3" "cpu" \
+    "wall x" "cpu x" "rows"
   for q in "${questions[@]}"; do
     IFS='|' read -r label args sql <<<"$q"
     read -r -a words <<<"$args"
     core=("$tool" "${words[@]}")
     files=("$tool" "${words[@]}" --no-cache)
     lite=(sqlite3 -readonly -tabs "$db" "$sql")
-    rows_core=$("${core[@]}" 2>/dev/null | tail -n +2 | wc -l)
-    rows_lite=$("${lite[@]}" | wc -l)
-    echo "-- $label: $rows_core rows (query tool), $rows_lite rows (sqlite3)"
-    if command -v hyperfine >/dev/null; then
-      hyperfine -N --warmup 2 --min-runs 10 --style basic \
-        -n "query tool $label" "$(printf '%q ' "${core[@]}")" \
-        -n "query tool --no-cache $label" "$(printf '%q ' "${files[@]}")" \
-        -n "sqlite3 $label" "$(printf '%q ' "${lite[@]}")" 2>&1 | grep -v '^ *$'
-    else
-      echo "query tool: best $(best_of_ten "${core[@]}") s; --no-cache: best $(best_of_ten "${files[@]}") s;" \
-        "sqlite3: best $(best_of_ten "${lite[@]}") s"
-    fi
-    echo "peak RSS: query tool $(peak_kb "${core[@]}") KiB, --no-cache $(peak_kb "${files[@]}") KiB," \
-      "sqlite3 $(peak_kb "${lite[@]}") KiB"
+    # Byte for byte: the query tool's rows (its heading line left out)
+    # against sqlite3's.
+    "${core[@]}" 2>/dev/null | tail -n +2 >"$work/rows-core"
+    "${files[@]}" 2>/dev/null | tail -n +2 >"$work/rows-files"
+    "${lite[@]}" >"$work/rows-lite"
+    same="same rows"
+    cmp -s "$work/rows-core" "$work/rows-lite" || same="DIFFERENT ROWS (cache)"
+    cmp -s "$work/rows-files" "$work/rows-lite" || same="$same, DIFFERENT ROWS (--no-cache)"
+    rm -f "$work/time-core" "$work/time-files" "$work/time-lite"
+    for _ in $(seq "$runs"); do
+      time_once "$work/time-core" "${core[@]}"
+      time_once "$work/time-files" "${files[@]}"
+      time_once "$work/time-lite" "${lite[@]}"
+    done
+    cw=$(median "$work/time-core" 1) cc=$(median "$work/time-core" 2)
+    fw=$(median "$work/time-files" 1) fc=$(median "$work/time-files" 2)
+    lw=$(median "$work/time-lite" 1) lc=$(median "$work/time-lite" 2)
+    printf '%-18s %9s %9s %9s %9s %9s %9s %7s %7s  %s\n' "$label" "$(ms "$cw")" "$(ms "$cc")" "$(ms "$fw")" \
+      "$(ms "$fc")" "$(ms "$lw")" "$(ms "$lc")" "$(ratio "$cw" "$lw")" "$(ratio "$cc" "$lc")" \
+      "$(wc -l <"$work/rows-lite") $same"
   done
+  echo "(ms, medians of $runs interleaved rounds; x: the query tool from its cache over sqlite3)"
+  echo "peak RSS, every airport: query tool $(peak_kb "$tool" search) KiB," \
+    "--no-cache $(peak_kb "$tool" search --no-cache) KiB," \
+    "sqlite3 $(peak_kb sqlite3 -readonly -tabs "$db" "$cells ORDER BY nkey, pos") KiB"
 done

@@ -9,10 +9,18 @@
 //   name_san        names beginning with "san", by name
 //   id_K            identifiers beginning with "K", by name
 //   country_France  the airports of one country, by name
+//   region_Europe   the airports of one region, by name
+//   France_name_sa  the airports of one country whose names begin with
+//                   "sa", by name
 //   all_by_id       every airport, by identifier (a click on "ID")
 //   open            opening the airport directory until it can answer
 //   order_by_id     the ordering of every airport by identifier alone, from
 //                   the name order (core only)
+//
+// all_by_id and order_by_id are also asked of the same airports with
+// identifiers shared (every fourth airport takes the one before it) and
+// missing (ten airports have none): sides core_shared, core_missing, and
+// for order_by_id the same descending.
 //   open/core_order the part of the open that works out the airport order
 //
 // The sides:
@@ -53,6 +61,8 @@ using wexo::bench::NoCasePrefixEnd;
 constexpr const char* kNamePrefix = "san";
 constexpr const char* kIdPrefix = "K";
 constexpr const char* kCountry = "France";
+constexpr const char* kRegion = "Europe";
+constexpr const char* kPlaceNamePrefix = "sa";
 
 // Texts under the index's case folding: <0, 0 when `text` begins with
 // `prefix`, >0.
@@ -73,23 +83,31 @@ struct DataSet {
   std::string folder;  // host folder of INDEX_FILE and STR_INDEX
   FacilityIndex index;
   uint32_t country = kAnyEntry;
+  uint32_t region = kAnyEntry;
   std::string dbPath;
   sqlite3* db = nullptr;
   std::vector<uint32_t> byName;         // airport offsets by name, equal names in table order
   std::vector<uint32_t> byIdent;        // by identifier, equal ones in table order
   std::vector<uint32_t> byIdentRank;    // the name rank (position in byName) of each of byIdent
   std::vector<uint32_t> byCountryName;  // by country entry, then by name
+  std::vector<uint32_t> byRegionName;   // by region entry, then by name
 
-  explicit DataSet(size_t n) : airports(n) {
-    prefix = wexo::bench::PrefixWithAirports(n);
+  // `full`: with the database and the floor's arrays; else the open
+  // directory alone.
+  DataSet(size_t n, wexo::bench::Identifiers idents, bool full) : airports(n) {
+    prefix = wexo::bench::PrefixWithAirports(n, idents);
     folder = wexo::bench::Fs2002HostFolder(prefix);
     std::string message;
     if (!OpenIndexPair(folder, index, &message)) throw std::runtime_error(message);
+    if (!full) return;
     const MappedFile* idx = index.indexFile.get();
     const uint8_t* countries = CountryTable(index.strIndex.get());
     for (int32_t i = 0; i < CountryCount(index.strIndex.get()); ++i)
       if (CompareNoCase(EntryName(idx, TableElement(countries, i)), kCountry) == 0)
         country = TableElement(countries, i);
+    const uint8_t* regions = RegionTable(index.strIndex.get());
+    for (int32_t i = 0; i < RegionCount(index.strIndex.get()); ++i)
+      if (CompareNoCase(EntryName(idx, TableElement(regions, i)), kRegion) == 0) region = TableElement(regions, i);
 
     const int32_t count = AirportCount(index.strIndex.get());
     const uint8_t* table = AirportTable(index.strIndex.get());
@@ -107,6 +125,10 @@ struct DataSet {
     auto countryOf = [idx](uint32_t a) { return EntryParent(idx, EntryParent(idx, EntryParent(idx, a))); };
     std::stable_sort(byCountryName.begin(), byCountryName.end(),
                      [&](uint32_t a, uint32_t b) { return countryOf(a) < countryOf(b); });
+    byRegionName = byName;
+    auto regionOf = [&](uint32_t a) { return EntryParent(idx, countryOf(a)); };
+    std::stable_sort(byRegionName.begin(), byRegionName.end(),
+                     [&](uint32_t a, uint32_t b) { return regionOf(a) < regionOf(b); });
 
     dbPath = wexo::bench::TempFolder("bench-db") + "/airports.sqlite";
     wexo::bench::WriteSqliteDatabase(prefix, dbPath);
@@ -126,18 +148,20 @@ struct DataSet {
   }
 };
 
-std::map<size_t, std::unique_ptr<DataSet>>& DataSets() {
-  static std::map<size_t, std::unique_ptr<DataSet>> sets;
+std::vector<std::unique_ptr<DataSet>>& DataSets() {
+  static std::vector<std::unique_ptr<DataSet>> sets;
   return sets;
 }
 
-enum class Question { kEverything, kNameSan, kIdK, kCountry, kAllById };
+enum class Question { kEverything, kNameSan, kIdK, kCountry, kRegion, kPlaceName, kAllById };
 const char* QuestionName(Question q) {
   switch (q) {
     case Question::kEverything: return "everything";
     case Question::kNameSan: return "name_san";
     case Question::kIdK: return "id_K";
     case Question::kCountry: return "country_France";
+    case Question::kRegion: return "region_Europe";
+    case Question::kPlaceName: return "France_name_sa";
     case Question::kAllById: return "all_by_id";
   }
   return "?";
@@ -156,7 +180,9 @@ AirportQuery QueryFor(const DataSet* s, Question q) {
   AirportQuery query;
   if (q == Question::kNameSan) query.name = kNamePrefix;
   if (q == Question::kIdK) query.id = kIdPrefix;
-  if (q == Question::kCountry) query.filters.country = s->country;
+  if (q == Question::kCountry || q == Question::kPlaceName) query.filters.country = s->country;
+  if (q == Question::kPlaceName) query.name = kPlaceNamePrefix;
+  if (q == Question::kRegion) query.filters.region = s->region;
   return query;
 }
 
@@ -180,14 +206,14 @@ void BM_Core(benchmark::State& state, const DataSet* s, Question q, bool cells) 
 
 // A click on "ID" over every airport listed by name: the ordering alone,
 // without the search before it or the cells after it.
-void BM_CoreOrderById(benchmark::State& state, const DataSet* s) {
+void BM_CoreOrderById(benchmark::State& state, const DataSet* s, bool ascending) {
   const std::vector<uint32_t> byName = SearchAirports(s->index, {}).rows;
   std::vector<uint32_t> rows;
   for (auto _ : state) {
     state.PauseTiming();
     rows = byName;
     state.ResumeTiming();
-    SortResultRows(s->index, rows, 1, true);
+    SortResultRows(s->index, rows, 1, ascending);
     benchmark::DoNotOptimize(rows.data());
   }
   state.counters["rows"] = double(rows.size());
@@ -197,24 +223,33 @@ void BM_Sqlite(benchmark::State& state, const DataSet* s, Question q) {
   const char* kCells = "SELECT name, ident, city, state, country, region, entry FROM airports ";
   std::string sql = kCells;
   switch (q) {
-    case Question::kEverything: sql += "ORDER BY name, pos"; break;
-    case Question::kNameSan: sql += "WHERE name >= ?1 AND name < ?2 ORDER BY name, pos"; break;
-    case Question::kIdK: sql += "WHERE ident >= ?1 AND ident < ?2 ORDER BY name, pos"; break;
-    case Question::kCountry: sql += "WHERE country = ?1 ORDER BY name, pos"; break;
-    case Question::kAllById: sql += "ORDER BY ident, pos"; break;
+    case Question::kEverything: sql += "ORDER BY nkey, pos"; break;
+    case Question::kNameSan: sql += "WHERE nkey >= ?1 AND nkey < ?2 ORDER BY nkey, pos"; break;
+    case Question::kIdK: sql += "WHERE ikey >= ?1 AND ikey < ?2 ORDER BY nkey, pos"; break;
+    case Question::kCountry: sql += "WHERE country = ?1 ORDER BY nkey, pos"; break;
+    case Question::kRegion: sql += "WHERE region = ?1 ORDER BY nkey, pos"; break;
+    case Question::kPlaceName: sql += "WHERE country = ?1 AND nkey >= ?2 AND nkey < ?3 ORDER BY nkey, pos"; break;
+    case Question::kAllById: sql += "ORDER BY ikey, nkey, pos"; break;
   }
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(s->db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
     state.SkipWithError(sqlite3_errmsg(s->db));
     return;
   }
-  const std::string prefix = q == Question::kNameSan ? kNamePrefix : kIdPrefix;
+  // The keys are BLOBs: the range's ends are bound as BLOBs too, folded.
+  const std::string prefix = NoCasePrefixEnd(q == Question::kNameSan ? kNamePrefix : kIdPrefix, false);
   const std::string end = NoCasePrefixEnd(prefix);
   if (q == Question::kNameSan || q == Question::kIdK) {
-    sqlite3_bind_text(st, 1, prefix.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, end.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_blob(st, 1, prefix.data(), int(prefix.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(st, 2, end.data(), int(end.size()), SQLITE_STATIC);
   }
-  if (q == Question::kCountry) sqlite3_bind_text(st, 1, kCountry, -1, SQLITE_STATIC);
+  if (q == Question::kCountry || q == Question::kPlaceName) sqlite3_bind_text(st, 1, kCountry, -1, SQLITE_STATIC);
+  if (q == Question::kRegion) sqlite3_bind_text(st, 1, kRegion, -1, SQLITE_STATIC);
+  const std::string placeStart = NoCasePrefixEnd(kPlaceNamePrefix, false), placeEnd = NoCasePrefixEnd(placeStart);
+  if (q == Question::kPlaceName) {
+    sqlite3_bind_blob(st, 2, placeStart.data(), int(placeStart.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(st, 3, placeEnd.data(), int(placeEnd.size()), SQLITE_STATIC);
+  }
   size_t rows = 0;
   for (auto _ : state) {
     rows = 0;
@@ -267,13 +302,31 @@ void BM_Floor(benchmark::State& state, const DataSet* s, Question q) {
         rows = ranks.size();
         break;
       }
-      case Question::kCountry: {
+      case Question::kCountry:
+      case Question::kPlaceName: {
         auto countryOf = [idx](uint32_t a) { return EntryParent(idx, EntryParent(idx, EntryParent(idx, a))); };
-        const auto lo = std::partition_point(s->byCountryName.begin(), s->byCountryName.end(),
-                                             [&](uint32_t a) { return countryOf(a) < s->country; });
-        const auto hi =
+        auto lo = std::partition_point(s->byCountryName.begin(), s->byCountryName.end(),
+                                       [&](uint32_t a) { return countryOf(a) < s->country; });
+        auto hi =
             std::partition_point(lo, s->byCountryName.end(), [&](uint32_t a) { return countryOf(a) == s->country; });
-        cells(&*lo, &*lo + (hi - lo));
+        if (q == Question::kPlaceName) {
+          lo = std::partition_point(lo, hi, [&](uint32_t a) { return ComparePrefix(name(a), kPlaceNamePrefix) < 0; });
+          hi = std::partition_point(lo, hi, [&](uint32_t a) { return ComparePrefix(name(a), kPlaceNamePrefix) == 0; });
+        }
+        cells(s->byCountryName.data() + (lo - s->byCountryName.begin()),
+              s->byCountryName.data() + (hi - s->byCountryName.begin()));
+        break;
+      }
+      case Question::kRegion: {
+        auto regionOf = [idx](uint32_t a) {
+          return EntryParent(idx, EntryParent(idx, EntryParent(idx, EntryParent(idx, a))));
+        };
+        const auto lo = std::partition_point(s->byRegionName.begin(), s->byRegionName.end(),
+                                             [&](uint32_t a) { return regionOf(a) < s->region; });
+        const auto hi =
+            std::partition_point(lo, s->byRegionName.end(), [&](uint32_t a) { return regionOf(a) == s->region; });
+        cells(s->byRegionName.data() + (lo - s->byRegionName.begin()),
+              s->byRegionName.data() + (hi - s->byRegionName.begin()));
         break;
       }
     }
@@ -345,13 +398,14 @@ int main(int argc, char** argv) {
   const std::vector<size_t> sizes = wexo::bench::TakeAirportCounts(&argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  using wexo::bench::Identifiers;
   for (size_t n : sizes) {
     std::fprintf(stderr, "Preparing %zu airports...\n", n);
-    DataSets()[n] = std::make_unique<DataSet>(n);
-    const DataSet* s = DataSets()[n].get();
+    DataSets().push_back(std::make_unique<DataSet>(n, Identifiers::kUnique, true));
+    const DataSet* s = DataSets().back().get();
     const std::string size = "/" + std::to_string(n);
-    for (Question q :
-         {Question::kEverything, Question::kNameSan, Question::kIdK, Question::kCountry, Question::kAllById}) {
+    for (Question q : {Question::kEverything, Question::kNameSan, Question::kIdK, Question::kCountry, Question::kRegion,
+                       Question::kPlaceName, Question::kAllById}) {
       const std::string name = QuestionName(q);
       benchmark::RegisterBenchmark((name + "/core" + size).c_str(), BM_Core, s, q, true)->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark((name + "/core_rows" + size).c_str(), BM_Core, s, q, false)
@@ -359,8 +413,24 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((name + "/sqlite" + size).c_str(), BM_Sqlite, s, q)->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark((name + "/floor" + size).c_str(), BM_Floor, s, q)->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark(("order_by_id/core" + size).c_str(), BM_CoreOrderById, s)
+    benchmark::RegisterBenchmark(("order_by_id/core" + size).c_str(), BM_CoreOrderById, s, true)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("order_by_id/core_descending" + size).c_str(), BM_CoreOrderById, s, false)
+        ->Unit(benchmark::kMicrosecond);
+    for (Identifiers idents : {Identifiers::kShared, Identifiers::kMissing}) {
+      std::fprintf(stderr, "Preparing %zu airports, identifiers %s...\n", n, wexo::bench::IdentifiersName(idents));
+      DataSets().push_back(std::make_unique<DataSet>(n, idents, false));
+      const DataSet* v = DataSets().back().get();
+      const std::string side = std::string("/core_") + wexo::bench::IdentifiersName(idents);
+      benchmark::RegisterBenchmark(("all_by_id" + side + size).c_str(), BM_Core, v, Question::kAllById, true)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("all_by_id" + side + "_rows" + size).c_str(), BM_Core, v, Question::kAllById, false)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("order_by_id" + side + size).c_str(), BM_CoreOrderById, v, true)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("order_by_id" + side + "_descending" + size).c_str(), BM_CoreOrderById, v, false)
+          ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RegisterBenchmark(("open/core" + size).c_str(), BM_CoreOpen, s)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("open/core_order" + size).c_str(), BM_CoreOpenOrder, s)
         ->Unit(benchmark::kMicrosecond);

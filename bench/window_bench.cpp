@@ -16,12 +16,22 @@
 //                      dialog units at the same size), shown and painted,
 //                      none of the program's logic: what any start of such
 //                      a window costs
+//   start_process/window_vs_bare
+//                      the start as a user sees it: a whole new process,
+//                      from its spawn to its first painted rows, wall time,
+//                      the window and the bare dialog started in turn (this
+//                      program started again as either); the medians of
+//                      both and their ratio are its counters
 // The start benchmarks also count the loader's progress texts ("(%d of %d)")
 // that reached the count label.
 //
 // Run: window_bench [--airports=43710,1000000] [benchmark flags]
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +39,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSize>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -80,9 +92,9 @@ class Environment {
 };
 
 // Makes the window read the prefix of `airports` airports.
-void UsePrefix(size_t airports) {
+void UsePrefix(size_t airports, wexo::bench::Identifiers idents = wexo::bench::Identifiers::kUnique) {
   Environment::Get();
-  setenv("WINEPREFIX", wexo::bench::PrefixWithAirports(airports).c_str(), 1);
+  setenv("WINEPREFIX", wexo::bench::PrefixWithAirports(airports, idents).c_str(), 1);
 }
 
 // Notes the first paint of a widget after it is armed.
@@ -146,6 +158,7 @@ struct Keystroke {
   const char* before;  // the field's text before the keystroke
   int key;
   const char* keyText;
+  wexo::bench::Identifiers idents = wexo::bench::Identifiers::kUnique;
 };
 const Keystroke kKeystrokes[] = {
     {"name_s", false, "", Qt::Key_S, "s"},
@@ -153,12 +166,21 @@ const Keystroke kKeystrokes[] = {
     // The dearest keystroke: back to an empty field, every airport listed.
     {"backspace_to_all", false, "s", Qt::Key_Backspace, ""},
     {"id_K", true, "", Qt::Key_K, "K"},
+    // Back to an empty ID field, every airport listed by identifier (a
+    // search from the ID field orders by it), ten airports having none.
+    {"id_backspace_to_all_missing", true, "K", Qt::Key_Backspace, "", wexo::bench::Identifiers::kMissing},
+    // Names found by folding: "zur" finds Zürich among the Zurich names; an
+    // "e" reaches every name with an accented E as well.
+    {"name_zur", false, "zu", Qt::Key_R, "r"},
+    {"name_e", false, "", Qt::Key_E, "e"},
+    // A second identifier of a list.
+    {"id_list", true, "KSEA ", Qt::Key_K, "K"},
 };
 
 // `windowSize` empty: the window at its template's size; else made that large
 // first, as a user with a big screen has it (more rows shown and painted).
 void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k, QSize windowSize) {
-  UsePrefix(airports);
+  UsePrefix(airports, k.idents);
   Environment::Get().EnsureApp();
   auto dlg = SettledWindow();
   if (!windowSize.isEmpty()) {
@@ -224,6 +246,91 @@ void BM_StartBareDialog(benchmark::State& state) {
   }
 }
 
+int64_t MonotonicNanoseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A start in a process of its own (this program with --start-child=window
+// or =bare): shows the window or the bare dialog, prints the monotonic
+// clock at its first painted rows and ends.
+int RunStartChild(const char* what) {
+  auto app = Environment::NewApplication();
+  Environment::Get();
+  if (!std::strcmp(what, "window")) {
+    auto dlg = ReadyWindow();
+    std::printf("%lld\n", static_cast<long long>(MonotonicNanoseconds()));
+  } else {
+    QDialog dlg;
+    Ui::CAirportSearchDlg ui;
+    ui.setupUi(&dlg);
+    wexo::ui::ApplyDialogUnits(&dlg);
+    PaintWatch painted;
+    painted.armed = true;
+    dlg.installEventFilter(&painted);
+    dlg.show();
+    while (!painted.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    std::printf("%lld\n", static_cast<long long>(MonotonicNanoseconds()));
+  }
+  std::fflush(stdout);
+  std::_Exit(0);  // the end of the process is no part of its start
+}
+
+// Spawns this program as a start child; milliseconds from the spawn to the
+// child's first painted rows, or a negative number when it failed.
+double TimeStartChild(const char* what) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string flag = std::string("--start-child=") + what;
+  char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(flag.c_str()), nullptr};
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = 0;
+  const int64_t start = MonotonicNanoseconds();
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buf[64];
+  for (ssize_t got; spawned == 0 && (got = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(got));
+  close(out[0]);
+  int status = 0;
+  if (spawned == 0) waitpid(pid, &status, 0);
+  if (spawned != 0 || text.empty()) return -1;
+  return double(std::stoll(text) - start) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The window's start and the bare dialog's, in turn, each in a new process;
+// the iteration's time is the window's.
+void BM_StartProcess(benchmark::State& state, size_t airports) {
+  UsePrefix(airports);
+  std::vector<double> window, bare;
+  for (auto _ : state) {
+    const double w = TimeStartChild("window");
+    const double b = TimeStartChild("bare");
+    if (w < 0 || b < 0) {
+      state.SkipWithError("a start child failed");
+      return;
+    }
+    window.push_back(w);
+    bare.push_back(b);
+    state.SetIterationTime(w / 1000);
+  }
+  state.counters["window_ms"] = Median(window);
+  state.counters["bare_ms"] = Median(bare);
+  state.counters["ratio"] = Median(window) / Median(bare);
+}
+
 }  // namespace
 
 // Milliseconds of the clock on the wall; the CPU column counts every thread
@@ -233,6 +340,7 @@ benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* b) {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 2 && !std::strncmp(argv[1], "--start-child=", 14)) return RunStartChild(argv[1] + 14);
   const std::vector<size_t> sizes = wexo::bench::TakeAirportCounts(&argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -247,6 +355,10 @@ int main(int argc, char** argv) {
     Timed(benchmark::RegisterBenchmark(("fit/all" + size).c_str(), BM_Fit, n, ""));
     Timed(benchmark::RegisterBenchmark(("fit/name_s" + size).c_str(), BM_Fit, n, "s"));
     Timed(benchmark::RegisterBenchmark(("start/window" + size).c_str(), BM_StartWindow, n));
+    benchmark::RegisterBenchmark(("start_process/window_vs_bare" + size).c_str(), BM_StartProcess, n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(10);
   }
   Timed(benchmark::RegisterBenchmark("start/bare_dialog", BM_StartBareDialog));
   benchmark::RunSpecifiedBenchmarks();

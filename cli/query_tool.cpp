@@ -9,12 +9,14 @@
 #include <unordered_set>
 
 #include "cli/facts_options.h"
+#include "cli/place_filters.h"
 #include "cli/row_output.h"
 #include "facility/airport_record.h"
 #include "facility/airport_texts.h"
 #include "facility/facility_report.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "index/row_output.h"
 #include "index/search_cache.h"
 #include "platform/last_error.h"
 #include "platform/mapped_file.h"
@@ -36,6 +38,7 @@ struct Options {
   std::map<std::string, std::string> values;  // option name (without "--") -> value
   std::set<std::string> flags;
   std::vector<std::string> services;  // every --service, in order
+  int idCount = 0;                    // --id given this often: a search adds each to the list
   bool has(const std::string& name) const { return values.count(name) || flags.count(name); }
   const std::string* value(const std::string& name) const {
     const auto it = values.find(name);
@@ -43,9 +46,9 @@ struct Options {
   }
 };
 
-const std::set<std::string> kValueOptions = {"sim",   "name",   "id",         "region",  "country",
-                                             "state", "city",   "sort",       "format",  "entry",
-                                             "near",  "radius", "min-runway", "surface", "service"};
+const std::set<std::string> kValueOptions = {"sim",   "name",       "id",      "region", "country", "state",
+                                             "city",  "sort",       "format",  "entry",  "near",    "radius",
+                                             "level", "min-runway", "surface", "service"};
 const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version", "ils", "words", "no-cache"};
 
 // The options each command takes besides --sim.
@@ -55,6 +58,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"search",
      {"name", "id", "region", "country", "state", "city", "sort", "descending", "format", "near", "radius",
       "min-runway", "surface", "service", "ils", "words", "no-cache"}},
+    {"places", {"level", "region", "country", "state", "city", "format"}},
     {"report", {"id", "entry", "crlf"}},
     {"properties", {"id", "entry"}},
 };
@@ -102,7 +106,11 @@ int ParseOptions(const std::vector<std::string>& args, Options* o, std::string* 
           if (i + 1 >= args.size()) return UsageError(err, "option --" + name + " needs a value");
           inlineValue = args[++i];
         }
-        o->values[name] = *inlineValue;
+        // A repeated --id adds its identifiers to the list.
+        if (name == "id" && o->idCount++ > 0)
+          o->values[name] += "," + *inlineValue;
+        else
+          o->values[name] = *inlineValue;
         if (name == "service") o->services.push_back(*inlineValue);
       } else {
         return UsageError(err, "unknown option '" + a + "'");
@@ -225,16 +233,9 @@ int RunStartSim(CommandOutput* out, std::string* err) {
 // ---------------------------------------------------------------------------
 // search
 
-// The entries of a table whose name equals `name` without regard to case.
-std::unordered_set<uint32_t> EntriesNamed(const FacilityIndex& index, IndexTable table, const std::string& name) {
-  std::unordered_set<uint32_t> found;
-  const int32_t count = TableCount(index.strIndex.get(), table);
-  const uint8_t* start = count > 0 ? TableStart(index.strIndex.get(), table) : nullptr;
-  for (int32_t i = 0; start && i < count; ++i) {
-    const uint32_t entry = TableElement(start, i);
-    if (CompareNoCase(EntryName(index.indexFile.get(), entry), name.c_str()) == 0) found.insert(entry);
-  }
-  return found;
+// The place options, region first.
+PlaceTexts PlaceOptions(const Options& o) {
+  return {o.value("region"), o.value("country"), o.value("state"), o.value("city")};
 }
 
 // --sort distance: not a column of the window's six.
@@ -310,6 +311,9 @@ std::optional<int> SearchFromCache(const Options& o, const std::string& folder, 
   }
   std::vector<uint64_t> rows;
   if (!cache.Search(query, &rows) || !cache.Prepare(rows)) return std::nullopt;
+  // A place that names nothing is told with the nearest names, which the
+  // pair has.
+  if (rows.empty() && (query.above[0] || query.above[1] || query.above[2] || query.above[3])) return std::nullopt;
   RowWriter writer(format);
   writer.Begin(out->buffer());
   for (uint64_t at : rows) {
@@ -343,6 +347,11 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
 
   FacilityIndex index;
   if (int status = OpenIndex(folder, &index, err)) return status;
+  PlaceEntries places;
+  if (!ResolvePlaces(index, PlaceOptions(o), &places, &problem)) {
+    *err += std::string(kProgram) + ": " + problem + "\n";
+    return kExitNothingFound;
+  }
 
   FactsQuery query;
   if (const std::string* v = o.value("name")) query.base.name = Utf8ToWindows1252(*v);
@@ -361,28 +370,13 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   query.facts.near = factsOptions->point;
   AirportSearchResult result = SearchAirportsWithFacts(index, &facts, query);
 
-  // A filter name stands for every entry of its kind so named; an airport
-  // stays when each of its ancestors is among the entries of its filter.
-  struct Filter {
-    const char* option;
-    IndexTable table;
-    int up;  // parent steps from the airport
-  };
-  const Filter kFilters[] = {{"region", IndexTable::Region, 4},
-                             {"country", IndexTable::Country, 3},
-                             {"state", IndexTable::State, 2},
-                             {"city", IndexTable::City, 1}};
-  const MappedFile* idx = index.indexFile.get();
-  for (const Filter& f : kFilters) {
-    const std::string* name = o.value(f.option);
-    if (!name) continue;
-    const std::unordered_set<uint32_t> allowed = EntriesNamed(index, f.table, Utf8ToWindows1252(*name));
+  // A place name stands for every entry of its kind so named; an airport
+  // stays when each of its places is among them.
+  if (places.any()) {
+    const MappedFile* idx = index.indexFile.get();
     std::vector<uint32_t> kept;
-    for (uint32_t airport : result.rows) {
-      uint32_t at = airport;
-      for (int step = 0; step < f.up; ++step) at = EntryParent(idx, at);
-      if (allowed.count(at)) kept.push_back(airport);
-    }
+    for (uint32_t airport : result.rows)
+      if (InPlaces(idx, places, FilterLevel::City, EntryParent(idx, airport))) kept.push_back(airport);
     result.rows.swap(kept);
   }
   if (sortColumn == kSortByDistance)
@@ -416,6 +410,35 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   }
   *err += AirportCountText(int32_t(result.rows.size()), result.tableCount) + "\n";
   return result.rows.empty() ? kExitNothingFound : kExitOk;
+}
+
+// ---------------------------------------------------------------------------
+// places
+
+// The level --level names; -1 for another word.
+int PlaceLevelOf(const std::string& word) {
+  static const char* const kWords[4] = {"region", "country", "state", "city"};
+  for (int k = 0; k < 4; ++k)
+    if (word == kWords[k]) return k;
+  return -1;
+}
+
+int RunPlaces(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
+  RowFormat format;
+  int unusedSort;
+  if (int status = SearchOutputOptions(o, &format, &unusedSort, err)) return status;
+  const std::string* levelText = o.value("level");
+  const FilterLevel level = FilterLevel(levelText ? PlaceLevelOf(*levelText) : 0);
+  FacilityIndex index;
+  if (int status = OpenIndex(*SimPath(sims, row), &index, err)) return status;
+  PlaceEntries places;
+  std::string problem;
+  if (!ResolvePlaces(index, PlaceOptions(o), &places, &problem)) {
+    *err += std::string(kProgram) + ": " + problem + "\n";
+    return kExitNothingFound;
+  }
+  const size_t rows = WritePlaces(index, level, places, format, out->buffer());
+  return rows == 0 ? kExitNothingFound : kExitOk;
 }
 
 // ---------------------------------------------------------------------------
@@ -535,10 +558,16 @@ Commands:
          [--service NAME]... [--words] [--no-cache]
       The rows the search window lists: airport name, ID, city,
       state/province, country/region, global region and the airport's
-      INDEX_FILE offset. --name and --id keep the airports whose name or
-      identifier begins with PREFIX; --region, --country, --state and --city
-      keep those in an entry of that name (every entry so named, letter case
-      ignored). Rows come in the window's order after a search, by airport
+      INDEX_FILE offset. --name keeps the airports whose name begins with
+      PREFIX, letter case and accents ignored (zurich finds Zürich, sao São,
+      strasse Straße). --id keeps those whose identifier begins with one of
+      the prefixes of a list separated by blanks or commas ("KSEA KBFI,
+      KPAE"); a repeated --id adds to the list, and each airport is listed
+      once. --region, --country, --state and --city keep those in a place of
+      that name, matched as --name is: every place so named, or when none is,
+      every place whose name begins with NAME. A place that names none exits
+      3 with the nearest names ("no country 'USA'; did you mean 'United
+      States'?"). Rows come in the window's order after a search, by airport
       name; --sort orders them by name or ID as a click on the column heading
       does, --descending the other way round. tsv (the default) and csv start
       with a heading line; json is an array of objects. The window's count
@@ -559,7 +588,8 @@ Commands:
                            atis, multicom, unicom, ctaf, ground, tower,
                            clearance, approach, departure, center, fss, awos
         --words            every word of --name begins some word of the
-                           airport's name, in any order
+                           airport's name, in any order; words are split at
+                           any character that is no letter or digit
         --sort distance    nearest first (needs --near)
       An airport whose record cannot be read has no facts: these filters
       leave it out and its distance cells are empty.
@@ -570,6 +600,18 @@ Commands:
       INDEX_FILE and STR_INDEX are the very files it was written from; any
       search that reads them writes it. A stale or damaged cache is not
       used. --no-cache reads the simulator's files and leaves the cache alone.
+
+  places [--level region|country|state|city] [--region NAME]
+         [--country NAME] [--state NAME] [--format tsv|csv|json]
+      The places the window's four lists hold, in their order: the
+      regions (the default level), countries, states/provinces or cities,
+      each with the places above it and its INDEX_FILE offset. --region,
+      --country and --state (those above the level, or the level itself)
+      keep the places inside the places so named, matched as search matches
+      them. tsv and csv start with a heading line ("City", "State/Prov.",
+      "Country/Region", "Global", "Entry" from the level up); json is an
+      array of objects with the keys city, state, country, region and entry.
+      Exit status 3 when no place is listed.
 
   report (--id IDENT | --entry OFFSET) [--crlf]
       The Facility Information text of an airport, line ends "\n" (--crlf
@@ -643,7 +685,21 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
     if (!facts) return UsageError(err, problem);
     search.facts = std::move(*facts);
   }
+  if (o.command == "places") {
+    RowFormat format;
+    int sortColumn;
+    if (int status = SearchOutputOptions(o, &format, &sortColumn, err)) return status;
+    const std::string* level = o.value("level");
+    const int top = level ? PlaceLevelOf(*level) : 0;
+    if (top < 0) return UsageError(err, "--level takes region, country, state or city, not '" + *level + "'");
+    static const char* const kBelow[4] = {"country", "state", "city", nullptr};
+    for (int k = top; k < 3; ++k)
+      if (o.has(kBelow[k]))
+        return UsageError(err, std::string("places --level ") + (level ? *level : "region") + " takes no --" +
+                                   kBelow[k] + ": it lies below");
+  }
   if (o.command == "report" || o.command == "properties") {
+    if (o.idCount > 1) return UsageError(err, o.command + " takes one --id");
     if (o.has("id") == o.has("entry")) return UsageError(err, o.command + " takes either --id IDENT or --entry OFFSET");
     if (const std::string* ident = o.value("id"); ident && ident->empty())
       return UsageError(err, "--id needs an identifier");
@@ -659,6 +715,7 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
   int row = -1;
   if (int status = ChooseSimulator(o, sims, &row, err)) return status;
   if (o.command == "search") return RunSearch(o, std::move(search), sims, row, out, err);
+  if (o.command == "places") return RunPlaces(o, sims, row, out, err);
   return RunAirportCommand(o, sims, row, out, err);
 }
 

@@ -2,10 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include "controls/flat_drawing.h"
 
@@ -55,6 +58,43 @@ XFlatComboBox::XFlatComboBox(QWidget* parent)
   setMouseTracking(true);
   ReadColors();
   XFlatComboBoxKeyFilter::Install();
+  setMaxVisibleItems(kMostVisibleItems);
+}
+
+int XFlatComboBox::PopupWidthNeeded() const {
+  const QFontMetrics fm(view()->font());
+  int widest = 0;
+  for (int row = 0; row < count(); ++row) widest = qMax(widest, fm.horizontalAdvance(itemText(row)));
+  // The item's own margins, the list's frame and its scroll bar.
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view());
+  return widest + 2 * fm.averageCharWidth() + 2 * view()->frameWidth() + scrollBar + 4;
+}
+
+void XFlatComboBox::showPopup() {
+  // Some styles open the list as tall as its items (over the whole screen):
+  // here it always shows at most kMostVisibleItems and scrolls.
+  QComboBox::showPopup();
+  QWidget* popup = view()->window();
+  if (!popup || popup == window()) return;
+  const int visible = qMin(count(), kMostVisibleItems);
+  const int rowHeight = view()->sizeHintForRow(0) > 0 ? view()->sizeHintForRow(0) : fontMetrics().height();
+  const int most = visible * rowHeight + 2 * view()->frameWidth() + (popup->height() - view()->height());
+  QRect r = popup->geometry();
+  if (r.height() > most) {
+    // It keeps its top edge when it opens below the box, its bottom edge above.
+    if (r.top() < mapToGlobal(QPoint(0, 0)).y())
+      r.setTop(r.bottom() - most + 1);
+    else
+      r.setHeight(most);
+  }
+  // Every item's whole text shows: the list may be wider than its box.
+  r.setWidth(qMax(r.width(), PopupWidthNeeded()));
+  if (const QScreen* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    r.setWidth(qMin(r.width(), area.width()));
+    if (r.right() > area.right()) r.moveRight(area.right());
+  }
+  popup->setGeometry(r);
 }
 
 void XFlatComboBox::ReadColors() {

@@ -38,6 +38,12 @@ class XFlatComboBox : public QComboBox {
   bool SelectItemStartingWithText();
 
   void hidePopup() override;
+  // The list opens with at most kMostVisibleItems items and wide enough for
+  // the whole text of every item.
+  void showPopup() override;
+  static constexpr int kMostVisibleItems = 20;
+  // The width the open list needs for its widest item.
+  int PopupWidthNeeded() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

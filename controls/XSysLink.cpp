@@ -1,6 +1,7 @@
 #include "controls/XSysLink.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include "controls/colour_contrast.h"
 #include "controls/error_box.h"
 #include "controls/resources.h"
 
@@ -26,7 +28,7 @@ bool OpenUrl(const QUrl& url) {
 
 }  // namespace
 
-XSysLink::XSysLink(QWidget* parent) : QLabel(parent), m_linkColour(0, 0, 255), m_visitedColour(128, 0, 128) {
+XSysLink::XSysLink(QWidget* parent) : QLabel(parent) {
   setCursor(wexo::ui::HandCursor());
   setTextFormat(Qt::PlainText);
   setFocusPolicy(Qt::NoFocus);
@@ -100,12 +102,28 @@ void XSysLink::FollowLink() {
 }
 
 void XSysLink::ApplyColour() {
+  // The desktop's link colour, and purple once visited, each made readable
+  // on the ground behind the link (a dark palette's blue would vanish).
+  const QColor ground =
+      parentWidget() ? parentWidget()->palette().color(QPalette::Window) : palette().color(QPalette::Window);
+  m_linkColour = wexo::ui::ReadableOn(palette().color(QPalette::Active, QPalette::Link), ground);
+  m_visitedColour = wexo::ui::ReadableOn(QColor(128, 0, 128), ground);
   QPalette p = palette();
   const QColor colour = textColor();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
     p.setColor(group, QPalette::WindowText, colour);
-  setPalette(p);
+  if (p != palette()) {
+    m_applyingColour = true;
+    setPalette(p);
+    m_applyingColour = false;
+  }
   update();
+}
+
+void XSysLink::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  // A new desktop palette (a switch to a dark theme) brings its own link colour.
+  if (event->type() == QEvent::PaletteChange && !m_applyingColour) ApplyColour();
 }
 
 void XSysLink::paintEvent(QPaintEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // A static text or picture that is a link: its text underlined in the link
-// colour (blue until its target has been opened, purple after), the hand
+// colour (the palette's link colour until its target has been opened, purple
+// after, each made readable on the window's ground), the hand
 // cursor over it, its target as its tooltip; a click, or the space key while
 // it has the focus, opens the target through the desktop. A link without a
 // tab stop (no Qt::TabFocus in its focus policy) never keeps the focus.
@@ -52,6 +53,7 @@ class XSysLink : public QLabel {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   int MakeUnderlineFont();
@@ -64,4 +66,5 @@ class XSysLink : public QLabel {
   QString m_target;
   QColor m_linkColour;
   QColor m_visitedColour;
+  bool m_applyingColour = false;
 };

@@ -51,18 +51,20 @@ class AnchorLayout : public QObject {
   }
 
   void Place() {
-    const int dw = qMax(0, m_dialog->width() - m_base.width());
-    const int dh = qMax(0, m_dialog->height() - m_base.height());
+    // Below the template's size (down to the dialog's "dluMinSize") the
+    // stretching controls give up the room; the others keep their places.
+    const int dw = m_dialog->width() - m_base.width();
+    const int dh = m_dialog->height() - m_base.height();
     for (const Item& item : m_items) {
       if (!item.widget) continue;
       // A control whose size is its own (a picture) keeps it; only its place moves.
       QRect r(item.base.topLeft(), item.widget->size());
       if ((item.edges & kLeft) && (item.edges & kRight))
-        r.setWidth(item.base.width() + dw);
+        r.setWidth(qMax(1, item.base.width() + dw));
       else if (item.edges & kRight)
         r.moveLeft(item.base.left() + dw);
       if ((item.edges & kTop) && (item.edges & kBottom))
-        r.setHeight(item.base.height() + dh);
+        r.setHeight(qMax(1, item.base.height() + dh));
       else if (item.edges & kBottom)
         r.moveTop(item.base.top() + dh);
       item.widget->setGeometry(r);
@@ -123,7 +125,9 @@ void ApplyDialogUnits(QWidget* dialog) {
     dialog->setFixedSize(px);
     return;
   }
-  dialog->setMinimumSize(px);
+  const QVariant least = dialog->property("dluMinSize");
+  dialog->setMinimumSize(
+      least.isValid() ? DialogUnitsToPixels(QRect(QPoint(0, 0), least.toSize()), units).size().boundedTo(px) : px);
   dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   dialog->resize(px);
   (new AnchorLayout(dialog, px, std::move(items)))->Place();

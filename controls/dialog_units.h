@@ -32,12 +32,14 @@ QRect DialogUnitsToPixels(const QRect& dialogUnits, DialogBaseUnits units);
 // right so that it is never cut.
 //
 // A dialog with a child carrying an "anchor" property can be made larger
-// than its template, never smaller. "anchor" names the dialog edges a control
+// than its template. "anchor" names the dialog edges a control
 // keeps its distance to ("left", "top", "right", "bottom", blank-separated;
 // a control without the property keeps to the left and top): anchored to
 // both opposite edges it takes the extra size, anchored to the right or the
 // bottom alone it moves with that edge. A dialog without anchors keeps its
-// template's size.
+// template's size. A dialog's "dluMinSize" lets it be smaller than its
+// template, down to that size: the controls anchored to opposite edges then
+// give up the room.
 void ApplyDialogUnits(QWidget* dialog);
 
 // The size ApplyDialogUnits gave `dialog` from its template (its minimum

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "facility/word_match.h"
+#include "platform/case_fold.h"
 
 namespace wexo {
 
@@ -46,6 +47,8 @@ AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const Ai
   // A table read for another index would pair facts with the wrong airports.
   if (facts && facts->size() != size_t(result.tableCount)) facts = nullptr;
   const std::vector<std::string> words = query.words ? SplitTypedWords(query.base.name) : std::vector<std::string>{};
+  const std::string folded = query.words ? std::string() : SearchFoldText(query.base.name);
+  const std::vector<std::string> idents = SplitIdentList(query.base.id);
   const FilterSelection& f = query.base.filters;
   // With a radius only the airports of its latitude band can pass: the
   // table's latitude order hands them over without a walk of the world, and
@@ -66,9 +69,9 @@ AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const Ai
     const uint32_t airport = TableElement(table, i);
     const char* name = EntryName(idx, airport);
     if (query.words ? !NameMatchesWords(name, words)
-                    : !query.base.name.empty() && !StartsWithNoCase(name, query.base.name))
+                    : !folded.empty() && !SearchStartsWith(name, folded, kMaxNameBytes))
       continue;
-    if (!query.base.id.empty() && !StartsWithNoCase(AirportIdentText(idx, airport), query.base.id)) continue;
+    if (!IdentMatchesAny(AirportIdentText(idx, airport), idents)) continue;
     if (!AirportInFilters(idx, f, airport)) continue;
     result.rows.push_back(airport);
   }

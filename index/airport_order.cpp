@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstring>
 
+#include "index/folded_names.h"
 #include "index/radix_sort.h"
+#include "platform/bulk_memory.h"
 
 namespace wexo {
 
@@ -66,8 +68,9 @@ TextKey EntryTextKey(const MappedFile* indexFile, uint32_t offset) {
 }
 
 size_t AirportOrder::MemoryBytes() const {
-  return sizeof(uint32_t) *
-         (m_byName.capacity() + m_byIdent.capacity() + m_cityByName.capacity() + m_cities.capacity());
+  return sizeof(uint32_t) * (m_byName.capacity() + m_byIdent.capacity() + m_cityByName.capacity() +
+                             m_cities.capacity() + m_identlessSlots.capacity() + m_foldedNames.capacity()) +
+         sizeof(uint16_t) * m_identStretch.capacity();
 }
 
 namespace {
@@ -77,7 +80,7 @@ struct Keyed {
   uint64_t key;     // FoldedPrefixKey of the text
   uint64_t next;    // of its next eight bytes, or of the eight after the last compared
   uint32_t offset;  // the airport entry
-  uint32_t slot;    // the airport's table position, then its name slot
+  uint32_t slot;    // the airport's table position, then its name slot; an identifier's stretch
 };
 
 // A stable sort of a short run by `less`: an insertion sort, without the
@@ -88,10 +91,9 @@ void InsertionSort(T* first, T* last, const Less& less) {
     for (T* at = it; at != first && less(*at, *(at - 1)); --at) std::swap(*at, *(at - 1));
 }
 
-// FoldedPrefixKey of a text's eight-byte word `word`, with the bytes from
-// kMaxNameBytes on taken as its end.
-uint64_t ShownWordKey(const char* text, int word) {
-  const uint64_t key = FoldedPrefixKey(text + 8 * word);
+// `key`, the FoldedPrefixKey of a text's eight-byte word `word`, with the
+// bytes from kMaxNameBytes on taken as its end.
+uint64_t ShownWordKey(uint64_t key, int word) {
   const int shownBytes = int(kMaxNameBytes) - 8 * word;
   return shownBytes >= 8 ? key : key & ~(~uint64_t(0) >> (8 * shownBytes));
 }
@@ -99,10 +101,14 @@ uint64_t ShownWordKey(const char* text, int word) {
 // Orders a run of texts equal in their first `depth` eight-byte words (none
 // of which held the end of the texts) by their words from `depth` on, equal
 // texts in their present order: by the word at `depth` (in `next`), then
-// the runs still alike one word further.
-template <typename TextOf>
-void SortTiedRun(Keyed* first, Keyed* last, int depth, const TextOf& textOf) {
-  constexpr ptrdiff_t kShortRun = 16;
+// the runs still alike one word further. `wordOf(offset, at)` is the
+// FoldedPrefixKey of the text of `offset` from its byte `at` on.
+template <typename WordOf>
+void SortTiedRun(Keyed* first, Keyed* last, int depth, const WordOf& wordOf) {
+  // Insertion sorts runs up to this long: the copies of a name that differ
+  // in their last bytes alone come in runs of tens, and a merge sort's
+  // buffer for each would cost more than its moves save.
+  constexpr ptrdiff_t kShortRun = 64;
   auto nextLess = [](const Keyed& a, const Keyed& b) { return a.next < b.next; };
   if (last - first <= kShortRun)
     InsertionSort(first, last, nextLess);
@@ -113,8 +119,8 @@ void SortTiedRun(Keyed* first, Keyed* last, int depth, const TextOf& textOf) {
     while (j < last && j->next == i->next) ++j;
     // Texts compare by their shown part: the runs end at kMaxNameBytes.
     if (j - i > 1 && (i->next & 0xFF) != 0 && (depth + 1) * 8 < int(kMaxNameBytes)) {
-      for (Keyed* t = i; t < j; ++t) t->next = ShownWordKey(textOf(t->offset), depth + 1);
-      SortTiedRun(i, j, depth + 1, textOf);
+      for (Keyed* t = i; t < j; ++t) t->next = ShownWordKey(wordOf(t->offset, 8 * (depth + 1)), depth + 1);
+      SortTiedRun(i, j, depth + 1, wordOf);
     }
     i = j;
   }
@@ -123,23 +129,46 @@ void SortTiedRun(Keyed* first, Keyed* last, int depth, const TextOf& textOf) {
 // Orders texts as CompareNoCase does, keeping equal texts in their present
 // order: a stable radix sort on the folded 8-byte prefix, then inside each
 // run of equal prefixes that could still differ further on, the same on the
-// next eight bytes and as many more as the run needs. `next` of the items is
-// left unspecified.
-template <typename TextOf>
-void SortByText(std::vector<Keyed>& keyed, const TextOf& textOf) {
+// next eight bytes and as many more as the run needs. `next` of the items
+// is their next word when `nextKnown`, else read here for the runs that
+// need it; it is left unspecified. `spare` is the radix sort's buffer.
+// `textOf(offset)` is the text itself: the texts that tie are read again
+// in this order, far from where the walk through the file left them, so
+// the memory is asked for them some items ahead.
+template <typename Keys, typename WordOf, typename TextOf>
+void SortByText(Keys& keyed, const WordOf& wordOf, const TextOf& textOf, bool nextKnown, Keys& spare) {
   RadixSort(
-      keyed, [](const Keyed& k) { return k.key; }, 64);
+      keyed, [](const Keyed& k) { return k.key; }, 64, spare);
+  constexpr size_t kAhead = 24;
+  const size_t readFrom = nextKnown ? 16 : 8;
+  auto ties = [&](size_t i) {
+    return (keyed[i].key & 0xFF) != 0 &&
+           ((i > 0 && keyed[i - 1].key == keyed[i].key) || (i + 1 < keyed.size() && keyed[i + 1].key == keyed[i].key));
+  };
+  size_t asked = 0;
   for (size_t begin = 0; begin < keyed.size();) {
     size_t end = begin + 1;
     while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
-    if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0)
-      SortTiedRun(keyed.data() + begin, keyed.data() + end, 1, textOf);
+    for (asked = std::max(asked, end); asked < std::min(end + kAhead, keyed.size()); ++asked)
+      if (ties(asked)) __builtin_prefetch(textOf(keyed[asked].offset) + readFrom);
+    if (end - begin > 1 && (keyed[begin].key & 0xFF) != 0) {
+      if (!nextKnown)
+        for (size_t k = begin; k < end; ++k) keyed[k].next = wordOf(keyed[k].offset, 8);
+      SortTiedRun(keyed.data() + begin, keyed.data() + end, 1, wordOf);
+    }
     begin = end;
   }
 }
 
-// The key of no text: a key of 0 is the empty text's, whose next key is 0.
-constexpr TextKey kNoIdent{0, 1};
+// Gives a vector's memory back (an assignment of {} would keep it).
+template <typename Vector>
+void Release(Vector& v) {
+  Vector().swap(v);
+}
+
+// The first key of no text: a text's bytes after its end are zeros, so a
+// key whose first byte is 0 is 0.
+constexpr uint64_t kNoIdentKey = 1;
 
 // A city holding airports, with its state and its place among the cities
 // by offset.
@@ -166,52 +195,79 @@ class AirportOrderBuilder {
     MarkSpan(order, byOffset);
     const uint64_t size = MappedFileSize(idx);
 
-    auto nameOf = [&](uint32_t airport) { return EntryName(idx, airport); };
     auto identOf = [&](uint32_t airport) { return AirportIdentText(idx, airport); };
+    // A text's folded word from byte `at` on, eight bytes at once where the
+    // file holds them: tied names are read again in name order, far from
+    // the walk through the file, and each read should wait on memory once.
+    const char* fileEnd = reinterpret_cast<const char*>(idx->view) + size;
+    auto wordAt = [fileEnd](const char* text, int at) {
+      const char* p = text + at;
+      if (fileEnd - p < 8) return FoldedPrefixKey(p);
+      bool ended;
+      return FoldedWord(LoadLittle64(p), &ended);
+    };
+    auto nameWord = [&](uint32_t airport, int at) { return wordAt(EntryName(idx, airport), at); };
+    auto identWord = [&](uint32_t airport, int at) { return wordAt(identOf(airport), at); };
 
     // The keys are read walking INDEX_FILE forwards (airports by offset, an
     // identifier entry near its airport), which the memory reads ahead of,
     // and laid out by table position, the order equal names keep.
-    std::vector<Keyed> keyed(n);
-    std::vector<TextKey> identKeys(n);  // by table position; kNoIdent for an airport without one
-    std::vector<uint32_t> cityOf(n);    // by table position
+    // Identifiers are short and seldom tie in their first eight bytes: only
+    // their first word is kept, the next read for the few runs that tie.
+    BulkVector<Keyed> keyed(n), spare;
+    BulkVector<uint64_t> identKeys(n);  // by table position; kNoIdentKey for an airport without one
+    BulkVector<uint32_t> cityOf(n);     // by table position
     for (uint64_t a : byOffset) {
       const uint32_t entry = uint32_t(a >> 32), p = uint32_t(a);
       const TextKey name = EntryTextKeyIn(idx, size, entry);
       keyed[p] = {name.key, name.next, entry, p};
       const uint32_t ident = EntryIdent(idx, entry);
-      identKeys[p] = ident != 0 ? EntryTextKeyIn(idx, size, ident) : kNoIdent;
+      identKeys[p] = ident != 0 ? wordAt(EntryName(idx, ident), 0) : kNoIdentKey;
       cityOf[p] = EntryParent(idx, entry);
     }
-    SortByText(keyed, nameOf);
+    SortByText(
+        keyed, nameWord, [&](uint32_t airport) { return EntryName(idx, airport); }, true, spare);
     order.m_byName.resize(n);
     for (size_t i = 0; i < n; ++i) order.m_byName[i] = keyed[i].offset;
+    order.m_foldedNames = FoldedNameSlots(n, [&](size_t i) { return EntryName(idx, order.m_byName[i]); });
 
     // The identifier keys and cities put in name order: written to where
     // each airport went, walking the table positions, rather than read from
     // where it came from, which would wait on memory at every airport.
-    std::vector<uint32_t> nameSlot(n);  // by table position
+    BulkVector<uint32_t> nameSlot(n);  // by table position
     for (size_t i = 0; i < n; ++i) nameSlot[keyed[i].slot] = uint32_t(i);
-    keyed = {};
-    std::vector<TextKey> identByName(n);
-    std::vector<uint32_t> cityByName(n);
+    BulkVector<uint64_t> identByName(n);
+    BulkVector<uint32_t> cityByName(n);
     for (size_t p = 0; p < n; ++p) {
       identByName[nameSlot[p]] = identKeys[p];
       cityByName[nameSlot[p]] = cityOf[p];
     }
-    identKeys = {};
-    cityOf = {};
-    nameSlot = {};
+    Release(identKeys);
+    Release(cityOf);
+    Release(nameSlot);
 
     // Airports with an identifier, made in name order: the stable sort
-    // keeps equal identifiers so.
-    std::vector<Keyed> identKeyed;
-    identKeyed.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-      if (!(identByName[i] == kNoIdent))
-        identKeyed.push_back({identByName[i].key, identByName[i].next, order.m_byName[i], uint32_t(i)});
-    identByName = {};
-    SortByText(identKeyed, identOf);
+    // keeps equal identifiers so. Each carries its stretch, the number of
+    // airports without an identifier before it by name.
+    // In the names' memory, which is already the process's.
+    BulkVector<Keyed> identKeyed = std::move(keyed);
+    identKeyed.clear();
+    for (size_t i = 0; i < n; ++i) {
+      if (identByName[i] == kNoIdentKey) {
+        order.m_identlessSlots.push_back(uint32_t(i));
+        continue;
+      }
+      identKeyed.push_back({identByName[i], 0, order.m_byName[i], uint32_t(order.m_identlessSlots.size())});
+    }
+    Release(identByName);
+    SortByText(identKeyed, identWord, identOf, false, spare);
+    Release(spare);
+    // Stretches numbered in 16 bits: beyond that, ordering rows by
+    // identifier finds the stretches from the rows themselves.
+    if (!order.m_identlessSlots.empty() && order.m_identlessSlots.size() <= UINT16_MAX) {
+      order.m_identStretch.resize(identKeyed.size());
+      for (size_t i = 0; i < identKeyed.size(); ++i) order.m_identStretch[i] = uint16_t(identKeyed[i].slot);
+    }
     // Neighbours with different first keys differ, with equal ones that
     // hold the texts' ends are equal; the few others are compared whole.
     auto sameIdent = [&](const Keyed& a, const Keyed& b) {
@@ -224,7 +280,7 @@ class AirportOrderBuilder {
       order.m_byIdent[i] = identKeyed[i].offset | (same ? AirportOrder::kSameIdentBit : 0);
       order.m_sharedIdents = order.m_sharedIdents || same;
     }
-    identKeyed = {};
+    Release(identKeyed);
 
     NumberCities(order, idx, cityByName);
     order.m_cityByName = std::move(cityByName);
@@ -246,18 +302,18 @@ class AirportOrderBuilder {
   }
 
   // Turns each airport's city entry (by name slot) into its city number.
-  static void NumberCities(AirportOrder& order, const MappedFile* idx, std::vector<uint32_t>& cityByName) {
+  static void NumberCities(AirportOrder& order, const MappedFile* idx, BulkVector<uint32_t>& cityByName) {
     const size_t n = cityByName.size();
     // Offsets inside the file: the sorts skip the digits above its size.
     const int offsetBits = std::bit_width(MappedFileSize(idx));
-    std::vector<uint64_t> byCity(n);  // city offset << 32 | name slot
+    BulkVector<uint64_t> byCity(n);  // city offset << 32 | name slot
     for (size_t i = 0; i < n; ++i) byCity[i] = uint64_t(cityByName[i]) << 32 | i;
     RadixSort(
         byCity, [](uint64_t c) { return c >> 32; }, offsetBits);
     // The distinct cities by offset with their states; `found` numbers them
     // in that order.
     std::vector<CityOfState> cities;
-    std::vector<uint32_t> found(n);
+    BulkVector<uint32_t> found(n);
     for (size_t k = 0; k < n; ++k) {
       const uint32_t city = uint32_t(byCity[k] >> 32);
       if (cities.empty() || cities.back().city != city)

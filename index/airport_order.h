@@ -57,6 +57,8 @@ class AirportMarks {
     word |= mask;
     return true;
   }
+  // Whether an offset is a marked one; false outside the airports' span.
+  bool Holds(uint32_t offset) const { return offset >= m_first && offset <= m_last && Marked(offset); }
   // Whether an airport of the order is marked.
   bool Marked(uint32_t airport) const {
     const size_t bit = size_t(airport - m_first) >> m_shift;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "index/airport_order.h"
+#include "index/folded_names.h"
 #include "index/prefix_range.h"
+#include "platform/case_fold.h"
 #include "platform/last_error.h"
 
 namespace wexo {
@@ -41,6 +44,26 @@ bool AirportInFilters(const MappedFile* idx, const FilterSelection& f, uint32_t 
   return CountryFilterAccepts(f, country) && RegionFilterAccepts(f, EntryParent(idx, country));
 }
 
+std::vector<std::string> SplitIdentList(std::string_view text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  auto separates = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  while (i < text.size()) {
+    while (i < text.size() && separates(text[i])) ++i;
+    const size_t start = i;
+    while (i < text.size() && !separates(text[i])) ++i;
+    if (i > start) out.emplace_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+bool IdentMatchesAny(const char* ident, const std::vector<std::string>& prefixes) {
+  if (prefixes.empty()) return true;
+  for (const std::string& p : prefixes)
+    if (StartsWithNoCase(ident, p)) return true;
+  return false;
+}
+
 std::string SearchProgressText(int32_t position, int32_t tableCount) {
   return Format("(%d of %d)", position, tableCount);
 }
@@ -67,10 +90,12 @@ AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const Airpo
   }
   const uint8_t* table = AirportTable(str);
   const FilterSelection& f = query.filters;
+  const std::string folded = SearchFoldText(query.name);
+  const std::vector<std::string> idents = SplitIdentList(query.id);
   for (int32_t i = 0; i < result.tableCount; ++i) {
     const uint32_t airport = TableElement(table, i);
-    if (!query.name.empty() && !StartsWithNoCase(EntryName(idx, airport), query.name)) continue;
-    if (!query.id.empty() && !StartsWithNoCase(AirportIdentText(idx, airport), query.id)) continue;
+    if (!folded.empty() && !SearchStartsWith(EntryName(idx, airport), folded, kMaxNameBytes)) continue;
+    if (!IdentMatchesAny(AirportIdentText(idx, airport), idents)) continue;
     if (!AirportInFilters(idx, f, airport)) continue;
     result.rows.push_back(airport);
     if (progress && i % 50 == 0) progress(SearchProgressText(i, result.tableCount));
@@ -199,34 +224,59 @@ AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuer
   const uint32_t cityWidth = cities.end - cities.begin;
   auto inCities = [&](size_t nameSlot) { return order.CityNumberAt(nameSlot) - cities.begin < cityWidth; };
 
-  std::pair<size_t, size_t> names{0, byName.size()};
-  if (!query.name.empty()) names = PrefixRange(byName.size(), query.name, [&](size_t i) { return nameOf(byName[i]); });
-  if (filtered && cityWidth == 0) names = {0, 0};
+  // The name slots the name leaves: a slice of the name order and the few
+  // names only the folding finds.
+  const std::string folded = SearchFoldText(query.name);
+  FoldedSlots names;
+  names.end = byName.size();
+  if (!folded.empty()) {
+    const std::vector<uint32_t>& foldedNames = order.foldedNames();
+    names = FoldedPrefixSlots(
+        byName.size(), folded, [&](size_t i) { return nameOf(byName[i]); }, foldedNames.size(),
+        [&](size_t k) { return foldedNames[k]; });
+  }
+  if (filtered && cityWidth == 0) names = {};
 
-  if (query.id.empty()) {
-    if (!filtered) {
-      result.rows.assign(byName.begin() + ptrdiff_t(names.first), byName.begin() + ptrdiff_t(names.second));
+  const std::vector<std::string> idents = SplitIdentList(query.id);
+  if (idents.empty()) {
+    if (!filtered && names.extra.empty()) {
+      result.rows.assign(byName.begin() + ptrdiff_t(names.begin), byName.begin() + ptrdiff_t(names.end));
     } else {
-      for (size_t i = names.first; i < names.second; ++i)
-        if (inCities(i)) result.rows.push_back(byName[i]);
+      names.ForEach([&](size_t i) {
+        if (!filtered || inCities(i)) result.rows.push_back(byName[i]);
+      });
     }
-  } else if (names.first < names.second) {
+  } else if (names.size() > 0) {
     auto identAt = [&](size_t i) { return order.IdentOrderAirport(i); };
-    const auto [lo, hi] =
-        PrefixRange(order.identCount(), query.id, [&](size_t i) { return AirportIdentText(idx, identAt(i)); });
-    const size_t hits = hi - lo, walk = names.second - names.first;
+    // One slice of the identifier order per prefix; slices may overlap
+    // ("K KSEA"), and each airport is a row once.
+    std::vector<std::pair<size_t, size_t>> ranges;
+    size_t hits = 0;
+    for (const std::string& id : idents) {
+      ranges.push_back(
+          PrefixRange(order.identCount(), id, [&](size_t i) { return AirportIdentText(idx, identAt(i)); }));
+      hits += ranges.back().second - ranges.back().first;
+    }
+    const size_t walk = names.size();
     if (hits * kNameWalkPerIdentHit < walk) {
-      for (size_t i = lo; i < hi; ++i) {
-        const uint32_t airport = identAt(i);
-        if (!query.name.empty() && !StartsWithNoCase(nameOf(airport), query.name)) continue;
-        if (AirportInFilters(idx, query.filters, airport)) result.rows.push_back(airport);
-      }
+      // Overlapping slices are the one way to meet an airport twice.
+      std::optional<AirportMarks> seen;
+      if (ranges.size() > 1) seen.emplace(order);
+      for (const auto& [lo, hi] : ranges)
+        for (size_t i = lo; i < hi; ++i) {
+          const uint32_t airport = identAt(i);
+          if (seen && !seen->Mark(airport)) continue;
+          if (!folded.empty() && !SearchStartsWith(nameOf(airport), folded, kMaxNameBytes)) continue;
+          if (AirportInFilters(idx, query.filters, airport)) result.rows.push_back(airport);
+        }
       OrderByName(index, result.rows);
     } else if (hits > 0) {
       AirportMarks marks(order);
-      for (size_t i = lo; i < hi; ++i) marks.Mark(identAt(i));
-      for (size_t i = names.first; i < names.second; ++i)
+      for (const auto& [lo, hi] : ranges)
+        for (size_t i = lo; i < hi; ++i) marks.Mark(identAt(i));
+      names.ForEach([&](size_t i) {
         if (marks.Marked(byName[i]) && (!filtered || inCities(i))) result.rows.push_back(byName[i]);
+      });
     }
   }
   result.countText = AirportCountText(int32_t(result.rows.size()), result.tableCount);
@@ -321,8 +371,23 @@ int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int c
 
 void SortRowsByComparison(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending) {
   if (column != 0 && column != 1) return;  // every pair compares equal: a stable sort changes nothing
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&](uint32_t a, uint32_t b) { return CompareResultRows(indexFile, a, b, column, ascending) < 0; });
+  auto less = [&](uint32_t a, uint32_t b) { return CompareResultRows(indexFile, a, b, column, ascending) < 0; };
+  if (column == 0) {
+    std::stable_sort(rows.begin(), rows.end(), less);
+    return;
+  }
+  if (!indexFile || !indexFile->view) return;
+  // A row without an identifier compares equal to every row: a stable sort
+  // keeps it in its present order against each of them, so it stays where
+  // it stands and no row passes it. The rows between two such rows, each of
+  // them with an identifier, are then ordered among themselves. (Handing
+  // such a comparison to one sort of all the rows would leave an order that
+  // depends on how that sort happens to go about it.)
+  for (auto begin = rows.begin(); begin != rows.end();) {
+    auto end = std::find_if(begin, rows.end(), [&](uint32_t r) { return EntryIdent(indexFile, r) == 0; });
+    std::stable_sort(begin, end, less);
+    begin = end == rows.end() ? end : end + 1;
+  }
 }
 
 namespace {
@@ -401,15 +466,11 @@ void KeepPresentOrder(const AirportOrder& order, const std::vector<uint32_t>& ro
   }
 }
 
-// Orders rows (distinct airports of the index) by identifier through the
-// order worked out at open, as the stable sort with CompareResultRows
-// would. False (rows unchanged) when the order cannot: a row without an
-// identifier compares equal to every row, which only the row comparison
-// can honour.
-bool OrderByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool ascending) {
+// Orders rows (distinct airports of the index, each with an identifier)
+// by identifier through the order worked out at open, as the stable sort
+// with CompareResultRows would. False (rows unchanged) when it cannot.
+bool OrderStretchByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool ascending) {
   const AirportOrder& order = index.order();
-  const int32_t tableCount = AirportCount(index.strIndex.get());
-  if (tableCount < 0 || order.size() != size_t(tableCount)) return false;
   const size_t identCount = order.identCount();
   if (rows.size() == order.size() && identCount == order.size() && !order.HasSharedIdents()) {
     // Every airport, each with an identifier of its own: the order itself
@@ -451,6 +512,87 @@ bool OrderByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool 
   if (sorted.size() != rows.size()) return false;
   if (!runs.empty()) KeepPresentOrder(order, rows, sorted, runs);
   rows.swap(sorted);
+  return true;
+}
+
+// Every airport, in the name order, by identifier: the identifier order
+// itself, its airports dealt out to their stretches of the name order
+// (the airports without one stay in their slots). Descending, each run of
+// equal identifiers keeps the name order.
+template <bool kStretches>
+void DealIdentOrder(const AirportOrder& order, std::vector<uint32_t>& rows, bool ascending) {
+  const std::vector<uint32_t>& identless = order.identlessSlots();
+  // Where the next airport of each stretch goes.
+  std::vector<uint32_t*> next(identless.size() + 1, rows.data());
+  for (size_t k = 0; k < identless.size(); ++k) next[k + 1] = rows.data() + identless[k] + 1;
+  uint32_t** const cursor = next.data();
+  auto deal = [&](size_t i) {
+    const uint32_t airport = order.IdentOrderAirport(i);
+    if constexpr (kStretches)
+      *cursor[order.IdentStretch(i)]++ = airport;
+    else
+      *cursor[0]++ = airport;
+  };
+  const size_t identCount = order.identCount();
+  if (ascending) {
+    for (size_t i = 0; i < identCount; ++i) deal(i);
+    return;
+  }
+  if (!order.HasSharedIdents()) {
+    for (size_t i = identCount; i-- > 0;) deal(i);
+    return;
+  }
+  // The runs of equal identifiers from the last, each dealt from its first.
+  for (size_t end = identCount; end > 0;) {
+    size_t begin = end - 1;
+    while (begin > 0 && order.SharesIdentWithPrevious(begin)) --begin;
+    for (size_t i = begin; i < end; ++i) deal(i);
+    end = begin;
+  }
+}
+
+bool OrderNameOrderByIdent(const AirportOrder& order, std::vector<uint32_t>& rows, bool ascending) {
+  if (order.identlessSlots().empty()) {
+    DealIdentOrder<false>(order, rows, ascending);
+    return true;
+  }
+  // False (rows unchanged) when the stretches are not known.
+  if (!order.HasIdentStretches()) return false;
+  DealIdentOrder<true>(order, rows, ascending);
+  return true;
+}
+
+// Orders rows (distinct airports of the index) by identifier as
+// SortResultRows with the row comparison would: rows without an
+// identifier stay where they stand and the stretches between them are
+// ordered one by one. False (rows unchanged) when the order cannot.
+bool OrderByIdent(const FacilityIndex& index, std::vector<uint32_t>& rows, bool ascending) {
+  const AirportOrder& order = index.order();
+  const int32_t tableCount = AirportCount(index.strIndex.get());
+  if (tableCount < 0 || order.size() != size_t(tableCount)) return false;
+  const std::vector<uint32_t>& byName = order.byName();
+  // Every airport as a search lists it (a Backspace to an empty field, a
+  // click on "ID" after it): the order worked out at open, in one pass,
+  // however the identifiers are shared or missing.
+  if (!rows.empty() && rows.size() == byName.size() &&
+      std::memcmp(rows.data(), byName.data(), rows.size() * sizeof(uint32_t)) == 0)
+    return OrderNameOrderByIdent(order, rows, ascending);
+  if (order.identlessSlots().empty()) return OrderStretchByIdent(index, rows, ascending);
+
+  AirportMarks identless(order);
+  for (uint32_t slot : order.identlessSlots()) identless.Mark(byName[slot]);
+  std::vector<uint32_t> ordered(rows), stretch;
+  for (size_t begin = 0; begin < ordered.size();) {
+    size_t end = begin;
+    while (end < ordered.size() && !identless.Holds(ordered[end])) ++end;
+    if (end - begin > 1) {
+      stretch.assign(ordered.begin() + ptrdiff_t(begin), ordered.begin() + ptrdiff_t(end));
+      if (!OrderStretchByIdent(index, stretch, ascending)) return false;
+      std::copy(stretch.begin(), stretch.end(), ordered.begin() + ptrdiff_t(begin));
+    }
+    begin = end + 1;
+  }
+  rows.swap(ordered);
   return true;
 }
 

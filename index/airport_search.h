@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "index/facility_index.h"
@@ -38,10 +39,22 @@ bool FiltersAllAny(const FilterSelection& s);
 bool AirportInFilters(const MappedFile* indexFile, const FilterSelection& s, uint32_t airportOffset);
 
 struct AirportQuery {
-  std::string name;  // prefix of the airport name, Windows-1252; empty: any
-  std::string id;    // prefix of the identifier; empty: any
+  // Prefix of the airport name, Windows-1252, matched by case and accent
+  // (SearchFold); empty: any.
+  std::string name;
+  // Prefixes of the identifier, separated by blanks or commas (SplitIdentList),
+  // without regard to case; an airport matching any of them passes. Empty:
+  // any.
+  std::string id;
   FilterSelection filters;
 };
+
+// The identifier prefixes of an ID text: "KSEA KBFI, KPAE" holds three.
+// Split at blanks and commas; empty pieces are dropped.
+std::vector<std::string> SplitIdentList(std::string_view text);
+// True when `ident` begins with one of `prefixes` without regard to case
+// (no prefixes: every identifier).
+bool IdentMatchesAny(const char* ident, const std::vector<std::string>& prefixes);
 
 struct AirportSearchResult {
   // INDEX_FILE offsets of the kept airports, ascending by name without regard
@@ -113,12 +126,15 @@ FilterSelection FilterAncestors(const FacilityIndex& index, FilterLevel level, u
 // descending.
 int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int column, bool ascending);
 // Orders rows with CompareResultRows, keeping rows that compare equal in
-// their present order.
+// their present order. By identifier, a row without one compares equal to
+// every row: it stays where it stands, and the rows between two such rows
+// are ordered among themselves.
 void SortRowsByComparison(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending);
 // The same order for rows that are distinct airports of the index (a
 // search's rows, in any order): by identifier through the order worked out
-// at open, by name with a walk over neighbours for rows that stand in name
-// order either way.
+// at open (every airport from the name order in one pass, whatever the
+// identifiers), by name with a walk over neighbours for rows that stand in
+// name order either way.
 void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int column, bool ascending);
 
 // The list's ordering state: the column last ordered by and the direction.

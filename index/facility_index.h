@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "index/index_layout.h"
+#include "platform/bulk_memory.h"
 #include "platform/mapped_file.h"
 
 namespace wexo {
@@ -97,7 +98,8 @@ struct IndexProblem {
 // opened so that a keystroke's search and ordering need no string sort and
 // no walk up the parent links. At most 16 bytes per airport: four for each
 // of the two orders and of the city column, and four per city an airport
-// lies in.
+// lies in; and four more per airport whose name holds a letter beyond A-Z
+// (a tenth of real names), for the search by folded name.
 class AirportOrder {
  public:
   // Airport entry offsets ascending by name without regard to case; equal
@@ -114,6 +116,23 @@ class AirportOrder {
   bool SharesIdentWithPrevious(size_t i) const { return (m_byIdent[i] & kSameIdentBit) != 0; }
   // True when any two airports have the same identifier.
   bool HasSharedIdents() const { return m_sharedIdents; }
+
+  // The name slots of the airports without an identifier, ascending. Such
+  // an airport compares equal to every airport by identifier, so ordering
+  // rows by identifier leaves it where it stands and orders each stretch of
+  // rows between two of them on its own.
+  const std::vector<uint32_t>& identlessSlots() const { return m_identlessSlots; }
+  // Whether IdentStretch is known: some airport has no identifier, and
+  // fewer than 65,536 do.
+  bool HasIdentStretches() const { return !m_identStretch.empty(); }
+  // The stretch of the name order the airport at `i` of the identifier
+  // order lies in: how many airports without an identifier come before it
+  // by name.
+  size_t IdentStretch(size_t i) const { return m_identStretch[i]; }
+
+  // The places in byName() of the airports whose name folds beyond ASCII,
+  // by folded name (FoldedNameSlots).
+  const std::vector<uint32_t>& foldedNames() const { return m_foldedNames; }
 
   // The city entries that hold airports, numbered so that the cities of
   // each state, country and region are consecutive: ascending by region,
@@ -139,9 +158,12 @@ class AirportOrder {
   // leaves their top bit to mark a run of equal identifiers.
   static constexpr uint32_t kSameIdentBit = 0x80000000u;
   std::vector<uint32_t> m_byName;
-  std::vector<uint32_t> m_byIdent;     // offset | kSameIdentBit
-  std::vector<uint32_t> m_cityByName;  // city number by name slot
-  std::vector<uint32_t> m_cities;      // city entry offset by city number
+  BulkVector<uint32_t> m_byIdent;     // offset | kSameIdentBit
+  BulkVector<uint32_t> m_cityByName;  // city number by name slot
+  std::vector<uint32_t> m_cities;     // city entry offset by city number
+  std::vector<uint32_t> m_identlessSlots;
+  std::vector<uint16_t> m_identStretch;  // by identifier order position
+  std::vector<uint32_t> m_foldedNames;  // name slots, by folded name
   bool m_sharedIdents = false;
   uint32_t m_firstAirport = 0;
   uint32_t m_lastAirport = 0;

@@ -11,9 +11,10 @@ namespace wexo {
 // Sorts `items` (fewer than 2^32 of them) by the unsigned key `keyOf` gives,
 // `keyBits` wide (at most 64), eleven bits a pass. One read of the keys
 // counts every digit at once; passes whose digit is the same for every item
-// are skipped.
-template <typename T, typename KeyOf>
-void RadixSort(std::vector<T>& items, const KeyOf& keyOf, int keyBits) {
+// are skipped. `spare` is the buffer the passes write to in turn, kept for
+// the next sort (its contents are left unspecified).
+template <typename T, typename Allocator, typename KeyOf>
+void RadixSort(std::vector<T, Allocator>& items, const KeyOf& keyOf, int keyBits, std::vector<T, Allocator>& spare) {
   if (items.size() < 2) return;
   constexpr int kDigitBits = 11;
   constexpr uint64_t kDigitMask = (1u << kDigitBits) - 1;
@@ -39,7 +40,8 @@ void RadixSort(std::vector<T>& items, const KeyOf& keyOf, int keyBits) {
     case 6: countDigits.template operator()<6>(); break;
     default: break;
   }
-  std::vector<T> out(items.size());
+  std::vector<T, Allocator>& out = spare;
+  out.resize(items.size());
   for (int d = 0; d < digits; ++d) {
     auto& starts = counts[size_t(d)];
     bool oneDigit = false;
@@ -55,6 +57,12 @@ void RadixSort(std::vector<T>& items, const KeyOf& keyOf, int keyBits) {
     for (const T& item : items) out[starts[(uint64_t(keyOf(item)) >> shift) & kDigitMask]++] = item;
     items.swap(out);
   }
+}
+
+template <typename T, typename Allocator, typename KeyOf>
+void RadixSort(std::vector<T, Allocator>& items, const KeyOf& keyOf, int keyBits) {
+  std::vector<T, Allocator> spare;
+  RadixSort(items, keyOf, keyBits, spare);
 }
 
 }  // namespace wexo

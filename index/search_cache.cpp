@@ -14,7 +14,10 @@
 #include <filesystem>
 #include <span>
 
+#include "index/airport_search.h"
+#include "index/folded_names.h"
 #include "index/index_layout.h"
+#include "index/place_names.h"
 #include "index/prefix_range.h"
 
 namespace wexo {
@@ -37,8 +40,8 @@ namespace {
 // level's entry: the first row and the number of rows of its group in
 // kCountryIndex (countries only), whether the level's table lists it (one
 // byte), its name ending in a zero.
-constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x03'};
-constexpr uint32_t kVersion = 3;
+constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x04'};
+constexpr uint32_t kVersion = 4;
 constexpr uint64_t kHeaderBytes = 4096;
 constexpr uint64_t kBlockBytes = 4096;
 constexpr uint64_t kSizesAt = 24;
@@ -126,8 +129,9 @@ bool SizesAgree(const Header& h) {
   for (uint64_t size : h.size)
     if (size > kMaxCacheBytes) return false;
   const uint64_t slots = h.size[SearchCache::kSlotIndex], idents = h.size[SearchCache::kIdentOrder];
-  return slots % 4 == 0 && idents % 4 == 0 && idents <= slots && h.size[SearchCache::kCountryIndex] == slots &&
-         slots / 4 <= UINT32_MAX;
+  const uint64_t folded = h.size[SearchCache::kFoldedNames];
+  return slots % 4 == 0 && idents % 4 == 0 && idents <= slots && folded % 4 == 0 && folded <= slots &&
+         h.size[SearchCache::kCountryIndex] == slots && slots / 4 <= UINT32_MAX;
 }
 
 void PutHeader(uint8_t* b, const Header& h) {
@@ -364,6 +368,7 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
       AppendU32(sections[SearchCache::kIdentOrder],
                 slotOf[(order.IdentOrderAirport(i) - order.firstAirport()) >> order.markShift()]);
   }
+  for (uint32_t slot : order.foldedNames()) AppendU32(sections[SearchCache::kFoldedNames], slot);
   for (const std::vector<uint8_t>& section : sections)
     if (section.size() > UINT32_MAX) return false;  // the places in it are 32-bit
 
@@ -398,6 +403,7 @@ void SealSearchCache(std::vector<uint8_t>& file, const std::string& simFolder) {
       std::min<uint64_t>(h.size[SearchCache::kSlotIndex], h.size[SearchCache::kCountryIndex]) & ~3ull;
   h.size[SearchCache::kSlotIndex] = h.size[SearchCache::kCountryIndex] = slots;
   h.size[SearchCache::kIdentOrder] = std::min<uint64_t>(h.size[SearchCache::kIdentOrder] & ~3ull, slots);
+  h.size[SearchCache::kFoldedNames] = std::min<uint64_t>(h.size[SearchCache::kFoldedNames] & ~3ull, slots);
   file.resize(h.hashesAt());
   const std::vector<uint8_t> hashes = BlockHashes({std::span<const uint8_t>(file).subspan(kHeaderBytes)});
   h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
@@ -440,6 +446,7 @@ bool SearchCache::Open(const std::string& cachePath, const std::string& simFolde
   }
   m_slotCount = h.slotCount();
   m_identCount = h.identCount();
+  m_foldedCount = uint32_t(h.size[kFoldedNames] / 4);
   for (int s = 0; s < kSections; ++s) {
     m_at[s] = h.at(s);
     m_size[s] = h.size[s];
@@ -562,13 +569,20 @@ const char* SearchCache::LevelName(int level, uint32_t at, uint32_t* groupFirst,
 }
 
 bool SearchCache::MatchLevel(int level, const std::string& name, std::vector<uint32_t>* matches) {
+  // As PlacesNamed: the names equal to it once folded, else those that begin
+  // with it.
   const Section section = Section(kCities + level);
+  const std::string folded = SearchFoldText(name);
+  std::vector<uint32_t> prefix;
   for (uint64_t at = 0; at < m_size[section] && !m_damaged;) {
     bool listed = false;
     const char* entryName = LevelName(level, uint32_t(at), nullptr, nullptr, &listed);
-    if (listed && CompareNoCase(entryName, name.c_str()) == 0) matches->push_back(uint32_t(at));
+    const PlaceMatch match = listed ? MatchPlaceName(entryName, folded) : PlaceMatch::kNone;
+    if (match == PlaceMatch::kExact) matches->push_back(uint32_t(at));
+    if (match == PlaceMatch::kPrefix) prefix.push_back(uint32_t(at));
     at += kLevelHead + std::strlen(entryName) + 1;
   }
+  if (matches->empty()) matches->swap(prefix);
   return !m_damaged;
 }
 
@@ -584,15 +598,26 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
     // No entry of that name: no airport passes.
     if (matches[k].empty()) return true;
   }
+  const std::vector<std::string> idents = SplitIdentList(query.id);
   auto passes = [&](const Record& r) {
     for (int k = 0; k < 4; ++k)
       if (query.above[k] && !std::binary_search(matches[k].begin(), matches[k].end(), r.level[k])) return false;
-    return query.id.empty() || StartsWithNoCase(r.ident, query.id);
+    return IdentMatchesAny(r.ident, idents);
   };
   auto recordAt = [&](Section index, Section records, uint64_t i) { return m_at[records] + U32(index, i); };
   auto nameAt = [&](Section index, Section records, uint64_t i) {
     return RecordName(recordAt(index, records, i), records);
   };
+  // The places of the name order the name leaves: a slice of it and the
+  // few names only the folding finds.
+  const std::string folded = SearchFoldText(query.name);
+  FoldedSlots names;
+  names.end = m_slotCount;
+  if (!folded.empty())
+    names = FoldedPrefixSlots(
+        m_slotCount, folded, [&](size_t i) { return nameAt(kSlotIndex, kRecords, i); }, m_foldedCount,
+        [&](size_t k) { return U32(kFoldedNames, k); });
+  if (m_damaged) return false;
 
   if (query.above[kCountryLevel]) {
     // The rows of each country so named stand together, by name.
@@ -606,35 +631,47 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
       }
       auto groupName = [&](size_t j) { return nameAt(kCountryIndex, kCountryRecords, first + j); };
       const auto [lo, hi] =
-          query.name.empty() ? std::pair<size_t, size_t>{0, count} : PrefixRange(count, query.name, groupName);
+          folded.empty() ? std::pair<size_t, size_t>{0, count} : PrefixRange(count, folded, groupName);
       for (size_t j = lo; j < hi && !m_damaged; ++j) {
         const uint64_t at = recordAt(kCountryIndex, kCountryRecords, first + j);
         Record r;
         if (ReadRecord(at, kCountryRecords, &r) && passes(r)) found.emplace_back(r.slot, at);
       }
     }
-    if (matches[kCountryLevel].size() > 1) std::sort(found.begin(), found.end());
+    // The names only the folding finds lie outside every slice above.
+    for (uint32_t slot : names.extra) {
+      if (m_damaged) break;
+      const uint64_t at = recordAt(kSlotIndex, kRecords, slot);
+      Record r;
+      if (ReadRecord(at, kRecords, &r) && passes(r)) found.emplace_back(r.slot, at);
+    }
+    if (matches[kCountryLevel].size() > 1 || !names.extra.empty()) std::sort(found.begin(), found.end());
     for (const auto& f : found) rows->push_back(f.second);
     return !m_damaged;
   }
 
-  std::pair<size_t, size_t> names{0, m_slotCount};
-  if (!query.name.empty())
-    names = PrefixRange(m_slotCount, query.name, [&](size_t i) { return nameAt(kSlotIndex, kRecords, i); });
   std::vector<uint32_t> slots;
-  if (query.id.empty()) {
-    for (size_t i = names.first; i < names.second; ++i) slots.push_back(uint32_t(i));
+  if (idents.empty()) {
+    names.ForEach([&](size_t i) { slots.push_back(uint32_t(i)); });
   } else {
-    const auto [lo, hi] = PrefixRange(m_identCount, query.id, [&](size_t i) {
-      Record r;
-      return ReadRecord(recordAt(kSlotIndex, kRecords, U32(kIdentOrder, i)), kRecords, &r) ? r.ident : "";
-    });
-    for (size_t i = lo; i < hi && !m_damaged; ++i) {
-      const uint32_t slot = U32(kIdentOrder, i);
-      if (slot >= names.first && slot < names.second) slots.push_back(slot);
+    auto inNames = [&](uint32_t slot) {
+      return (slot >= names.begin && slot < names.end) ||
+             std::binary_search(names.extra.begin(), names.extra.end(), slot);
+    };
+    for (const std::string& id : idents) {
+      const auto [lo, hi] = PrefixRange(m_identCount, id, [&](size_t i) {
+        Record r;
+        return ReadRecord(recordAt(kSlotIndex, kRecords, U32(kIdentOrder, i)), kRecords, &r) ? r.ident : "";
+      });
+      for (size_t i = lo; i < hi && !m_damaged; ++i) {
+        const uint32_t slot = U32(kIdentOrder, i);
+        if (inNames(slot)) slots.push_back(slot);
+      }
     }
-    // Places in the name order ascend as the names do.
+    // Places in the name order ascend as the names do; overlapping
+    // prefixes ("K KSEA") find an airport once.
     std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
   }
   for (uint32_t slot : slots) {
     if (m_damaged) break;

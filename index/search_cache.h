@@ -48,11 +48,16 @@ void SealSearchCache(std::vector<uint8_t>& file, const std::string& simFolder);
 // A question the cache answers: the query tool's search by name and
 // identifier prefixes and by the names of the places above an airport.
 struct CachedQuery {
-  std::string name;  // prefix of the airport name, Windows-1252; empty: any
-  std::string id;    // prefix of the identifier; empty: any
+  // Prefix of the airport name, Windows-1252, matched by case and accent as
+  // the airport search matches it; empty: any.
+  std::string name;
+  // Prefixes of the identifier as the airport search takes them ("KSEA
+  // KBFI, KPAE"); empty: any.
+  std::string id;
   // The city, state, country and region names asked for (Windows-1252);
   // null: any. An airport passes when the entry that many steps above it is
-  // listed in that level's table under the name, without regard to case.
+  // listed in that level's table and named so (PlacesNamed: by case and
+  // accent, the names that begin with it when none equals it).
   const std::string* above[4] = {};
 };
 
@@ -99,6 +104,8 @@ class SearchCache {
     kRecords,         // per place in the name order: the row
     kCountryIndex,    // the rows again, country by country, by name in each:
     kCountryRecords,  //   where each lies, and the rows
+    kFoldedNames,     // places in the name order of the names that fold
+                      //   beyond A-Z, by folded name (FoldedNameSlots)
     kSectionCount
   };
 
@@ -123,7 +130,7 @@ class SearchCache {
   uint64_t m_bodySize = 0;
   std::vector<uint64_t> m_hashes;  // one per block
   std::vector<char> m_loaded;      // one per block
-  uint32_t m_slotCount = 0, m_identCount = 0;
+  uint32_t m_slotCount = 0, m_identCount = 0, m_foldedCount = 0;
   uint64_t m_at[kSectionCount] = {}, m_size[kSectionCount] = {};
   bool m_damaged = false;
 };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs wexo_airports as a user would, on an X server (Xvfb, 1600 x 1000) under
 # a real window manager (openbox), over the sample simulator, and saves what
-# the screen shows: the window at its template size and made larger, the
+# the screen shows: the window at its first size and maximized, the
 # Facility Information report, larger desktop fonts (Xft.dpi 120 and 144) and
-# a scale factor of 2. Each run ends by the window manager's close request
+# a scale factor of 2. (The dark palette's pictures come from the window
+# tests, which set the palette: ui-screenshots/main_window_10pt_dark.png.) Each run ends by the window manager's close request
 # (Alt+F4), which must end the program with status 0 and store the window's
 # place beside "DefaultSim".
 #
@@ -62,15 +63,19 @@ close_by_wm() {
   grep -q '^WindowGeometry=' "$XDG_CONFIG_HOME/quorvent/wexo_airports.conf"
 }
 
-# 96 dpi: the template's size, then larger with a search, then the report.
+# 96 dpi: the first size (nothing stored), then maximized with a search,
+# then the report.
 set_dpi 96
 rm -rf "$XDG_CONFIG_HOME"
 start
-shot "$win" main_window_small
-xdotool windowsize --sync "$win" 1300 850
+shot "$win" main_window_default
+wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz
+sleep 1
 xdotool type --delay 150 "san"
 sleep 1
-shot "$win" main_window_large
+shot "$win" main_window_maximized
+wmctrl -i -r "$win" -b remove,maximized_vert,maximized_horz
+sleep 1
 # A search by identifier (Alt+I), then a double click on the first row opens
 # its Facility Information.
 xdotool key alt+w
@@ -80,8 +85,7 @@ xdotool type --delay 150 "KSFO"
 sleep 1
 xdotool mousemove --window "$win" 100 131 click --repeat 2 --delay 80 1
 report=$(xdotool search --sync --name '^Facility Information$' | head -1)
-# Made larger, the report shows its runway table.
-xdotool windowsize --sync "$report" 560 900
+# At its first size the runway table shows whole, unwrapped.
 sleep 1
 shot "$report" facility_information
 xdotool windowactivate --sync "$report" key Return
@@ -89,7 +93,7 @@ sleep 1
 close_by_wm
 
 # Larger desktop fonts and a scale factor of 2; the place stored above is
-# forgotten so that each opens at its template's size.
+# forgotten so that each opens at its first size.
 for setting in "dpi 120" "dpi 144" "scale 2"; do
   set -- $setting
   rm -rf "$XDG_CONFIG_HOME"

@@ -20,7 +20,7 @@ fi
 # tools/desktop_screenshots.sh: a window manager, input and window tools, a
 # screen grabber.
 if [ "${WEXO_WITH_DESKTOP:-0}" = 1 ]; then
-  packages+=(openbox xdotool x11-utils imagemagick)
+  packages+=(openbox xdotool wmctrl x11-utils imagemagick)
 fi
 
 missing=()

@@ -1,7 +1,14 @@
 #include "app/dialogs/CFacilityInfoDlg.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTextDocument>
+#include <cmath>
 
 #include "controls/LimitedTextEdit.h"
 #include "controls/dialog_units.h"
@@ -9,6 +16,7 @@
 #include "controls/windows1252_text.h"
 #include "facility/facility_report.h"
 #include "platform/last_error.h"
+#include "sim/sim_choice.h"
 #include "ui_CFacilityInfoDlg.h"
 
 CFacilityInfoDlg::CFacilityInfoDlg(QWidget* parent, std::string airportName, std::string filePath,
@@ -51,6 +59,7 @@ void CFacilityInfoDlg::setVisible(bool visible) {
 bool CFacilityInfoDlg::OnInitDialog() {
   m_reportEdit->setUserTextLimit(kReportEditLimit);
   FillReport();
+  OpenAtReportSize();
   m_okButton->setFocus(Qt::OtherFocusReason);
   return true;
 }
@@ -75,6 +84,56 @@ int CFacilityInfoDlg::FillReport() {
   return 1;
 }
 
-void CFacilityInfoDlg::OnOK() { QDialog::accept(); }
+QSize CFacilityInfoDlg::ReportSize(const QRect& available) const {
+  // The widest line of the report in the box's fixed-pitch font, with the
+  // text's margins, the box's frame and its vertical scroll bar.
+  const QFontMetrics fm(m_reportEdit->font());
+  int widest = 0;
+  for (const QString& line : m_reportEdit->toPlainText().split(QLatin1Char('\n')))
+    widest = qMax(widest, fm.horizontalAdvance(line));
+  const int margins = 2 * int(std::ceil(m_reportEdit->document()->documentMargin())) + 2 * m_reportEdit->frameWidth() +
+                      m_reportEdit->verticalScrollBar()->sizeHint().width() + fm.averageCharWidth();
+  const int grow = qMax(0, widest + margins - m_reportEdit->width());
+  // Taller too, to show the whole report (runway table and parking
+  // included), up to three quarters of the screen.
+  const int lines = m_reportEdit->document()->blockCount();
+  const int textHeight = lines * fm.lineSpacing() + 2 * int(std::ceil(m_reportEdit->document()->documentMargin())) +
+                         2 * m_reportEdit->frameWidth();
+  int growDown = qMax(0, textHeight - m_reportEdit->height());
+  if (available.isValid()) growDown = qMin(growDown, qMax(0, available.height() * 3 / 4 - height()));
+  QSize fitted(width() + grow, height() + growDown);
+  if (available.isValid()) fitted = fitted.boundedTo(available.size() - QSize(10, 40));
+  return fitted.expandedTo(minimumSize());
+}
 
-void CFacilityInfoDlg::OnCancel() { QDialog::reject(); }
+void CFacilityInfoDlg::OpenAtReportSize() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect();
+  QSize size = ReportSize(available);
+  // The size the user left it at, when one is stored.
+  const std::string file = wexo::UserSettingsPath();
+  if (wexo::SettingsFileUsable(file)) {
+    const QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+    const QSize stored = settings.value(QLatin1String(kSizeKey)).toSize();
+    if (stored.isValid()) size = stored.expandedTo(minimumSize());
+  }
+  if (available.isValid()) size = size.boundedTo(available.size());
+  resize(size);
+}
+
+void CFacilityInfoDlg::StoreSize() {
+  const std::string file = wexo::UserSettingsPath();
+  if (!wexo::SettingsFileUsable(file)) return;
+  QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+  settings.setValue(QLatin1String(kSizeKey), isMaximized() ? normalGeometry().size() : size());
+}
+
+void CFacilityInfoDlg::OnOK() {
+  StoreSize();
+  QDialog::accept();
+}
+
+void CFacilityInfoDlg::OnCancel() {
+  StoreSize();
+  QDialog::reject();
+}

@@ -35,6 +35,12 @@ class CFacilityInfoDlg : public QDialog {
   // (record header outside the file) in a box owned by the dialog. The file
   // is closed again before it returns.
   int FillReport();
+  // The size that shows the widest line of the report without wrapping it
+  // (never narrower than the template) and as many of its lines as three
+  // quarters of `available` hold, within `available`.
+  QSize ReportSize(const QRect& available) const;
+  // The settings key of the size the dialog was last closed at.
+  static constexpr const char* kSizeKey = "FacilityInformationSize";
   // The system's text for the last error reported.
   const std::string& errorText() const { return m_errorText; }
 
@@ -54,6 +60,9 @@ class CFacilityInfoDlg : public QDialog {
  private:
   void DoDataExchange();
   void ConnectMessageMap();
+  // Opens at the size last closed at, else at ReportSize on its screen.
+  void OpenAtReportSize();
+  void StoreSize();
 
   QPushButton* m_okButton = nullptr;
   std::string m_errorText;

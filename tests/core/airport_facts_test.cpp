@@ -228,12 +228,16 @@ TEST(WordMatch, WordsStartNameWordsInAnyOrder) {
       {"Orly", "orly airport", false},
       {"Orly", "", true},
       {"Orly", "   ", true},
-      {"\xC9vora", "\xC9v", true},  // bytes beyond ASCII compare as they are
-      {"\xC9vora", "\xE9v", false},
+      {"\xC9vora", "\xC9v", true},  // letters beyond ASCII by case and accent
+      {"\xC9vora", "\xE9v", true},
+      {"\xC9vora", "ev", true},
+      {"\xC9vora", "\xC8w", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(NameMatchesWords(c.name, SplitTypedWords(c.typed)), c.match) << c.name << " / " << c.typed;
   EXPECT_EQ(SplitTypedWords(" a\tbc  d "), (std::vector<std::string>{"a", "bc", "d"}));
+  EXPECT_EQ(SplitTypedWords("Paris-CDG/\x96X.(y)\"z\"\xDF"),
+            (std::vector<std::string>{"paris", "cdg", "x", "y", "z", "ss"}));
 
   // A long name is matched in its shown part, its first 259 bytes: 'runway'
   // stands at bytes 251 to 256, 'tower' at 258 to 262.

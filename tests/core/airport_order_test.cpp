@@ -126,7 +126,8 @@ void ExpectOrderKeepsItsPromises(const FacilityIndex& index) {
   for (size_t k = 1; k < cities.size(); ++k)
     EXPECT_LT(ChainOf(idx, cities[k - 1]), ChainOf(idx, cities[k])) << "city " << k;
 
-  EXPECT_LE(order.MemoryBytes(), 16 * order.size());
+  // Four bytes more for each name the folded search keeps a second time.
+  EXPECT_LE(order.MemoryBytes(), 16 * order.size() + 4 * order.foldedNames().size());
 }
 
 // Airports with few names and identifiers, under listed cities and under

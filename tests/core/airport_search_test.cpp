@@ -259,6 +259,97 @@ TEST(AirportSearch, OrderingFromTheOrdersMatchesTheRowComparison) {
     }
 }
 
+// An airport without an identifier compares equal to every row by
+// identifier, so a stable sort keeps it where it stands and no row passes
+// it: the rows between two such airports are ordered among themselves.
+// Expected orders written out by hand.
+TEST(AirportSearch, RowsWithoutIdentifierStayWhereTheyStandInAnOrderingById) {
+  TempDir dir;
+  IndexWriter w;
+  const uint32_t c = w.AddCity("C", w.AddState("S", w.AddCountry("K", w.AddRegion("R"))));
+  const char* airports[][2] = {{"Golf", "K0"},  {"Bravo", ""},   {"Echo", "k1"},  {"Alpha", "K2"},
+                               {"Hotel", "A9"}, {"Foxtrot", ""}, {"Delta", "K3"}, {"Charlie", "K1"}};
+  for (const auto& [name, ident] : airports) w.AddAirport(name, ident, c);
+  const FacilityIndex index = OpenWritten(dir, w);
+  const std::vector<uint32_t> byName = SearchAirports(index, {}).rows;
+  ASSERT_EQ(Names(index, byName),
+            (std::vector<std::string>{"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel"}));
+  auto reversed = byName;
+  std::reverse(reversed.begin(), reversed.end());
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> present;
+    bool ascending;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"by name, up", byName, true, {"Alpha", "Bravo", "Charlie", "Echo", "Delta", "Foxtrot", "Hotel", "Golf"}},
+      // Charlie and Echo share K1: they keep their present order.
+      {"by name, down", byName, false, {"Alpha", "Bravo", "Delta", "Charlie", "Echo", "Foxtrot", "Golf", "Hotel"}},
+      {"reversed, up", reversed, true, {"Hotel", "Golf", "Foxtrot", "Echo", "Charlie", "Delta", "Bravo", "Alpha"}},
+      {"reversed, down", reversed, false, {"Golf", "Hotel", "Foxtrot", "Delta", "Echo", "Charlie", "Bravo", "Alpha"}},
+      // Fewer rows than every airport: the search's rows of a name prefix.
+      {"a part, up",
+       {byName[2], byName[3], byName[4], byName[5], byName[6]},
+       true,
+       {"Charlie", "Echo", "Delta", "Foxtrot", "Golf"}},
+  };
+  for (const Case& c : cases)
+    for (bool fromTheOrders : {true, false}) {
+      std::vector<uint32_t> rows = c.present;
+      if (fromTheOrders)
+        SortResultRows(index, rows, 1, c.ascending);
+      else
+        SortRowsByComparison(index.indexFile.get(), rows, 1, c.ascending);
+      EXPECT_EQ(Names(index, rows), c.expected) << c.what << (fromTheOrders ? ", from the orders" : ", compared");
+    }
+  // Ordered up, then down: the rows without identifier have not moved.
+  std::vector<uint32_t> rows = byName;
+  SortResultRows(index, rows, 1, true);
+  SortResultRows(index, rows, 1, false);
+  EXPECT_EQ(Names(index, rows), cases[1].expected);
+}
+
+// Every airport by identifier, from the name order and from others, for
+// identifiers each its own, shared and missing (a few, and so many that
+// every other airport lacks one): the orders worked out at open give the
+// row comparison's stable sort, up and down.
+TEST(AirportSearch, EveryAirportByIdentifierWhateverTheIdentifiers) {
+  enum Kind { kUnique, kShared, kFewMissing, kManyMissing };
+  for (Kind kind : {kUnique, kShared, kFewMissing, kManyMissing}) {
+    SCOPED_TRACE("identifiers of kind " + std::to_string(int(kind)));
+    TempDir dir;
+    IndexWriter w;
+    const uint32_t c = w.AddCity("C", w.AddState("S", w.AddCountry("K", w.AddRegion("R"))));
+    std::mt19937 random(11);
+    constexpr int kAirports = 3000;
+    for (int i = 0; i < kAirports; ++i) {
+      std::string ident = "ID" + std::to_string(random() % 100000);
+      if (kind == kShared) ident = "ID" + std::to_string(random() % 300);
+      if ((kind == kFewMissing && i % 700 == 5) || (kind == kManyMissing && i % 2 == 0)) ident.clear();
+      w.AddAirport("Airport " + std::to_string(random() % 2000), ident, c);
+    }
+    const FacilityIndex index = OpenWritten(dir, w);
+    const std::vector<uint32_t> byName = SearchAirports(index, {}).rows;
+    ASSERT_EQ(byName.size(), size_t(kAirports));
+    std::vector<uint32_t> ascending = byName;
+    SortRowsByComparison(index.indexFile.get(), ascending, 1, true);
+    std::vector<uint32_t> shuffled = byName;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    auto reversed = byName;
+    std::reverse(reversed.begin(), reversed.end());
+    const std::pair<const char*, const std::vector<uint32_t>*> presents[] = {
+        {"by name", &byName}, {"reversed", &reversed}, {"shuffled", &shuffled}, {"by identifier", &ascending}};
+    for (const auto& [what, present] : presents)
+      for (bool up : {true, false}) {
+        std::vector<uint32_t> ordered = *present, compared = *present;
+        SortResultRows(index, ordered, 1, up);
+        SortRowsByComparison(index.indexFile.get(), compared, 1, up);
+        EXPECT_EQ(ordered, compared) << what << (up ? ", up" : ", down");
+      }
+  }
+}
+
 // A table of `n` airports named "A0000"...; the ones in `kept` are named so
 // that the name prefix "K" finds them.
 FacilityIndex NumberedAirports(const TempDir& dir, int n, const std::vector<int>& kept) {
@@ -583,9 +674,11 @@ TEST(OrderedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
     if (CompareEntryNames(index.indexFile.get(), all[i - 1], all[i]) == 0)
       shared = EntryName(index.indexFile.get(), all[i]);
   ASSERT_FALSE(shared.empty());
-  const std::vector<std::string> names = {
-      "", "san", "S", "sAN ", "int", shared, shared.substr(0, shared.size() - 1), "\xE9", "qqqq"};
-  const std::vector<std::string> ids = {"", "k", "KS", "lf", "E", "0", "Q9Q9"};
+  const std::vector<std::string> names = {"", "san", "S", "sAN ", "int", shared, shared.substr(0, shared.size() - 1),
+                                          "\xE9", "qqqq",
+                                          // Letters beyond A-Z, typed or found by folding.
+                                          "zurich", "Z\xDCRICH", "sao", "o", "\xD8", "ae", "stras", "e"};
+  const std::vector<std::string> ids = {"", "k", "KS", "lf", "E", "0", "Q9Q9", "KSEA KBFI, KPAE", "k ks", "lf,e"};
   const std::vector<Pick> picks = {Pick::Any,       Pick::Region,        Pick::Country,    Pick::State,
                                    Pick::City,      Pick::AllFour,       Pick::Mismatched, Pick::StateAndCity,
                                    Pick::OtherKind, Pick::InsideAnEntry, Pick::PastTheEnd};

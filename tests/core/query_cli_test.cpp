@@ -427,6 +427,121 @@ TEST_F(QueryTool, SearchRowsInTheWindowsOrder) {
   }
 }
 
+// Names as a reader types them: case and accents folded, words split at
+// any punctuation, several identifiers at once; the rows in the window's
+// order. The airports and their names are the real ones the sample holds.
+TEST_F(QueryTool, SearchFindsNamesHoweverTheyAreTyped) {
+  const SampleIndex fs22(5);
+  const std::string total = std::to_string(fs22.AirportTotal());
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> idents;  // the rows, in order
+  };
+  const Case cases[] = {
+      {{"--name", "zurich"}, {"LSZH"}},
+      {{"--name", "ZÜRICH"}, {"LSZH"}},
+      {{"--name", "Zür"}, {"LSZH"}},
+      {{"--name", "straß"}, {"DE-0381"}},  // Straßham; "Strasbourg" is no "Strass..."
+      {{"--name", "STRASSHAM"}, {"DE-0381"}},
+      {{"--name", "strasbourg"}, {"LFST", "LFGC"}},
+      {{"--name", "seattle–tacoma"}, {"KSEA"}},
+      {{"--name", "st. john's int"}, {"CYYT"}},
+      {{"--name", "st john's"}, {}},
+      {{"--words", "--name", "tacoma"}, {"KSEA", "KTIW", "60W"}},
+      {{"--words", "--name", "TACOMA seattle-international"}, {"KSEA"}},
+      {{"--words", "--name", "sao paulo guarulhos"}, {"SBGR"}},
+      {{"--words", "--name", "são paulo/guarulhos"}, {"SBGR"}},
+      {{"--words", "--name", "charles gaulle"}, {"LFPG"}},
+      {{"--words", "--name", "john's international st"}, {"CYYT"}},
+      {{"--words", "--name", "aulle"}, {}},
+      {{"--id", "KSEA KBFI, KPAE"}, {"KBFI", "KPAE", "KSEA"}},
+      {{"--id", "kpae", "--id", "KBFI,KSEA"}, {"KBFI", "KPAE", "KSEA"}},
+      {{"--id", "KSEA", "--id", "ksea", "--id", "kbfi"}, {"KBFI", "KSEA"}},
+      {{"--id", "KSEA, LSZH", "--name", "z"}, {"LSZH"}},
+      {{"--id", "k", "--id", "0W0", "--city", "seattle"}, {"KBFI", "0W0", "KSEA"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* cache : {"--no-cache", ""}) {
+      std::vector<std::string> args = {"search"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      if (*cache) args.push_back(cache);
+      std::string what;
+      for (const std::string& a : args) what += a + " ";
+      SCOPED_TRACE(what);
+      // Twice without --no-cache: the second answer comes from the cache.
+      for (int run = 0; run < (*cache ? 1 : 2); ++run) {
+        const ToolResult r = RunSample(args);
+        std::string expected = kHeading;
+        for (const std::string& ident : c.idents) expected += fs22.Row(ident);
+        EXPECT_EQ(r.status, c.idents.empty() ? 3 : 0);
+        EXPECT_EQ(r.out, expected);
+        EXPECT_EQ(r.err, "(" + std::to_string(c.idents.size()) + " of " + total + " airports found)\n");
+      }
+    }
+  }
+}
+
+// The places command and the places of a search, named as the name field
+// names airports; a place that names none is told with the nearest names.
+TEST_F(QueryTool, PlacesAndTheirNames) {
+  auto column = [](const std::string& out) {
+    std::vector<std::string> first;
+    for (size_t at = 0; at < out.size();) {
+      const size_t end = out.find('\n', at);
+      first.push_back(out.substr(at, out.find('\t', at) - at));
+      at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return first;
+  };
+  ToolResult r = RunSample({"places"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(column(r.out), (std::vector<std::string>{"Global", "Africa", "Antarctica", "Asia", "Europe",
+                                                     "North America", "Oceania", "South America"}));
+  r = RunSample({"places", "--level", "country", "--country", "UNITED"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(column(r.out), (std::vector<std::string>{"Country/Region", "United Arab Emirates", "United Kingdom",
+                                                     "United States", "United States Minor Outlying Islands"}));
+  r = RunSample({"places", "--level", "state", "--country", "united states", "--format", "csv"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "State/Prov.,Country/Region,Global,Entry");
+  EXPECT_NE(r.out.find("\nWashington,United States,North America,"), std::string::npos);
+  EXPECT_EQ(r.out.find("Ontario"), std::string::npos);
+  r = RunSample({"places", "--level", "city", "--region", "europe", "--country", "switzerland", "--state",
+                 "canton of zürich", "--format", "json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("{\"city\": \"Zurich\", \"state\": \"Canton of Zurich\", \"country\": "
+                       "\"Switzerland\", \"region\": \"Europe\", \"entry\": "),
+            std::string::npos);
+  EXPECT_EQ(r.out.find("Geneva"), std::string::npos);
+
+  struct Miss {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Miss misses[] = {
+      {{"search", "--country", "USA"}, "no country 'USA'; did you mean 'United States'?"},
+      {{"search", "--country", "germny", "--name", "a"}, "no country 'germny'; did you mean 'Germany'?"},
+      {{"search", "--city", "zurch"}, "no city 'zurch'; did you mean 'Zurich'?"},
+      {{"places", "--level", "state", "--country", "Swizterland"},
+       "no country 'Swizterland'; did you mean 'Switzerland'?"},
+  };
+  for (const Miss& m : misses) {
+    SCOPED_TRACE(m.message);
+    for (int run = 0; run < 2; ++run) {  // the second search finds a cache
+      r = RunSample(m.args);
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "wexo_airports_query: " + m.message + "\n");
+    }
+  }
+  // A search's places as the places command names them: every airport of
+  // Washington state is a row of "--state wash --country united states".
+  r = RunSample({"search", "--state", "WASH", "--country", "united states"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\tKSEA\tSeattle\tWashington\tUnited States\tNorth America\t"), std::string::npos);
+  EXPECT_EQ(r.out.find("\tUnited Kingdom\t"), std::string::npos);
+}
+
 TEST_F(QueryTool, SearchPrefixesAndFiltersAgreeWithTheCore) {
   struct Case {
     const char* what;
@@ -579,7 +694,6 @@ TEST_F(QueryTool, SearchWithoutRows) {
   const std::string total = std::to_string(SampleIndex(5).AirportTotal());
   const std::vector<std::vector<std::string>> cases = {
       {"search", "--name", "zzzzzzzz"},
-      {"search", "--country", "Atlantis"},
       {"search", "--country", "Japan", "--state", "Washington"},
       {"search", "--name", "Seattle-Tacoma", "--city", "Seattle"},  // the name has an en dash
   };
@@ -592,6 +706,11 @@ TEST_F(QueryTool, SearchWithoutRows) {
   const ToolResult json = RunSample({"search", "--name", "zzzzzzzz", "--format", "json"});
   EXPECT_EQ(json.status, 3);
   EXPECT_EQ(json.out, "[]\n");
+  // A place the index does not know: no rows at all, and the nearest names.
+  const ToolResult unknown = RunSample({"search", "--country", "Atlantis"});
+  EXPECT_EQ(unknown.status, 3);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err.rfind("wexo_airports_query: no country 'Atlantis'; did you mean '", 0), 0u) << unknown.err;
 }
 
 // Names with quotes, commas and letters outside ASCII, and an empty city
@@ -1014,6 +1133,12 @@ TEST_F(QueryTool, UsageErrors) {
       {{"sims", "--name", "x"}, "sims takes no option --name"},
       {{"--sim", "5", "start-sim"}, "start-sim takes no option --sim"},
       {{"start-sim", "--format", "csv"}, "start-sim takes no option --format"},
+      {{"report", "--id", "KSEA", "--id", "KBFI"}, "report takes one --id"},
+      {{"places", "--level", "airport"}, "--level takes region, country, state or city, not 'airport'"},
+      {{"places", "--level", "country", "--state", "x"}, "places --level country takes no --state: it lies below"},
+      {{"places", "--city", "x"}, "places --level region takes no --city: it lies below"},
+      {{"places", "--name", "x"}, "places takes no option --name"},
+      {{"search", "--level", "city"}, "search takes no option --level"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);

@@ -23,6 +23,7 @@
 #include "format_writer/index_writer.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "index/place_names.h"
 
 namespace wexo {
 namespace {
@@ -51,15 +52,16 @@ std::vector<uint32_t> Expected(const FacilityIndex& index, const CachedQuery& q)
   AirportQuery query;
   query.name = q.name;
   query.id = q.id;
+  std::vector<uint32_t> places[4];
+  for (int k = 0; k < 4; ++k)
+    if (q.above[k]) places[k] = PlacesNamed(index, kAboveTables[k], *q.above[k]);
   std::vector<uint32_t> kept;
   for (uint32_t airport : SearchAirports(index, query).rows) {
     bool in = true;
     uint32_t at = airport;
     for (int k = 0; k < 4 && in; ++k) {
       at = EntryParent(index.indexFile.get(), at);
-      if (q.above[k])
-        in = Listed(index, kAboveTables[k], at) &&
-             CompareNoCase(EntryName(index.indexFile.get(), at), q.above[k]->c_str()) == 0;
+      if (q.above[k]) in = Listed(index, kAboveTables[k], at) && std::count(places[k].begin(), places[k].end(), at);
     }
     if (in) kept.push_back(airport);
   }
@@ -169,6 +171,25 @@ const std::vector<Question> kQuestions = {
     {"b", "", {{3, "Europe"}}},
     {"", "", {{3, "North America"}, {1, "Ontario"}}},
     {"", "", {{2, "Nowhere"}}},
+    // Letters beyond A-Z: found by folding, with and without a country.
+    {"ecole", "", {}},
+    {"\xC9", "", {}},
+    {"e", "", {{2, "Freedonia"}}},
+    {"\xE9"
+     "c",
+     "k",
+     {{2, "sylvania"}}},
+    {"zurich", "", {}},
+    {"sao", "", {{2, "Brazil"}}},
+    // Several identifiers at once, overlapping.
+    {"", "K1 LF", {}},
+    {"", "k1,k, LONG", {{2, "freedonia"}}},
+    {"e", "E LF", {}},
+    // Places by case and accent, equal names first, else those they begin.
+    {"", "", {{2, "FREE"}}},
+    {"", "", {{1, "river"}, {0, "hill"}}},
+    {"", "", {{0, "Hill Asia"}}},
+    {"", "", {{3, "eu"}}},
 };
 
 class SearchCacheWorlds : public ::testing::Test {

@@ -17,8 +17,10 @@
 #include "controls/CHelpDlg.h"
 #include "controls/LimitedTextEdit.h"
 #include "controls/XSysLink.h"
+#include "controls/colour_contrast.h"
 #include "controls/error_box.h"
 #include "controls/resources.h"
+#include "ui/support/dark_palette.h"
 #include "ui/support/modal_helpers.h"
 
 using wexo::uitest::ErrorBoxRecorder;
@@ -80,29 +82,35 @@ class AboutHelpTest : public QObject {
     QCOMPARE(help.windowTitle(), QStringLiteral("Wexo Airports"));
   }
 
-  void theHelpTextHasItsEightParagraphsInOrder() {
+  void theHelpTextDescribesTheWindowInOrder() {
     CHelpDlg help;
     help.show();
     const QString text = help.m_helpEdit->windowsText();
     // Lines end in "\r\n" and paragraphs are separated by one empty line.
     QVERIFY(!text.contains(QRegularExpression(QStringLiteral("[^\\r]\\n"))));
     const QStringList paragraphs = text.split(QStringLiteral("\r\n\r\n"));
-    QCOMPARE(paragraphs.size(), 8);
+    QCOMPARE(paragraphs.size(), 12);
     QCOMPARE(paragraphs[0], QStringLiteral("Wexo Airports"));
-    QVERIFY(paragraphs[1].contains(QStringLiteral("Flight Simulator 2002 or Combat Flight Simulator 2")));
-    QVERIFY(paragraphs[2].contains(QStringLiteral("\"Airport Name\"")));
-    QVERIFY(paragraphs[2].contains(QStringLiteral("Search Results")));
-    QVERIFY(paragraphs[3].contains(QStringLiteral("narrow")));
-    QVERIFY(paragraphs[4].startsWith(QStringLiteral("- ")));
-    for (const char* list : {"global region", "country/region", "state/province", "city"})
-      QVERIFY2(paragraphs[4].contains(QLatin1String(list)), list);
-    QVERIFY(paragraphs[5].startsWith(QStringLiteral("- ")));
-    QVERIFY(paragraphs[5].contains(QStringLiteral("airport ID")));
-    QVERIFY(paragraphs[6].startsWith(QStringLiteral("- ")));
-    QVERIFY(paragraphs[6].contains(QStringLiteral("\"New Search\"")));
-    QVERIFY(paragraphs[7].startsWith(QStringLiteral("TIP:")));
-    QVERIFY(paragraphs[7].contains(QStringLiteral("right-click")));
-    QVERIFY(paragraphs[7].contains(QStringLiteral("Facility Information")));
+    // Each paragraph, in order, with what it must name.
+    const QList<QStringList> subjects = {
+        {},
+        {"Flight Simulator 2002", "Flight Simulator 2004", "Combat Flight Simulator 2", "choose another"},
+        {"\"Airport Name\"", "Search Results", "\"Match words anywhere\""},
+        {"narrow"},
+        {"- ", "global region", "country/region", "state/province", "city"},
+        {"- ", "airport ID"},
+        {"- ", "\"Near\"", "\"Selected\"", "Distance", "Bearing", "\"within\"", "runway", "\"ILS\"", "radio service"},
+        {"- ", "\"New Search\""},
+        {"column heading", "rest the pointer", "\"Runway/Starting Position\""},
+        {"Ctrl+C", "\"Copy\"", "\"Export...\"", "CSV", "JSON", "\"Copy as command\"", "wexo_airports_query"},
+        {"\"About\"", "\"Ok\""},
+        {"TIP:", "double-click", "right-click", "Shift+F10", "Facility Information"},
+    };
+    for (int k = 1; k < subjects.size(); ++k)
+      for (const QString& subject : subjects[k])
+        QVERIFY2(paragraphs[k].contains(subject), qPrintable(QString("%1: %2").arg(k).arg(subject)));
+    for (int k : {4, 5, 6, 7}) QVERIFY(paragraphs[k].startsWith(QStringLiteral("- ")));
+    QVERIFY(paragraphs[11].startsWith(QStringLiteral("TIP:")));
     // Nothing after the last word.
     QVERIFY(text.endsWith(QStringLiteral("Information.")));
   }
@@ -219,6 +227,40 @@ class AboutHelpTest : public QObject {
     QCOMPARE(CountColour(about.m_versionLink, kPurple), 0);
     auto* ok = about.findChild<QPushButton*>(QStringLiteral("m_okButton"));
     QVERIFY(ok->isDefault());
+  }
+
+  void linksReadWellInBothPalettes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark, with the light palette's blue") << true;
+  }
+
+  void linksReadWellInBothPalettes() {
+    QFETCH(bool, dark);
+    OpenerRecorder opener;
+    QWidget window;
+    QPalette p = dark ? wexo::uitest::DarkPalette() : QPalette();
+    if (dark) {
+      // The case of a dark theme that leaves the link colour as it was.
+      p.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
+      p.setColor(QPalette::Link, QColor(0, 0, 255));
+    }
+    window.setPalette(p);
+    auto* link = new XSysLink(&window);
+    link->SetLinkTarget(QStringLiteral("https://example.org/a"));
+    const QColor ground = window.palette().color(QPalette::Window);
+    // From the palette's link colour: the very colour where it reads well.
+    if (!dark) QCOMPARE(link->textColor(), p.color(QPalette::Link));
+    QVERIFY2(wexo::ui::Contrast(link->textColor(), ground) >= 4.5,
+             qPrintable(link->textColor().name() + " on " + ground.name()));
+    QCOMPARE(link->textColor().hsvHue(), p.color(QPalette::Link).hsvHue());
+    link->FollowLink();
+    QVERIFY(link->visited());
+    QVERIFY2(wexo::ui::Contrast(link->textColor(), ground) >= 4.5,
+             qPrintable(link->textColor().name() + " on " + ground.name()));
+    // A palette changed later brings its colours.
+    window.setPalette(QPalette());
+    QVERIFY(wexo::ui::Contrast(link->textColor(), window.palette().color(QPalette::Window)) >= 4.5);
   }
 
   void aClickFollowsTheLinkAndTurnsItPurple() {

@@ -7,9 +7,13 @@
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <filesystem>
@@ -42,6 +46,7 @@
 #include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 #include "ui/support/modal_helpers.h"
+#include "ui/support/sim_fixture.h"
 
 using wexo::uitest::ErrorBoxRecorder;
 using wexo::uitest::WhileModal;
@@ -65,7 +70,10 @@ AirportRecordSpec Zurich() {
   a.position = AirportRecordSpec::Position{47.0 + 27.0 / 60 + 28.0 / 3600, 8.0 + 32.0 / 60 + 57.0 / 3600, 432};
   a.ident = "LSZH";
   a.frequencies = {{1, 128.525}, {14, 118.1}};
-  a.runways = {{16, 0, 3700, 1, 160, {}}};
+  // Runways with their ILS: the report's widest lines.
+  a.runways = {{16, 0, 3700, 1, 160, {{110.3, 160, "IZH"}}},
+               {28, 0, 2500, 1, 280, {{109.9, 280, "IKL"}}},
+               {34, 0, 3300, 1, 340, {{110.7, 340, "IZW"}}}};
   a.taxiways = {"A", "B"};
   return a;
 }
@@ -205,10 +213,18 @@ class AirportDialogsTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<SimFixture> sim;
+  // The dialogs keep their sizes in the settings: a private store per test.
+  std::unique_ptr<wexo::uitest::ScopedSettings> settings;
 
  private slots:
-  void init() { sim = std::make_unique<SimFixture>(); }
-  void cleanup() { sim.reset(); }
+  void init() {
+    settings = std::make_unique<wexo::uitest::ScopedSettings>();
+    sim = std::make_unique<SimFixture>();
+  }
+  void cleanup() {
+    sim.reset();
+    settings.reset();
+  }
 
   // --- Facility Information ---------------------------------------------------
 
@@ -671,6 +687,39 @@ class AirportDialogsTest : public QObject {
       QVERIFY(!sim->ShowFacilityInformation(&owner, sim->zurich));
       QCOMPARE(boxes.boxes().size(), size_t(1));
     }
+  }
+
+  void theReportOpensWideEnoughForItsWidestLineAndKeepsItsSize() {
+    ErrorBoxRecorder boxes;
+    QWidget owner;
+    int wrapped = -1, tooWide = -1;
+    QSize first;
+    const QSize grown(40, 60);
+    QVERIFY(sim->ShowFacilityInformation(&owner, sim->zurich, [&](QDialog* dialog) {
+      auto* d = qobject_cast<CFacilityInfoDlg*>(dialog);
+      if (!d) return;
+      wrapped = tooWide = 0;
+      QPlainTextEdit* edit = d->m_reportEdit;
+      const QFontMetrics fm(edit->font());
+      const int room = edit->viewport()->width() - 2 * int(edit->document()->documentMargin());
+      for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.layout() && b.layout()->lineCount() > 1) ++wrapped;
+        if (fm.horizontalAdvance(b.text()) > room) ++tooWide;
+      }
+      first = d->size();
+      SaveShot(d, QStringLiteral("facility_information_first_size"));
+      d->resize(first + grown);
+    }));
+    QVERIFY(boxes.boxes().empty());
+    QCOMPARE(wrapped, 0);
+    QCOMPARE(tooWide, 0);
+    // Wider than its template, whose box wraps the runway lines.
+    QVERIFY(first.width() >
+            wexo::ui::DialogUnitsToPixels(QRect(0, 0, 215, 213), wexo::ui::BaseUnitsOf(QApplication::font())).width());
+    // The next one opens at the size this one was closed at.
+    QSize second;
+    QVERIFY(sim->ShowFacilityInformation(&owner, sim->zurich, [&](QDialog* dialog) { second = dialog->size(); }));
+    QCOMPARE(second, first + grown);
   }
 
   void theReportIsShownInTheFixedPitchFont() {

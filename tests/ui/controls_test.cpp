@@ -1,5 +1,6 @@
 // The flat combo box and flat edit, the masked picture and the program's
 // pictures: their frames and pixels, grabbed from the controls themselves.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
@@ -342,6 +343,39 @@ class ControlsTest : public QObject {
   }
 
   // --- XFlatComboBox Enter ----------------------------------------------------
+
+  void aDropDownListShowsAtMostTwentyItemsAndTheirWholeText_data() {
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("41 countries") << 41 << 20;
+    QTest::newRow("a short list") << 6 << 7;
+  }
+
+  void aDropDownListShowsAtMostTwentyItemsAndTheirWholeText() {
+    QFETCH(int, items);
+    QFETCH(int, shown);
+    QWidget window;
+    window.resize(400, 700);
+    auto* combo = new XFlatComboBox(&window);
+    combo->setGeometry(10, 10, 110, combo->sizeHint().height());
+    for (int k = 0; k < items; ++k) combo->addItem(QStringLiteral("Country %1").arg(k));
+    // A runway entry far wider than the box.
+    const QString wide = QStringLiteral("16  Cement  ILS 110.30 IZH  heading 160");
+    combo->addItem(wide);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    combo->showPopup();
+    QWidget* popup = combo->view()->window();
+    QVERIFY(popup != &window);
+    QVERIFY(QTest::qWaitFor([&] { return popup->isVisible(); }));
+    const int row = combo->view()->sizeHintForRow(0);
+    const int rows = combo->view()->viewport()->height() / row;
+    QVERIFY2(rows <= shown && rows >= shown - 1, qPrintable(QString::number(rows)));
+    // The whole text of the widest item shows: the list is wider than its box.
+    QVERIFY(combo->view()->viewport()->width() >= combo->view()->fontMetrics().horizontalAdvance(wide));
+    QVERIFY(popup->width() > combo->width());
+    combo->hidePopup();
+  }
 
   void enterSelectsTheFirstItemBeginningWithTheShownText_data() {
     QTest::addColumn<QStringList>("items");

@@ -4,12 +4,15 @@
 // remembers its place, and the layout at the desktop's font sizes.
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QToolTip>
 #include <QtTest>
 
 #include "app/CAirportSearchDlg.h"
@@ -120,6 +123,13 @@ class MainWindowDesktopTest : public QObject {
   void everyControlHasAnAccessibleName();
   void theTemplateSizeIsTheMinimumAndTheListTakesTheGrowth_data();
   void theTemplateSizeIsTheMinimumAndTheListTakesTheGrowth();
+  void theFirstSizeShowsFifteenRowsAndEveryColumn_data();
+  void theFirstSizeShowsFifteenRowsAndEveryColumn();
+  void theLeastSizeFitsASmallScreen_data();
+  void theLeastSizeFitsASmallScreen();
+  void aMaximizedWindowOpensMaximized();
+  void theAboutButtonOpensTheAboutBox();
+  void aCutNameShowsItsWholeTextAsItsTip();
   void placeAndSizeAreRestoredOnAScreenThatShowsThem_data();
   void placeAndSizeAreRestoredOnAScreenThatShowsThem();
   void theLayoutHoldsAtTheDesktopsFontSizes_data();
@@ -329,8 +339,12 @@ void MainWindowDesktopTest::theTemplateSizeIsTheMinimumAndTheListTakesTheGrowth(
   QVERIFY(dlg);
   const QSize base = wexo::ui::TemplateSize(dlg.get());
   QVERIFY(!base.isEmpty());
+  dlg->resize(base);
   QCOMPARE(dlg->size(), base);
-  QCOMPARE(dlg->minimumSize(), base);
+  // The least size: the template without the rows the list can give up,
+  // 380 x 243 units of the font.
+  const QSize least = wexo::ui::DialogUnitsToPixels(QRect(0, 0, 380, 243), wexo::ui::BaseUnitsOf(dlg->font())).size();
+  QCOMPARE(dlg->minimumSize(), least);
   const QRect before = GeometryOf(*dlg, qPrintable(control));
   const int dw = 310, dh = 170;
   dlg->resize(base + QSize(dw, dh));
@@ -341,10 +355,146 @@ void MainWindowDesktopTest::theTemplateSizeIsTheMinimumAndTheListTakesTheGrowth(
   QCOMPARE(after.width() - before.width(), growsWide ? dw : 0);
   QCOMPARE(after.height() - before.height(), growsTall ? dh : 0);
   QCOMPARE(LayoutFaults(*dlg), QStringList());
-  // Never smaller than the template.
-  dlg->resize(base - QSize(50, 50));
-  QCOMPARE(dlg->size(), base);
-  QCOMPARE(GeometryOf(*dlg, qPrintable(control)), before);
+  // Down to the least size the list gives up its rows and the controls
+  // below it move up; nothing overlaps.
+  dlg->resize(least);
+  QCOMPARE(dlg->size(), least);
+  const int up = least.height() - base.height();
+  const QRect shrunk = GeometryOf(*dlg, qPrintable(control));
+  QCOMPARE(shrunk.y() - before.y(), movesDown ? up : 0);
+  QCOMPARE(shrunk.height() - before.height(), growsTall ? up : 0);
+  QCOMPARE(LayoutFaults(*dlg), QStringList());
+  // Never smaller than that.
+  dlg->resize(least - QSize(50, 50));
+  QCOMPARE(dlg->size(), least);
+}
+
+void MainWindowDesktopTest::theFirstSizeShowsFifteenRowsAndEveryColumn_data() {
+  QTest::addColumn<int>("points");
+  QTest::addColumn<QRect>("screen");  // the available area
+  // A 1366 x 768 screen with a panel of 32 pixels; at 11 points the
+  // template alone is nearly as tall as that screen, so the larger one.
+  QTest::addRow("9 points, 1366 x 768") << 9 << QRect(0, 0, 1366, 736);
+  QTest::addRow("11 points, 1600 x 1000") << 11 << QRect(0, 0, 1600, 1000);
+}
+
+void MainWindowDesktopTest::theFirstSizeShowsFifteenRowsAndEveryColumn() {
+  QFETCH(int, points);
+  QFETCH(QRect, screen);
+  ScopedAppFont font(points);
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  const QSize first = dlg->FirstSize(screen);
+  // Within the screen, with room for the window's frame and title bar.
+  QVERIFY2(first.width() <= screen.width() && first.height() + 30 <= screen.height(),
+           qPrintable(QString("%1 x %2").arg(first.width()).arg(first.height())));
+  dlg->resize(first);
+  // The template's proportions: the controls are where the template puts
+  // them, the list takes the extra room.
+  const QSize base = wexo::ui::TemplateSize(dlg.get());
+  QVERIFY(first.width() >= base.width() && first.height() > base.height());
+  QCOMPARE(LayoutFaults(*dlg), QStringList());
+  XAirportListCtrl* list = dlg->m_resultList;
+  const int rows = list->viewport()->height() / list->verticalHeader()->defaultSectionSize();
+  QVERIFY2(rows >= CAirportSearchDlg::kFirstRows, qPrintable(QString::number(rows)));
+  // Every column in view: the five beside the name at the width their
+  // usual contents need, and the name at least a third of the list.
+  int columns = 0;
+  for (int c = 0; c < list->model()->columnCount(); ++c) columns += list->columnWidth(c);
+  QVERIFY2(columns <= list->viewport()->width(),
+           qPrintable(QString("%1 > %2").arg(columns).arg(list->viewport()->width())));
+  // Room for the widest the five can be: the place columns capped at 26
+  // characters, identifiers of 10, region names of 17; the name a third.
+  const int chars = list->fontMetrics().averageCharWidth();
+  QVERIFY(list->viewport()->width() >= 3 * (11 + 3 * 27 + 18) * chars / 2);
+  dlg->grab().save(wexo::uitest::ScreenshotDir() + QStringLiteral("/main_window_first_size_%1pt.png").arg(points));
+}
+
+void MainWindowDesktopTest::theLeastSizeFitsASmallScreen_data() {
+  QTest::addColumn<QRect>("screen");
+  // 1600 x 1000 at a scale factor of 2, and 1366 x 768 at 1.5.
+  QTest::addRow("1600 x 1000 at scale 2") << QRect(0, 0, 800, 500);
+  QTest::addRow("1366 x 768 at scale 1.5") << QRect(0, 0, 910, 512);
+}
+
+void MainWindowDesktopTest::theLeastSizeFitsASmallScreen() {
+  QFETCH(QRect, screen);
+  ScopedAppFont font(9);
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  dlg->FitToScreen(screen);
+  const QSize least = dlg->minimumSize();
+  QVERIFY2(least.width() <= screen.width() * 9 / 10 && least.height() <= screen.height() * 9 / 10,
+           qPrintable(QString("%1 x %2").arg(least.width()).arg(least.height())));
+  // The first size keeps within the screen too, and at the least size every
+  // control can be reached.
+  const QSize first = dlg->FirstSize(screen);
+  QVERIFY(first.width() <= screen.width() && first.height() <= screen.height());
+  dlg->resize(least);
+  QCOMPARE(LayoutFaults(*dlg), QStringList());
+  for (const char* name : {"m_okButton", "m_helpButton", "m_aboutButton", "m_factsRow"})
+    QVERIFY2(dlg->rect().contains(GeometryOf(*dlg, name)), name);
+}
+
+void MainWindowDesktopTest::aMaximizedWindowOpensMaximized() {
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  {
+    auto first = wexo::uitest::StartMainWindow();
+    QVERIFY(first);
+    first->showMaximized();
+    QVERIFY(QTest::qWaitFor([&] { return first->isMaximized(); }));
+    QVERIFY(first->close());
+  }
+  QCOMPARE(QSettings("quorvent", "wexo_airports").value("WindowMaximized").toBool(), true);
+  auto second = wexo::uitest::StartMainWindow();
+  QVERIFY(second);
+  QVERIFY(second->windowState() & Qt::WindowMaximized);
+  // Closed un-maximized, it opens so again.
+  second->showNormal();
+  QVERIFY(QTest::qWaitFor([&] { return !second->isMaximized(); }));
+  QVERIFY(second->close());
+  QCOMPARE(QSettings("quorvent", "wexo_airports").value("WindowMaximized").toBool(), false);
+}
+
+void MainWindowDesktopTest::theAboutButtonOpensTheAboutBox() {
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  auto* about = dlg->findChild<QPushButton*>("m_aboutButton");
+  QVERIFY(about && about->isVisible() && about->isEnabled());
+  QString opened;
+  QVERIFY(wexo::uitest::WhileModal([&] { about->click(); },
+                                   [&](QDialog* box) { opened = box->metaObject()->className(); }));
+  QCOMPARE(opened, QStringLiteral("CAboutDlg"));
+}
+
+void MainWindowDesktopTest::aCutNameShowsItsWholeTextAsItsTip() {
+  SimPrefix prefix({wexo::uitest::Fs2002()});
+  auto dlg = wexo::uitest::StartMainWindow();
+  QVERIFY(dlg);
+  XAirportListCtrl* list = dlg->m_resultList;
+  const QModelIndex seattle = list->model()->match(list->model()->index(0, 1), Qt::DisplayRole, "KSEA").value(0);
+  QVERIFY(seattle.isValid());
+  const QModelIndex name = seattle.siblingAtColumn(0);
+  const QString text = name.data().toString();
+  QCOMPARE(text, QStringLiteral("Seattle-Tacoma Intl"));
+  auto tipAt = [&](const QModelIndex& cell) {
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); })) return QStringLiteral("(a tip stays up)");
+    const QPoint at = list->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  // Wide enough: no tip.
+  QCOMPARE(tipAt(name), QString());
+  // Cut: the whole name.
+  list->setColumnWidth(0, list->fontMetrics().horizontalAdvance(QStringLiteral("Seattle")));
+  QCOMPARE(tipAt(name), text);
+  QCOMPARE(tipAt(seattle), QString());
+  QToolTip::hideText();
 }
 
 void MainWindowDesktopTest::placeAndSizeAreRestoredOnAScreenThatShowsThem_data() {
@@ -397,9 +547,11 @@ void MainWindowDesktopTest::theLayoutHoldsAtTheDesktopsFontSizes() {
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
   QCOMPARE(dlg->font().pointSize(), points);
-  // The template keeps its proportions: the window is 380 x 294 units of the font.
+  // The template keeps its proportions: at its own size the window is 380 x
+  // 294 units of the font.
   const wexo::ui::DialogBaseUnits units = wexo::ui::BaseUnitsOf(dlg->font());
-  QCOMPARE(dlg->size(), wexo::ui::DialogUnitsToPixels(QRect(0, 0, 380, 294), units).size());
+  dlg->resize(wexo::ui::DialogUnitsToPixels(QRect(0, 0, 380, 294), units).size());
+  QCOMPARE(dlg->size(), wexo::ui::TemplateSize(dlg.get()));
   QCOMPARE(LayoutFaults(*dlg), QStringList());
   const QString name = QStringLiteral("/main_window_%1pt%2").arg(points).arg(dark ? "_dark" : "");
   dlg->grab().save(wexo::uitest::ScreenshotDir() + name + ".png");

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QToolTip>
 #include <QtTest>
@@ -796,6 +797,7 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   for (const auto& [name, text] : texts) QCOMPARE(dlg.findChild<QLabel*>(name)->text(), text);
   QCOMPARE(dlg.findChild<QPushButton*>("m_newSearchButton")->text(), QString("Ne&w search"));
   QCOMPARE(dlg.findChild<QPushButton*>("m_helpButton")->text(), QString("Help"));
+  QCOMPARE(dlg.findChild<QPushButton*>("m_aboutButton")->text(), QString("A&bout"));
   QCOMPARE(dlg.findChild<QPushButton*>("m_okButton")->text(), QString("Ok"));
   QVERIFY(dlg.findChild<QPushButton*>("m_okButton")->isDefault());
   QCOMPARE(dlg.findChild<QGroupBox*>("m_searchGroup")->title(), QString(" Search For :"));
@@ -806,10 +808,11 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   QCOMPARE(dlg.m_loadingLabel->alignment() & Qt::AlignRight, Qt::AlignRight);
 
   // Tab order is the template order.
-  const char* order[] = {"m_nameEdit",     "m_idEdit",       "m_newSearchButton",    "m_simButton",  "m_resultList",
-                         "m_regionCombo",  "m_countryCombo", "m_stateCombo",         "m_cityCombo",  "m_runwayCombo",
-                         "m_wordsCheck",   "m_nearEdit",     "m_nearSelectedButton", "m_radiusSpin", "m_minRunwaySpin",
-                         "m_surfaceCombo", "m_ilsCheck",     "m_serviceCombo",       "m_helpButton", "m_okButton"};
+  const char* order[] = {"m_nameEdit",     "m_idEdit",       "m_newSearchButton",    "m_simButton",   "m_resultList",
+                         "m_regionCombo",  "m_countryCombo", "m_stateCombo",         "m_cityCombo",   "m_runwayCombo",
+                         "m_wordsCheck",   "m_nearEdit",     "m_nearSelectedButton", "m_radiusSpin",  "m_minRunwaySpin",
+                         "m_surfaceCombo", "m_ilsCheck",     "m_serviceCombo",       "m_aboutButton", "m_helpButton",
+                         "m_okButton"};
   QWidget* w = dlg.findChild<QWidget*>(order[0]);
   for (size_t i = 1; i < std::size(order); ++i) {
     w = w->nextInFocusChain();
@@ -864,7 +867,14 @@ void MainWindowTest::sampleSimulator() {
   QTest::keyClicks(dlg->m_nameEdit, "san");
   const QStringList names = Column(*dlg, 0);
   QVERIFY(!names.isEmpty() && names.size() < all);
-  for (const QString& name : names) QVERIFY2(name.startsWith("san", Qt::CaseInsensitive), qPrintable(name));
+  // Letters match whatever their case and accents ("Sânpetru").
+  bool accented = false;
+  for (const QString& name : names) {
+    const QString bare = name.normalized(QString::NormalizationForm_D).remove(QRegularExpression("\\p{Mn}"));
+    accented = accented || bare != name;
+    QVERIFY2(bare.startsWith("san", Qt::CaseInsensitive), qPrintable(name));
+  }
+  QVERIFY(accented);
   QVERIFY(dlg->grab().save(wexo::uitest::ScreenshotDir() + "/main_window_sample.png"));
 }
 
@@ -880,14 +890,16 @@ void MainWindowTest::contextMenuCommandsActOnTheMarkedRow() {
   QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
   QCOMPARE(answerer.boxes().size(), size_t(0));
 
-  // The menu opens on a right click, holding its two commands.
+  // The menu opens on a right click, holding its two commands, then the
+  // three that take rows out of the window.
   QStringList texts;
   const auto answer7 = WHEN_SHOWN(QMenu, [&](QMenu* menu) {
     for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QString("-") : a->text());
     menu->close();
   });
   emit dlg.m_resultList->customContextMenuRequested(QPoint(5, 5));
-  QCOMPARE(texts, QStringList({"&Facility Information...", "-", "Proper&ties..."}));
+  QCOMPARE(texts, QStringList({"&Facility Information...", "-", "Proper&ties...", "-", "&Copy", "&Export...",
+                               "Copy as co&mmand"}));
 
   // With a row marked the command reaches that airport: its scenery file is
   // not in the fixture's catalogue, so the command reports the GUID.

@@ -4,9 +4,12 @@
 // framed while the list has the focus.
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QtTest>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -23,9 +26,9 @@ struct OpenWorld {
   wexo::testing::TempDir dir;
   std::shared_ptr<wexo::FacilityIndex> index = std::make_shared<wexo::FacilityIndex>();
   std::vector<uint32_t> rows;  // every airport, ascending by name
-  OpenWorld() {
+  explicit OpenWorld(const std::function<void(wexo::formats::IndexWriter&)>& write = wexo::uitest::WriteWorld) {
     wexo::formats::IndexWriter w;
-    wexo::uitest::WriteWorld(w);
+    write(w);
     w.WriteTo(dir.path());
     std::string message;
     if (!wexo::OpenIndexPair(dir.path(), *index, &message)) qFatal("%s", message.c_str());
@@ -62,6 +65,9 @@ class ResultListTest : public QObject {
   void headingClicksOrderRowsAndBeepWhenEmpty();
   void lockedRowsRefuseHeadingClicks();
   void rowsOfAClosedIndexAreNeverShown();
+  void theTintAndItsTextReadWellInBothPalettes_data();
+  void theTintAndItsTextReadWellInBothPalettes();
+  void longPlaceNamesAreCappedAndTheirCellsShowThemAsTips();
   void textOnTheTintIsChosenForContrast_data();
   void textOnTheTintIsChosenForContrast();
   void tintedRowsStayReadableInADarkPalette();
@@ -412,6 +418,63 @@ void ResultListTest::textOnTheTintIsChosenForContrast_data() {
   QTest::newRow("mid green text, too close to the tint") << QColor(90, 160, 90) << QColor(Qt::black);
 }
 
+void ResultListTest::theTintAndItsTextReadWellInBothPalettes_data() {
+  QTest::addColumn<bool>("dark");
+  QTest::newRow("light") << false;
+  QTest::newRow("dark") << true;
+}
+
+void ResultListTest::theTintAndItsTextReadWellInBothPalettes() {
+  QFETCH(bool, dark);
+  const QPalette palette = dark ? wexo::uitest::DarkPalette() : QPalette(Qt::white);
+  QPalette light;
+  light.setColor(QPalette::Base, Qt::white);
+  light.setColor(QPalette::Text, Qt::black);
+  light.setColor(QPalette::WindowText, Qt::black);
+  const QPalette& p = dark ? palette : light;
+  const QColor tint = XAirportListCtrl::TintFor(p);
+  QCOMPARE(tint.rgb(), dark ? XAirportListCtrl::kDarkEvenRowColor : qRgb(117, 206, 117));
+  // The same green, darker in the dark palette.
+  const QColor lightTint(qRgb(117, 206, 117));
+  QCOMPARE(tint.hsvHue(), lightTint.hsvHue());
+  if (dark) QVERIFY(tint.value() < lightTint.value() / 2);
+  const QColor text = XAirportListCtrl::TextOnTint(p.color(QPalette::WindowText), tint);
+  QVERIFY2(XAirportListCtrl::Contrast(text, tint) >= 4.5,
+           qPrintable(QString("%1 on %2").arg(text.name(), tint.name())));
+  // In the dark palette its own light text reads well on the darker green.
+  if (dark) QCOMPARE(text, p.color(QPalette::WindowText));
+}
+
+void ResultListTest::longPlaceNamesAreCappedAndTheirCellsShowThemAsTips() {
+  // A city and a country of names far longer than the rest.
+  const std::string city = "Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch";
+  const std::string country = "South Georgia and the South Sandwich Islands";
+  OpenWorld world([&](wexo::formats::IndexWriter& w) {
+    const uint32_t c = w.AddCountry(country.c_str(), w.AddRegion("Europe"));
+    w.AddAirport("Short Field", "EGXX", w.AddCity(city.c_str(), w.AddState("Wales", c)));
+  });
+  XAirportListCtrl list;
+  list.resize(1400, 200);
+  list.results()->SetRows(world.index, world.rows);
+  list.AutoSizeColumns(false);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  const int cap = (XAirportListCtrl::kPlaceColumnChars + 1) * list.fontMetrics().averageCharWidth();
+  QCOMPARE(list.columnWidth(2), cap);
+  QCOMPARE(list.columnWidth(4), cap);
+  // The state's short name keeps its own fit.
+  QVERIFY(list.columnWidth(3) < cap);
+  // Every column shows, and the cut city shows whole as its cell's tip.
+  QVERIFY(list.OtherColumnsMostWidth() >= list.columnWidth(1) + 3 * cap);
+  const QModelIndex cell = list.model()->index(0, 2);
+  const QPoint at = list.visualRect(cell).center();
+  QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list.viewport(), &help);
+  QVERIFY(QToolTip::isVisible());
+  QCOMPARE(QToolTip::text(), QString::fromStdString(city));
+  QToolTip::hideText();
+}
+
 void ResultListTest::textOnTheTintIsChosenForContrast() {
   QFETCH(QColor, windowText);
   QFETCH(QColor, expected);
@@ -445,10 +508,11 @@ void ResultListTest::tintedRowsStayReadableInADarkPalette() {
   QVERIFY(QTest::qWaitForWindowExposed(&list));
   const QImage image = list.viewport()->grab().toImage();
   QVERIFY(list.grab().save(wexo::uitest::ScreenshotDir() + "/result_list_dark_palette.png"));
-  // The tint stays; its text is dark, the other rows' text light on dark.
-  QCOMPARE(CellBackground(list, image, 2, 5), qRgb(117, 206, 117));
+  // The tint turns to the darker green of the dark palette, its text stands
+  // out from it, and the other rows' text is light on dark.
+  QCOMPARE(CellBackground(list, image, 2, 5), XAirportListCtrl::kDarkEvenRowColor);
   const auto [tintedText, tint] = TextAndGround(list, image, 2, 0);
-  QVERIFY2(tint - tintedText > 100, qPrintable(QString("text %1 on %2").arg(tintedText).arg(tint)));
+  QVERIFY2(std::abs(tint - tintedText) > 100, qPrintable(QString("text %1 on %2").arg(tintedText).arg(tint)));
   const auto [plainText, base] = TextAndGround(list, image, 1, 0);
   QVERIFY2(plainText - base > 100, qPrintable(QString("text %1 on %2").arg(plainText).arg(base)));
 }

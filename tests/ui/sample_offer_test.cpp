@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -28,8 +29,6 @@ using wexo::uitest::SimSpec;
 
 namespace {
 
-const QString kCannotLocate =
-    QStringLiteral("ERROR:2 Flight Simulator cannot be located.\n\nThe system cannot find the file specified.");
 const QString kOpen = QStringLiteral("&Open Sample Simulator");
 const QString kQuit = QStringLiteral("&Quit");
 
@@ -123,6 +122,9 @@ class SampleOfferTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase();
+  // Each case starts without a stored choice of the sample.
+  void init() { m_settings = std::make_unique<ScopedSettings>(); }
+  void cleanup() { m_settings.reset(); }
   void offerWithoutUsableSimulator_data();
   void offerWithoutUsableSimulator();
   void noOfferWithASimulatorOrWithoutData_data();
@@ -140,7 +142,6 @@ void SampleOfferTest::initTestCase() {
   // The data folder is named after these, as in the program.
   QCoreApplication::setOrganizationName(QStringLiteral("quorvent"));
   QCoreApplication::setApplicationName(QStringLiteral("wexo_airports"));
-  m_settings = std::make_unique<ScopedSettings>();
 }
 
 void SampleOfferTest::offerWithoutUsableSimulator_data() {
@@ -167,9 +168,11 @@ void SampleOfferTest::offerWithoutUsableSimulator() {
   QCOMPARE(watcher.boxes.size(), size_t(1));
   const Offer& offer = watcher.boxes[0];
   QCOMPARE(offer.title, QString("Wexo Airports"));
-  QCOMPARE(offer.icon, int(QMessageBox::Critical));
-  // The window's own message, Flight Simulator 2004 alone included, then the offer.
-  QCOMPARE(offer.text, kCannotLocate);
+  // A question, not an error: no error code, no system text.
+  QCOMPARE(offer.icon, int(QMessageBox::Question));
+  QCOMPARE(offer.text,
+           "No Flight Simulator was found in the Wine prefix " + QString::fromStdString(prefix.path()) + ".");
+  QVERIFY(!offer.text.contains("ERROR") && !offer.informative.contains("ERROR"));
   QVERIFY2(offer.informative.startsWith("Open the sample simulator instead?"), qPrintable(offer.informative));
   QCOMPARE(offer.buttons.size(), 2);
   QVERIFY(offer.buttons.contains(kOpen) && offer.buttons.contains(kQuit));
@@ -177,6 +180,7 @@ void SampleOfferTest::offerWithoutUsableSimulator() {
 
   const QString sample = home.path() + "/quorvent/wexo_airports/sample";
   QCOMPARE(wexo::ui::UserSamplePrefix(), sample);
+  QCOMPARE(QSettings("quorvent", "wexo_airports").value("StartOnSample").toBool(), take);
   if (!take) {
     QCOMPARE(home.Files(), QStringList());
     QCOMPARE(qgetenv("WINEPREFIX"), QFile::encodeName(QString::fromStdString(prefix.path())));
@@ -240,8 +244,8 @@ void SampleOfferTest::writtenOnceThenReused() {
   }
   QVERIFY(!QFileInfo::exists(sample + ".partial"));
   QCOMPARE(FoundRows(sample).size(), 3);
-  // A later run without a simulator offers again and opens the same copy
-  // without writing it: a file added meanwhile is still there.
+  // A later run without a simulator opens the same copy without asking
+  // again and without writing it: a file added meanwhile is still there.
   QFile probe(sample + "/probe");
   QVERIFY(probe.open(QIODevice::WriteOnly));
   probe.close();
@@ -249,7 +253,7 @@ void SampleOfferTest::writtenOnceThenReused() {
     Watcher watcher(kOpen);
     qputenv("WINEPREFIX", QFile::encodeName(QString::fromStdString(prefix.path())));
     QVERIFY(wexo::ui::OfferSampleWithoutSimulator(nullptr, QStringLiteral(WEXO_SAMPLE_DATA_DIR)));
-    QCOMPARE(watcher.boxes.size(), size_t(1));
+    QCOMPARE(watcher.boxes.size(), size_t(0));
     QVERIFY(watcher.progressLabels.isEmpty());
   }
   QVERIFY(QFile::exists(sample + "/probe"));

@@ -1,13 +1,13 @@
 #pragma once
-// The results rows as text for scripts: tab-separated, comma-separated or
-// JSON, every text in UTF-8, written one row at a time so that no listing,
-// however long, is held whole.
+// The results rows as text for scripts and for the window's copy and export:
+// tab-separated, comma-separated or JSON, every text in UTF-8, written one
+// row at a time so that no listing, however long, is held whole.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace wexo::cli {
+namespace wexo {
 
 enum class RowFormat { kTsv, kCsv, kJson };
 
@@ -52,4 +52,4 @@ class RowWriter {
   size_t m_rows = 0;
 };
 
-}  // namespace wexo::cli
+}  // namespace wexo

@@ -1,4 +1,4 @@
-#include "cli/row_output.h"
+#include "index/row_output.h"
 
 #include <charconv>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "index/facility_index.h"
 #include "platform/windows1252.h"
 
-namespace wexo::cli {
+namespace wexo {
 namespace {
 
 constexpr const char* kHeadings[] = {"Airport Name", "ID", "City", "State/Prov.", "Country/Region", "Global", "Entry"};
@@ -141,4 +141,4 @@ void RowWriter::End(std::string& out) {
   if (m_format == RowFormat::kJson) out += m_rows == 0 ? "[]\n" : "\n]\n";
 }
 
-}  // namespace wexo::cli
+}  // namespace wexo

@@ -1,0 +1,89 @@
+// The main window's row commands that take rows out of the window: "Copy"
+// (and Ctrl+C), "Export..." and "Copy as command", and the keys that reach
+// the row menu.
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
+#include <algorithm>
+
+#include "app/CAirportSearchDlg.h"
+#include "app/FilterListModel.h"
+#include "app/XAirportFactsRow.h"
+#include "app/XAirportListCtrl.h"
+#include "app/row_export.h"
+#include "app/sample_offer.h"
+#include "controls/XFlatComboBox.h"
+#include "controls/XFlatEdit.h"
+#include "platform/host_path.h"
+
+#include <QCheckBox>
+
+std::vector<int> CAirportSearchDlg::SelectedResultRows() const {
+  std::vector<int> rows;
+  if (m_loading || m_resultList->rowsLocked()) return rows;
+  for (const QModelIndex& index : m_resultList->selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  // Nothing selected: the row at the selection mark, as the other commands.
+  if (rows.empty() && m_resultList->SelectionMark() >= 0) rows.push_back(m_resultList->SelectionMark());
+  return rows;
+}
+
+void CAirportSearchDlg::OnCopyRows() { wexo::ui::CopyRows(*m_resultList->results(), SelectedResultRows()); }
+
+void CAirportSearchDlg::OnExportRows() {
+  if (m_loading || m_resultList->rowsLocked()) return;
+  const std::string* folder = wexo::SimPath(m_sims, m_simIndex);
+  wexo::ui::ExportRows(this, *m_resultList->results(), folder ? wexo::HostPath(*folder) : std::string());
+}
+
+wexo::ui::SearchCommand CAirportSearchDlg::CurrentSearchCommand() const {
+  wexo::ui::SearchCommand c;
+  // A window started on the sample runs on a prefix the user's shell does not name.
+  const QString sample = wexo::ui::UserSamplePrefix();
+  if (!sample.isEmpty() && QString::fromStdString(wexo::WinePrefix()) == sample) c.winePrefix = sample.toStdString();
+  if (m_simIndex >= 0 && m_simIndex < wexo::kSimCount) c.simName = m_sims[m_simIndex].shortName;
+  c.name = m_nameEdit->text().toStdString();
+  c.id = m_idEdit->text().toStdString();
+  c.words = m_wordsCheck->isChecked();
+  std::string* names[4] = {&c.region, &c.country, &c.state, &c.city};
+  XFlatComboBox* combos[4] = {m_regionCombo, m_countryCombo, m_stateCombo, m_cityCombo};
+  for (int level = 0; level < 4; ++level) {
+    // The summary item ("any") names nothing.
+    if (m_filterModels[level]->EntryAt(combos[level]->currentIndex()) != wexo::kAnyEntry)
+      *names[level] = combos[level]->currentText().toStdString();
+  }
+  c.facts = m_factsRow->CurrentFilter();
+  c.sortColumn = m_resultList->results()->orderColumn();
+  c.ascending = m_resultList->results()->orderAscending();
+  return c;
+}
+
+void CAirportSearchDlg::OnCopyAsCommand() {
+  QApplication::clipboard()->setText(QString::fromStdString(wexo::ui::SearchCommandLine(CurrentSearchCommand())));
+}
+
+bool CAirportSearchDlg::ResultListKey(QKeyEvent* key) {
+  // Shift+F10 opens the row menu as the Menu key does, at the current row.
+  if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+    const int row = m_resultList->SelectionMark();
+    if (row >= 0) OnResultRightClick(m_resultList->visualRect(m_resultList->model()->index(row, 0)).center());
+    return true;
+  }
+  if (key->matches(QKeySequence::Copy)) {
+    OnCopyRows();
+    return true;
+  }
+  return false;
+}
+
+void CAirportSearchDlg::AddRowExportActions(QMenu* menu) {
+  menu->addSeparator();
+  QAction* copy = menu->addAction(QStringLiteral("&Copy"), this, &CAirportSearchDlg::OnCopyRows);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setObjectName(QStringLiteral("copyRows"));
+  menu->addAction(QStringLiteral("&Export..."), this, &CAirportSearchDlg::OnExportRows)
+      ->setObjectName(QStringLiteral("exportRows"));
+  menu->addAction(QStringLiteral("Copy as co&mmand"), this, &CAirportSearchDlg::OnCopyAsCommand)
+      ->setObjectName(QStringLiteral("copyAsCommand"));
+}
