@@ -10,7 +10,6 @@
 
 #include "cli/facts_options.h"
 #include "cli/place_filters.h"
-#include "cli/row_output.h"
 #include "facility/airport_record.h"
 #include "facility/airport_texts.h"
 #include "facility/facility_report.h"
