@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "app/FilterCascade.h"
 #include "app/FilterListModel.h"
@@ -32,6 +33,7 @@
 #include "controls/resources.h"
 #include "controls/tool_tips.h"
 #include "controls/windows1252_text.h"
+#include "facility/airport_query.h"
 #include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
@@ -427,21 +429,24 @@ void CAirportSearchDlg::OnFilterChosen(FilterLevel level) {
 int CAirportSearchDlg::FillAirportList() {
   wexo::ui::BusyCursor busy;
   m_loadingLabel->setText(QStringLiteral("Loading airports"));
-  wexo::AirportQuery query;
-  query.name = ToWindows1252(m_nameEdit->text());
-  query.id = ToWindows1252(m_idEdit->text());
-  query.filters = m_filters->CurrentFilters();
-  wexo::FactsQuery factsQuery;
-  factsQuery.base = std::move(query);
-  factsQuery.words = m_wordsCheck->isChecked();
-  factsQuery.facts = m_factsRow->CurrentFilter();
+  wexo::AirportQuestion question;
+  question.name = ToWindows1252(m_nameEdit->text());
+  question.id = ToWindows1252(m_idEdit->text());
+  question.filters = m_filters->CurrentFilters();
+  question.words = m_wordsCheck->isChecked();
+  question.facts = m_factsRow->CurrentFilter();
   // Distances are shown from a reference point even before the list changes.
-  m_resultList->results()->SetPlacement(m_factsRow->facts(), factsQuery.facts.near);
+  m_resultList->results()->SetPlacement(m_factsRow->facts(), question.facts.near);
   // Progress texts are left out here: the window does not repaint until the
   // search is over, so nobody could read them.
-  wexo::AirportSearchResult result =
-      wexo::SearchAirportsWithFacts(IndexOrNone(m_index), m_factsRow->facts().get(), factsQuery);
+  wexo::QuestionAnswer answer = wexo::Search(wexo::SearchSources{m_index.get(), m_factsRow->facts().get(), nullptr},
+                                             question, wexo::SearchStrategy::kOrdered);
+  wexo::AirportSearchResult result;
+  result.rows = std::move(answer.rows);
+  result.tableCount = answer.tableCount;
+  result.countText = std::move(answer.countText);
   ShowAirportResult(m_index, std::move(result));
+  if (m_resultList->results()->hasPlacement()) m_resultList->SortNearestFirst();
   return 1;
 }
 
@@ -460,9 +465,29 @@ void CAirportSearchDlg::ShowAirportResult(std::shared_ptr<const wexo::FacilityIn
 }
 
 void CAirportSearchDlg::OnFactsFiltersChanged() {
-  // Like a change of filter list: the rows stand in name order afterwards.
-  EnableSearchControls(0);
+  // Nothing is disabled while the list follows a change here: the search
+  // runs on this thread before any further key is read, and a control that
+  // lost the focus to a disabling would lose the rest of what is typed (a
+  // spin box even its half-typed number).
   FillAirportList();
+  OrderNewRows(0);
+  MarkWordsCheck();
+}
+
+void CAirportSearchDlg::OrderNewRows(int column) {
+  // Nearest first while there is a centre to measure from; a click on a
+  // heading orders these rows otherwise until the next search.
+  if (m_resultList->results()->hasPlacement())
+    m_resultList->SortNearestFirst();
+  else
+    m_resultList->SortResults(column);
+}
+
+void CAirportSearchDlg::MarkWordsCheck() {
+  QFont font = m_wordsCheck->font();
+  if (font.bold() == m_wordsCheck->isChecked()) return;
+  font.setBold(m_wordsCheck->isChecked());
+  m_wordsCheck->setFont(font);
 }
 
 void CAirportSearchDlg::FillRunwayList() {
@@ -478,25 +503,33 @@ void CAirportSearchDlg::FillRunwayList() {
 void CAirportSearchDlg::OnNameChanged() {
   EnableSearchControls(0);
   FillAirportList();
-  m_resultList->SortResults(0);
+  OrderNewRows(0);
   m_nameEdit->setFocus();
 }
 
 void CAirportSearchDlg::OnIdChanged() {
   EnableSearchControls(0);
   FillAirportList();
-  m_resultList->SortResults(1);
+  OrderNewRows(1);
   m_idEdit->setFocus();
 }
 
 void CAirportSearchDlg::OnNewSearch() {
+  // Starting over clears every filter, the facts row and "Match words
+  // anywhere" too, before the one search below.
+  m_factsRow->ResetFilters();
+  {
+    const QSignalBlocker quiet(m_wordsCheck);
+    m_wordsCheck->setChecked(false);
+  }
+  MarkWordsCheck();
   // Emptying a field is a change of its text: each runs its own search.
   if (!m_nameEdit->text().isEmpty()) m_nameEdit->clear();
   if (!m_idEdit->text().isEmpty()) m_idEdit->clear();
   EnableSearchControls(0);
   FillFilterLists(FilterLevel::Region);
   FillAirportList();
-  m_resultList->SortResults(0);
+  OrderNewRows(0);
   m_nameEdit->setFocus();
 }
 

@@ -184,6 +184,10 @@ class CAirportSearchDlg : public QDialog {
   void CreateToolTips();
   QWidget* ControlById(int id) const;
   void ShowAirportResult(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result);
+  // Orders a new search's rows by `column`, or nearest first while a centre is set.
+  void OrderNewRows(int column);
+  // "Match words anywhere" is shown in bold while it is on.
+  void MarkWordsCheck();
   void ClearIndexViews();
   void ReloadFailed(const std::string& countText);
   void SetFoundText(const QString& text);

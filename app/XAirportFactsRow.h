@@ -1,7 +1,8 @@
 #pragma once
 // The window's row of filters by what an airport offers and where it lies:
-// Near (an identifier, or the selected airport with one click) within N nm,
-// runway at least N ft, surface class, ILS, radio service. It also reads the
+// Near (an identifier or LAT,LON, or the selected airport with one click)
+// from N to M nm, a runway at least N ft long of a surface class and with an
+// ILS, radio service. It also reads the
 // airport facts these need on a worker thread after the first list is
 // shown; its controls enable once the facts are complete.
 #include <QWidget>
@@ -45,6 +46,11 @@ class XAirportFactsRow : public QWidget {
   // one whose position is unknown, gives no reference point (a radius then
   // keeps nothing).
   wexo::FactsFilter CurrentFilter() const;
+  // Every filter back to its default, without a search (the caller makes
+  // the one search that follows).
+  void ResetFilters();
+  // True when every filter stands at its default.
+  bool AtDefaults() const;
 
   // The search controls of the window are disabled while it works; the row
   // follows them, and stays disabled until the facts are complete.
@@ -56,11 +62,15 @@ class XAirportFactsRow : public QWidget {
   XFlatEdit* nearEdit() const { return m_nearEdit; }
   QPushButton* selectedButton() const { return m_selectedButton; }
   QSpinBox* radiusSpin() const { return m_radiusSpin; }
+  QSpinBox* minRadiusSpin() const { return m_minRadiusSpin; }
   QSpinBox* runwaySpin() const { return m_runwaySpin; }
   XFlatComboBox* surfaceCombo() const { return m_surfaceCombo; }
   QCheckBox* ilsCheck() const { return m_ilsCheck; }
   XFlatComboBox* serviceCombo() const { return m_serviceCombo; }
   QLabel* progressLabel() const { return m_progressLabel; }
+  // The label (or, for a control that shows its own text, the control) that
+  // is shown in bold while the filter is not at its default.
+  QWidget* MarkOf(QWidget* control) const;
 
  signals:
   // A filter changed: the window searches again.
@@ -68,20 +78,29 @@ class XAirportFactsRow : public QWidget {
   // The facts are complete and the controls enabled.
   void factsReadyChanged();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void UpdateEnabled();
+  void UpdateMarks();
   void ShowProgress(const QString& text);
   void UseSelectedAirport();
   void ReadingDone(unsigned generation, std::shared_ptr<const wexo::AirportFactsTable> table);
 
   XFlatEdit* m_nearEdit;
   QPushButton* m_selectedButton;
+  QSpinBox* m_minRadiusSpin;
   QSpinBox* m_radiusSpin;
   QSpinBox* m_runwaySpin;
   XFlatComboBox* m_surfaceCombo;
   QCheckBox* m_ilsCheck;
   XFlatComboBox* m_serviceCombo;
   QLabel* m_progressLabel;
+  QLabel* m_nearLabel;
+  QLabel* m_minRadiusLabel;
+  QLabel* m_radiusLabel;
+  QLabel* m_runwayLabel;
 
   std::function<std::string()> m_selected;
   std::shared_ptr<const wexo::FacilityIndex> m_index;

@@ -92,6 +92,7 @@ XAirportListCtrl::XAirportListCtrl(QWidget* parent) : QTableView(parent), m_mode
   horizontalHeader()->setContextMenuPolicy(Qt::PreventContextMenu);
   horizontalHeader()->setSortIndicatorShown(true);
   connect(m_model, &QAbstractItemModel::modelReset, this, &XAirportListCtrl::UpdateSortIndicator);
+  connect(m_model, &QAbstractItemModel::modelReset, this, &XAirportListCtrl::PlaceDistanceColumns);
   connect(m_model, &QAbstractItemModel::layoutChanged, this, &XAirportListCtrl::UpdateSortIndicator);
   UpdateSortIndicator();
 }
@@ -105,6 +106,16 @@ void XAirportListCtrl::UpdateSortIndicator() {
   // -1 shows no indicator: the order of the rows is not known.
   horizontalHeader()->setSortIndicator(m_model->orderColumn(),
                                        m_model->orderAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void XAirportListCtrl::PlaceDistanceColumns() {
+  // Distance and bearing are what a search near a place is about: they
+  // stand right after the identifier, in sight at any width, rather than
+  // after the four place columns.
+  if (m_model->columnCount() <= AirportResultModel::kBearingColumn) return;
+  QHeaderView* header = horizontalHeader();
+  header->moveSection(header->visualIndex(AirportResultModel::kDistanceColumn), 2);
+  header->moveSection(header->visualIndex(AirportResultModel::kBearingColumn), 3);
 }
 
 void XAirportListCtrl::OnColumnClick(int column) {
@@ -123,6 +134,13 @@ void XAirportListCtrl::OnColumnClick(int column) {
 
 void XAirportListCtrl::SortResults(int column) {
   m_ordering.SortResults(column);
+  if (m_model->rowCount() == 0) return;
+  wexo::ui::BusyCursor busy;
+  m_model->SortRows(m_ordering.sortColumn(), m_ordering.sortAscending());
+}
+
+void XAirportListCtrl::SortNearestFirst() {
+  m_ordering.SortAscending(AirportResultModel::kDistanceColumn);
   if (m_model->rowCount() == 0) return;
   wexo::ui::BusyCursor busy;
   m_model->SortRows(m_ordering.sortColumn(), m_ordering.sortAscending());

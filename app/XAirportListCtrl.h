@@ -45,9 +45,13 @@ class XAirportListCtrl : public QTableView {
   // A click on heading `column`: beeps on an empty list (or while the rows
   // are locked), else orders the rows by the heading-click rules.
   void OnColumnClick(int column);
+  // With the distance columns shown, moves them to right after the identifier.
+  void PlaceDistanceColumns();
   // Orders the rows by `column` in the present direction (after a search
   // from the name or identifier field).
   void SortResults(int column);
+  // Orders the rows by distance, nearest first (after a search near a place).
+  void SortNearestFirst();
 
   // Fits every column to the wider of its widest cell and its heading (to
   // its heading alone while the list is empty); with keepWider a column

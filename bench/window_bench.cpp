@@ -154,27 +154,29 @@ void Type(QWidget* field, int key, const QString& text) {
 
 struct Keystroke {
   const char* label;
-  bool idField;
+  int field;           // 0 the name field, 1 the ID field, 2 Near in the facts row
   const char* before;  // the field's text before the keystroke
   int key;
   const char* keyText;
   wexo::bench::Identifiers idents = wexo::bench::Identifiers::kUnique;
 };
 const Keystroke kKeystrokes[] = {
-    {"name_s", false, "", Qt::Key_S, "s"},
-    {"name_san", false, "sa", Qt::Key_N, "n"},
+    {"name_s", 0, "", Qt::Key_S, "s"},
+    {"name_san", 0, "sa", Qt::Key_N, "n"},
     // The dearest keystroke: back to an empty field, every airport listed.
-    {"backspace_to_all", false, "s", Qt::Key_Backspace, ""},
-    {"id_K", true, "", Qt::Key_K, "K"},
+    {"backspace_to_all", 0, "s", Qt::Key_Backspace, ""},
+    {"id_K", 1, "", Qt::Key_K, "K"},
     // Back to an empty ID field, every airport listed by identifier (a
     // search from the ID field orders by it), ten airports having none.
-    {"id_backspace_to_all_missing", true, "K", Qt::Key_Backspace, "", wexo::bench::Identifiers::kMissing},
+    {"id_backspace_to_all_missing", 1, "K", Qt::Key_Backspace, "", wexo::bench::Identifiers::kMissing},
     // Names found by folding: "zur" finds Zürich among the Zurich names; an
     // "e" reaches every name with an accented E as well.
-    {"name_zur", false, "zu", Qt::Key_R, "r"},
-    {"name_e", false, "", Qt::Key_E, "e"},
+    {"name_zur", 0, "zu", Qt::Key_R, "r"},
+    {"name_e", 0, "", Qt::Key_E, "e"},
     // A second identifier of a list.
-    {"id_list", true, "KSEA ", Qt::Key_K, "K"},
+    {"id_list", 1, "KSEA ", Qt::Key_K, "K"},
+    // The facts row: a centre found, every airport listed nearest first.
+    {"near_KSEA", 2, "KSE", Qt::Key_A, "A"},
 };
 
 // `windowSize` empty: the window at its template's size; else made that large
@@ -187,7 +189,7 @@ void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k, QSize w
     dlg->resize(windowSize);
     QApplication::processEvents();
   }
-  XFlatEdit* field = k.idField ? dlg->m_idEdit : dlg->m_nameEdit;
+  XFlatEdit* field = k.field == 2 ? dlg->m_factsRow->nearEdit() : k.field == 1 ? dlg->m_idEdit : dlg->m_nameEdit;
   for (auto _ : state) {
     state.PauseTiming();
     field->setText(QString::fromLatin1(k.before));

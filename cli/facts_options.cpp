@@ -43,17 +43,30 @@ std::optional<FactsOptions> ParseFactsOptions(const FactsOptionText& text, std::
       o.nearIdent = Utf8ToWindows1252(*text.near);
     }
   }
-  if (text.radius) {
+  // A distance of 0 nm would keep the centre alone, or nothing: a ring is
+  // from more than 0 to more than 0, and no radius means any distance.
+  const struct {
+    const std::string* text;
+    const char* option;
+    std::optional<double>* into;
+  } distances[] = {{text.radius, "--radius", &o.filter.radiusNm},
+                   {text.minRadius, "--min-radius", &o.filter.minRadiusNm}};
+  for (const auto& d : distances) {
+    if (!d.text) continue;
     if (!text.near) {
-      *problem = "--radius needs --near";
+      *problem = std::string(d.option) + " needs --near";
       return std::nullopt;
     }
-    const std::optional<double> nm = Number(*text.radius);
-    if (!nm || *nm < 0) {
-      *problem = "--radius takes a distance in nautical miles, not '" + *text.radius + "'";
+    const std::optional<double> nm = Number(*d.text);
+    if (!nm || *nm <= 0) {
+      *problem = std::string(d.option) + " takes a distance above 0 in nautical miles, not '" + *d.text + "'";
       return std::nullopt;
     }
-    o.filter.radiusNm = *nm;
+    *d.into = *nm;
+  }
+  if (o.filter.radiusNm && o.filter.minRadiusNm && *o.filter.minRadiusNm > *o.filter.radiusNm) {
+    *problem = "--min-radius must not be more than --radius";
+    return std::nullopt;
   }
   if (text.minRunway) {
     const std::optional<int32_t> ft = WholeNumber(*text.minRunway);

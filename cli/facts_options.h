@@ -1,6 +1,6 @@
 #pragma once
 // The search options that ask about an airport's facts and place:
-// --near, --radius, --min-runway, --surface, --ils, --service, --words and
+// --near, --radius, --min-radius, --min-runway, --surface, --ils, --service, --words and
 // --sort distance. Read here into a facts query; the facts themselves are
 // read from the scenery library only when an option needs them.
 #include <optional>
@@ -17,6 +17,7 @@ namespace wexo::cli {
 struct FactsOptionText {
   const std::string* near = nullptr;
   const std::string* radius = nullptr;
+  const std::string* minRadius = nullptr;
   const std::string* minRunway = nullptr;
   const std::string* surface = nullptr;
   std::vector<std::string> services;

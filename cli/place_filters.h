@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "index/row_output.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "index/row_output.h"
 
 namespace wexo::cli {
 

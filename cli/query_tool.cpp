@@ -6,10 +6,10 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <unordered_set>
 
 #include "cli/facts_options.h"
 #include "cli/place_filters.h"
+#include "facility/airport_query.h"
 #include "facility/airport_record.h"
 #include "facility/airport_texts.h"
 #include "facility/facility_report.h"
@@ -45,9 +45,9 @@ struct Options {
   }
 };
 
-const std::set<std::string> kValueOptions = {"sim",   "name",       "id",      "region", "country", "state",
-                                             "city",  "sort",       "format",  "entry",  "near",    "radius",
-                                             "level", "min-runway", "surface", "service"};
+const std::set<std::string> kValueOptions = {"sim",        "name",    "id",      "region",     "country", "state",
+                                             "city",       "sort",    "format",  "entry",      "near",    "radius",
+                                             "min-runway", "surface", "service", "min-radius", "level"};
 const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version", "ils", "words", "no-cache"};
 
 // The options each command takes besides --sim.
@@ -56,7 +56,7 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"start-sim", {}},
     {"search",
      {"name", "id", "region", "country", "state", "city", "sort", "descending", "format", "near", "radius",
-      "min-runway", "surface", "service", "ils", "words", "no-cache"}},
+      "min-radius", "min-runway", "surface", "service", "ils", "words", "no-cache"}},
     {"places", {"level", "region", "country", "state", "city", "format"}},
     {"report", {"id", "entry", "crlf"}},
     {"properties", {"id", "entry"}},
@@ -244,6 +244,7 @@ FactsOptionText FactsText(const Options& o) {
   FactsOptionText t;
   t.near = o.value("near");
   t.radius = o.value("radius");
+  t.minRadius = o.value("min-radius");
   t.minRunway = o.value("min-runway");
   t.surface = o.value("surface");
   t.services = o.services;
@@ -289,41 +290,47 @@ struct SearchOptions {
   FactsOptions facts;
 };
 
+// The question the options ask (Windows-1252, as the index holds names).
+AirportQuestion QuestionOf(const Options& o, const FactsOptions& facts) {
+  AirportQuestion q;
+  if (const std::string* v = o.value("name")) q.name = Utf8ToWindows1252(*v);
+  if (const std::string* v = o.value("id")) q.id = Utf8ToWindows1252(*v);
+  static const char* const kPlaces[kPlaceLevels] = {"city", "state", "country", "region"};
+  for (int k = 0; k < kPlaceLevels; ++k)
+    if (const std::string* v = o.value(kPlaces[k])) q.placeNames[size_t(k)] = Utf8ToWindows1252(*v);
+  q.words = facts.words;
+  q.facts = facts.filter;
+  q.facts.near = facts.point;
+  return q;
+}
+
 // The search's rows from the cache at `cachePath`, or none when the cache
 // is missing, stale or damaged where the question reads it (the cache then
 // removes itself, for the pair to be read and the cache written anew). Every
 // block the rows need is read and checked before the first row goes out.
-std::optional<int> SearchFromCache(const Options& o, const std::string& folder, const std::string& cachePath,
-                                   RowFormat format, CommandOutput* out, std::string* err) {
+std::optional<int> SearchFromCache(const AirportQuestion& question, const std::string& folder,
+                                   const std::string& cachePath, RowFormat format, CommandOutput* out,
+                                   std::string* err) {
   SearchCache cache;
   if (!cache.Open(cachePath, folder)) return std::nullopt;
-  CachedQuery query;
-  if (const std::string* v = o.value("name")) query.name = Utf8ToWindows1252(*v);
-  if (const std::string* v = o.value("id")) query.id = Utf8ToWindows1252(*v);
-  static const char* const kAbove[4] = {"city", "state", "country", "region"};
-  std::string above[4];
-  for (int k = 0; k < 4; ++k) {
-    if (const std::string* v = o.value(kAbove[k])) {
-      above[k] = Utf8ToWindows1252(*v);
-      query.above[k] = &above[k];
-    }
-  }
-  std::vector<uint64_t> rows;
-  if (!cache.Search(query, &rows) || !cache.Prepare(rows)) return std::nullopt;
+  SearchSources sources;
+  sources.cache = &cache;
+  const QuestionAnswer answer = Search(sources, question, SearchStrategy::kCache);
+  if (!answer.answered) return std::nullopt;
   // A place that names nothing is told with the nearest names, which the
   // pair has.
-  if (rows.empty() && (query.above[0] || query.above[1] || query.above[2] || query.above[3])) return std::nullopt;
+  if (answer.rows.empty() && question.asksPlaceNames()) return std::nullopt;
   RowWriter writer(format);
   writer.Begin(out->buffer());
-  for (uint64_t at : rows) {
+  for (uint64_t at : answer.cacheRows) {
     CachedRow row;
     cache.Row(at, &row);
     writer.Row(out->buffer(), row.cells, row.entry);
     out->Pump();
   }
   writer.End(out->buffer());
-  *err += AirportCountText(int32_t(rows.size()), cache.tableCount()) + "\n";
-  return rows.empty() ? kExitNothingFound : kExitOk;
+  *err += answer.countText + "\n";
+  return answer.rows.empty() ? kExitNothingFound : kExitOk;
 }
 
 int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, int row, CommandOutput* out,
@@ -338,25 +345,25 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   // A search the cache can answer is answered from it while the pair is
   // the one it was written from; any other reads the pair, and leaves a
   // cache for the next.
-  const bool cacheable = !factsOptions->needsFacts() && !factsOptions->words && sortColumn <= 0 && !descending;
+  AirportQuestion question = QuestionOf(o, *factsOptions);
+  // --near alone filters nothing but adds the distance cells the cache does not hold.
+  const bool cacheable =
+      question.answerableFromCache() && !factsOptions->needsFacts() && sortColumn <= 0 && !descending;
   const std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
   if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
-    if (std::optional<int> status = SearchFromCache(o, folder, cachePath, format, out, err)) return *status;
+    if (std::optional<int> status = SearchFromCache(question, folder, cachePath, format, out, err)) return *status;
   }
 
   FacilityIndex index;
   if (int status = OpenIndex(folder, &index, err)) return status;
+  // A place that names nothing is told with the nearest names; the question
+  // itself matches the places by name.
   PlaceEntries places;
   if (!ResolvePlaces(index, PlaceOptions(o), &places, &problem)) {
     *err += std::string(kProgram) + ": " + problem + "\n";
     return kExitNothingFound;
   }
 
-  FactsQuery query;
-  if (const std::string* v = o.value("name")) query.base.name = Utf8ToWindows1252(*v);
-  if (const std::string* v = o.value("id")) query.base.id = Utf8ToWindows1252(*v);
-  query.words = factsOptions->words;
-  query.facts = factsOptions->filter;
   AirportFactsTable facts;
   if (factsOptions->needsFacts()) facts = LoadFactsForSearch(index, sims, row);
   if (!factsOptions->nearIdent.empty()) {
@@ -366,18 +373,8 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
       return kExitNothingFound;
     }
   }
-  query.facts.near = factsOptions->point;
-  AirportSearchResult result = SearchAirportsWithFacts(index, &facts, query);
-
-  // A place name stands for every entry of its kind so named; an airport
-  // stays when each of its places is among them.
-  if (places.any()) {
-    const MappedFile* idx = index.indexFile.get();
-    std::vector<uint32_t> kept;
-    for (uint32_t airport : result.rows)
-      if (InPlaces(idx, places, FilterLevel::City, EntryParent(idx, airport))) kept.push_back(airport);
-    result.rows.swap(kept);
-  }
+  question.facts.near = factsOptions->point;
+  QuestionAnswer result = Search(SearchSources{&index, &facts, nullptr}, question, SearchStrategy::kOrdered);
   if (sortColumn == kSortByDistance)
     SortRowsByDistance(result.rows, facts, *factsOptions->point, !descending);
   else if (sortColumn >= 0)
@@ -407,7 +404,7 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
     out->Flush();
     WriteSearchCache(cachePath, folder, index);
   }
-  *err += AirportCountText(int32_t(result.rows.size()), result.tableCount) + "\n";
+  *err += result.countText + "\n";
   return result.rows.empty() ? kExitNothingFound : kExitOk;
 }
 
@@ -552,7 +549,8 @@ Commands:
 
   search [--name PREFIX] [--id PREFIX] [--region NAME] [--country NAME]
          [--state NAME] [--city NAME] [--sort name|id|distance] [--descending]
-         [--format tsv|csv|json] [--near IDENT|LAT,LON [--radius NM]]
+         [--format tsv|csv|json]
+         [--near IDENT|LAT,LON [--min-radius NM] [--radius NM]]
          [--min-runway FT] [--surface hard|soft|water] [--ils]
          [--service NAME]... [--words] [--no-cache]
       The rows the search window lists: airport name, ID, city,
@@ -578,11 +576,16 @@ Commands:
                            report --id finds it) or decimal degrees such as
                            47.449,-122.309; rows then end with "Distance
                            (nm)" and "Bearing" (json: distance_nm, bearing)
-        --radius NM        keep airports within NM nautical miles (needs --near)
+        --radius NM        keep airports within NM nautical miles (needs
+                           --near; NM above 0, none for any distance)
+        --min-radius NM    keep airports at least NM nautical miles away
+                           (needs --near; NM above 0); with --radius a ring
         --min-runway FT    keep airports with a runway of at least FT feet
         --surface hard|soft|water
                            keep airports with a runway of that surface class
-        --ils              keep airports with at least one ILS
+        --ils              keep airports with a runway that has an ILS
+                           (one runway must meet --min-runway, --surface
+                           and --ils together)
         --service NAME     keep airports with that radio service (repeatable):
                            atis, multicom, unicom, ctaf, ground, tower,
                            clearance, approach, departure, center, fss, awos

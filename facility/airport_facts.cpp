@@ -115,7 +115,9 @@ std::optional<FrequencyService> ServiceByKeyword(std::string_view keyword) {
   return std::nullopt;
 }
 
-std::optional<AirportFacts> ReadFactsOfRecord(const RecordView& record) {
+bool IsOnGlobe(double latDeg, double lonDeg) { return std::abs(latDeg) <= 90.0 && std::abs(lonDeg) <= 180.0; }
+
+std::optional<AirportFacts> ReadFactsOfRecord(const RecordView& record, std::vector<RunwayFacts>* runways) {
   if (!CheckAirportRecord(record)) return std::nullopt;
   AirportFacts facts;
   facts.classes = AirportFacts::kKnown;
@@ -130,20 +132,30 @@ std::optional<AirportFacts> ReadFactsOfRecord(const RecordView& record) {
         if (!havePosition) {
           if (const std::optional<PositionFields> p = ReadPosition(record, sub)) {
             havePosition = true;
-            facts.latDeg = float(DecodeLatitude(p->latitude));
-            facts.lonDeg = float(DecodeLongitude(p->longitude));
+            const double lat = DecodeLatitude(p->latitude), lon = DecodeLongitude(p->longitude);
             facts.elevationFt = Clamped<int16_t>(std::llround(DecodeFixedValue(p->elevation) * kFeetPerMeter));
-            facts.classes |= AirportFacts::kHasPosition;
+            // A latitude of thousands of degrees measures nothing: such an
+            // airport has no place to measure distances from or to.
+            if (IsOnGlobe(lat, lon)) {
+              facts.latDeg = float(lat);
+              facts.lonDeg = float(lon);
+              facts.classes |= AirportFacts::kHasPosition;
+            }
           }
         }
         break;
       case kRunwayRecordType:
         if (const std::optional<RunwayFields> r = ReadRunway(record, sub)) {
           facts.longestRunway = std::max(facts.longestRunway, r->length);
-          facts.classes |= SurfaceClassOf(r->surfaceCode);
+          const uint8_t surfaceClass = SurfaceClassOf(r->surfaceCode);
+          facts.classes |= surfaceClass;
+          // The runway's landing aids serve its ends.
           LandingAidWalk aids(record, sub);
           IlsFields aid;
-          while (aids.Next(&aid)) ++ils;
+          uint32_t own = 0;
+          while (aids.Next(&aid)) ++own;
+          ils += own;
+          if (runways) runways->push_back(RunwayFacts{r->length, surfaceClass, own > 0});
         }
         break;
       case kFrequencyRecordType:
@@ -165,7 +177,18 @@ std::optional<AirportFacts> ReadFactsOfRecord(const RecordView& record) {
   return facts;
 }
 
-AirportFactsTable::AirportFactsTable(std::vector<AirportFacts> facts) : m_facts(std::move(facts)) {
+AirportFactsTable::AirportFactsTable(std::vector<AirportFacts> facts,
+                                     const std::vector<std::vector<RunwayFacts>>& runways)
+    : m_facts(std::move(facts)) {
+  m_runwayStart.push_back(0);
+  for (size_t i = 0; i < m_facts.size(); ++i) {
+    m_facts[i].classes &= uint8_t(~AirportFacts::kSeveralRunways);
+    if (i >= runways.size() || runways[i].size() < 2 || !m_facts[i].known()) continue;
+    m_facts[i].classes |= AirportFacts::kSeveralRunways;
+    m_severalAt.push_back(uint32_t(i));
+    m_runways.insert(m_runways.end(), runways[i].begin(), runways[i].end());
+    m_runwayStart.push_back(uint32_t(m_runways.size()));
+  }
   m_byEntry.resize(m_facts.size());
   for (size_t i = 0; i < m_facts.size(); ++i) m_byEntry[i] = uint32_t(i);
   std::sort(m_byEntry.begin(), m_byEntry.end(),
@@ -191,11 +214,22 @@ const AirportFacts* AirportFactsTable::AtPosition(int32_t position) const {
   return f.known() ? &f : nullptr;
 }
 
-const AirportFacts* AirportFactsTable::ForEntry(uint32_t entryOffset) const {
+int32_t AirportFactsTable::PositionOfEntry(uint32_t entryOffset) const {
   const auto it = std::lower_bound(m_byEntry.begin(), m_byEntry.end(), entryOffset,
                                    [this](uint32_t pos, uint32_t e) { return m_facts[pos].entryOffset < e; });
-  if (it == m_byEntry.end() || m_facts[*it].entryOffset != entryOffset) return nullptr;
-  return AtPosition(int32_t(*it));
+  if (it == m_byEntry.end() || m_facts[*it].entryOffset != entryOffset) return -1;
+  return int32_t(*it);
+}
+
+const AirportFacts* AirportFactsTable::ForEntry(uint32_t entryOffset) const {
+  return AtPosition(PositionOfEntry(entryOffset));
+}
+
+RunwayList AirportFactsTable::RunwaysAt(int32_t position) const {
+  const auto it = std::lower_bound(m_severalAt.begin(), m_severalAt.end(), uint32_t(position));
+  if (position < 0 || it == m_severalAt.end() || *it != uint32_t(position)) return {};
+  const size_t k = size_t(it - m_severalAt.begin());
+  return {m_runways.data() + m_runwayStart[k], m_runways.data() + m_runwayStart[k + 1]};
 }
 
 size_t AirportFactsTable::KnownCount() const {
@@ -238,6 +272,8 @@ FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& 
 AirportFactsTable ReadAirportFacts(const FactsReadPlan& plan, const FactsProgress& progress,
                                    const std::atomic<bool>* cancel) {
   std::vector<AirportFacts> facts(plan.entries.size());
+  std::vector<std::vector<RunwayFacts>> runways(plan.entries.size());
+  std::vector<RunwayFacts> read;
   for (size_t i = 0; i < facts.size(); ++i) facts[i].entryOffset = plan.entries[i];
   size_t done = 0;
   const size_t total = facts.size();
@@ -248,16 +284,18 @@ AirportFactsTable ReadAirportFacts(const FactsReadPlan& plan, const FactsProgres
     if (mapped) {
       for (const auto& [offset, position] : file.airports) {
         const RecordView record = AirportRecordAt(mapped.get(), offset);
-        if (std::optional<AirportFacts> f = ReadFactsOfRecord(record)) {
+        read.clear();
+        if (std::optional<AirportFacts> f = ReadFactsOfRecord(record, &read)) {
           f->entryOffset = facts[size_t(position)].entryOffset;
           facts[size_t(position)] = *f;
+          if (read.size() > 1) runways[size_t(position)] = read;
         }
       }
     }
     done += file.airports.size();
     if (progress) progress(done, total);
   }
-  return AirportFactsTable(std::move(facts));
+  return AirportFactsTable(std::move(facts), runways);
 }
 
 }  // namespace wexo

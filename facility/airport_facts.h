@@ -43,8 +43,9 @@ const char* ServiceKeyword(FrequencyService s);
 std::optional<FrequencyService> ServiceByKeyword(std::string_view keyword);
 
 struct AirportFacts {
-  static constexpr uint8_t kKnown = 0x80;        // the record was read
-  static constexpr uint8_t kHasPosition = 0x40;  // it held a position
+  static constexpr uint8_t kKnown = 0x80;           // the record was read
+  static constexpr uint8_t kHasPosition = 0x40;     // it held a position on the globe
+  static constexpr uint8_t kSeveralRunways = 0x08;  // the table holds its runways one by one
 
   float latDeg = 0;
   float lonDeg = 0;
@@ -54,7 +55,7 @@ struct AirportFacts {
   uint16_t services = 0;      // ServiceBit of each service with a frequency
   uint16_t parkingCount = 0;  // parking places, at most 65535 counted
   uint8_t ilsCount = 0;       // landing aids of kind ILS, at most 255 counted
-  uint8_t classes = 0;        // surface class bits, kKnown, kHasPosition
+  uint8_t classes = 0;        // surface class bits, kKnown, kHasPosition, kSeveralRunways
 
   bool known() const { return classes & kKnown; }
   bool hasPosition() const { return (classes & (kKnown | kHasPosition)) == (kKnown | kHasPosition); }
@@ -62,33 +63,70 @@ struct AirportFacts {
 };
 static_assert(sizeof(AirportFacts) == 24);
 
+// One runway, as the runway filters ask about it: length, surface class and
+// whether an ILS serves one of its ends.
+struct RunwayFacts {
+  int32_t lengthFt = 0;
+  uint8_t surfaceClass = 0;  // one kSurface* bit; 0 for an unknown surface
+  bool ils = false;
+};
+
+// The runways of one airport, as the table holds them.
+struct RunwayList {
+  const RunwayFacts* first = nullptr;
+  const RunwayFacts* last = nullptr;
+  bool empty() const { return first == last; }
+  size_t size() const { return size_t(last - first); }
+};
+
+// True when a latitude and longitude lie on the globe (within ±90° and
+// ±180°); the format stores far larger values, which place nothing.
+bool IsOnGlobe(double latDeg, double lonDeg);
+
 // The facts of one airport record, read through the bounded readers; none
-// when the record's header does not lie inside its file.
-std::optional<AirportFacts> ReadFactsOfRecord(const RecordView& record);
+// when the record's header does not lie inside its file. Each runway is
+// appended to `runways` when given. A position off the globe is left out
+// (the airport has no known position).
+std::optional<AirportFacts> ReadFactsOfRecord(const RecordView& record, std::vector<RunwayFacts>* runways = nullptr);
 
 class AirportFactsTable {
  public:
   AirportFactsTable() = default;
   // `facts` by airport table position; the lookup by entry is built here.
-  explicit AirportFactsTable(std::vector<AirportFacts> facts);
+  // `runways`, when not empty, holds each position's runways: an airport
+  // with one runway or none is told exactly by its summary, so only those
+  // with several keep their list (and get kSeveralRunways).
+  explicit AirportFactsTable(std::vector<AirportFacts> facts,
+                             const std::vector<std::vector<RunwayFacts>>& runways = {});
 
   size_t size() const { return m_facts.size(); }
   // The facts at a table position, or null (outside the table, or unread).
   const AirportFacts* AtPosition(int32_t position) const;
   // The facts of an airport entry, or null.
   const AirportFacts* ForEntry(uint32_t entryOffset) const;
+  // The table position of an airport entry; -1 when the table has none.
+  int32_t PositionOfEntry(uint32_t entryOffset) const;
+  // The runways of an airport with several (kSeveralRunways); empty for
+  // the others, whose summary tells them.
+  RunwayList RunwaysAt(int32_t position) const;
   // Airports whose record was read.
   size_t KnownCount() const;
   // The table positions of the airports with a known position whose
   // latitude lies in [minLatDeg, maxLatDeg], ascending by latitude.
   std::pair<const uint32_t*, const uint32_t*> PositionsInLatitudes(double minLatDeg, double maxLatDeg) const;
-  // Bytes held per airport, both lookups included.
+  // Bytes held per airport, both lookups included (airports with several
+  // runways hold their list besides).
   static constexpr size_t kBytesPerAirport = sizeof(AirportFacts) + 2 * sizeof(uint32_t);
 
  private:
   std::vector<AirportFacts> m_facts;
   std::vector<uint32_t> m_byEntry;     // table positions ascending by entry offset
   std::vector<uint32_t> m_byLatitude;  // positions of placed airports ascending by latitude
+  // The airports with several runways: their positions ascending, where
+  // each one's runways begin in m_runways (one more at the end).
+  std::vector<uint32_t> m_severalAt;
+  std::vector<uint32_t> m_runwayStart;
+  std::vector<RunwayFacts> m_runways;
 };
 
 // Which scenery file holds which airports: worked out on the thread that owns

@@ -14,20 +14,32 @@
 namespace wexo {
 
 struct FactsFilter {
-  std::optional<GeoPoint> near;      // the reference point of distances
-  std::optional<double> radiusNm;    // keep airports within this distance (inclusive); needs `near`
-  std::optional<int32_t> minRunway;  // keep airports with a runway at least this long
-  uint8_t surface = 0;               // keep airports with a runway of this class (kSurface*); 0 any
-  bool ils = false;                  // keep airports with at least one ILS
+  std::optional<GeoPoint> near;       // the reference point of distances
+  std::optional<double> radiusNm;     // keep airports within this distance (inclusive); needs `near`
+  std::optional<double> minRadiusNm;  // keep airports at least this far (inclusive); needs `near`
+  // The runway criteria, met together by one runway of the airport.
+  std::optional<int32_t> minRunway;  // at least this long (feet)
+  uint8_t surface = 0;               // of this class (kSurface* bits, any of them); 0 any
+  bool ils = false;                  // with an ILS serving one of its ends
   uint16_t services = 0;             // keep airports that have every one of these ServiceBits
 
   // True when some filter leaves airports out by their facts.
-  bool filtersByFacts() const { return radiusNm || minRunway || surface || ils || services; }
+  bool filtersByFacts() const { return byDistance() || asksRunway() || services; }
+  bool byDistance() const { return radiusNm || minRadiusNm; }
+  bool asksRunway() const { return minRunway || surface || ils; }
 };
 
+// True when this one runway meets every runway criterion of the filter.
+bool RunwayMeets(const FactsFilter& filter, const RunwayFacts& runway);
+
 // True when the airport passes every facts filter; an airport without facts
-// (null) passes only when no facts filter is set.
-bool FactsFilterAccepts(const FactsFilter& filter, const AirportFacts* facts);
+// (null) passes only when no facts filter is set. The runway criteria are
+// met by one runway: an airport with several (kSeveralRunways) is judged by
+// `runways`, its list from the table; one with a single runway or none by
+// its summary, which tells that runway exactly.
+bool FactsFilterAccepts(const FactsFilter& filter, const AirportFacts* facts, RunwayList runways = {});
+// The same for the airport at a table position.
+bool FactsFilterAccepts(const FactsFilter& filter, const AirportFactsTable& table, int32_t position);
 
 // Distance in nautical miles and bearing of an airport from the reference
 // point; none when the airport has no known position.
@@ -45,9 +57,10 @@ struct FactsQuery {
 
 // The rows of the airport search for `query.base`, further narrowed by the
 // facts filters and, with `words`, by word matching in place of the name
-// prefix. Same row order (by name) and count text as the airport search;
-// with neither words nor facts filters it is exactly the airport search.
-// Without a facts table every facts filter keeps nothing.
+// prefix: the one search (`Search` of facility/airport_query) by the
+// index's orders. Same row order (by name) and count text as the airport
+// search; with neither words nor facts filters it is exactly the airport
+// search. Without a facts table every facts filter keeps nothing.
 AirportSearchResult SearchAirportsWithFacts(const FacilityIndex& index, const AirportFactsTable* facts,
                                             const FactsQuery& query);
 

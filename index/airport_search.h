@@ -149,6 +149,11 @@ class ResultOrdering {
   bool ColumnClick(int column, size_t rowCount);
   // After a search from the name or ID field: the new column, same direction.
   void SortResults(int column) { m_sortColumn = column; }
+  // After a search near a place: nearest first, whatever the direction before.
+  void SortAscending(int column) {
+    m_sortColumn = column;
+    m_sortAscending = true;
+  }
 
  private:
   int m_sortColumn = 0;

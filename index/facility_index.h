@@ -163,7 +163,7 @@ class AirportOrder {
   std::vector<uint32_t> m_cities;     // city entry offset by city number
   std::vector<uint32_t> m_identlessSlots;
   std::vector<uint16_t> m_identStretch;  // by identifier order position
-  std::vector<uint32_t> m_foldedNames;  // name slots, by folded name
+  std::vector<uint32_t> m_foldedNames;   // name slots, by folded name
   bool m_sharedIdents = false;
   uint32_t m_firstAirport = 0;
   uint32_t m_lastAirport = 0;

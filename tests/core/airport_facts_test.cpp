@@ -3,6 +3,7 @@
 // and the search that joins them to the name/identifier/region search.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -322,6 +323,83 @@ TEST(FactsFilter, EachFilterAndTheirCombination) {
     EXPECT_EQ(FactsFilterAccepts(c.filter, &unread), c.unread) << c.what;
     EXPECT_EQ(FactsFilterAccepts(c.filter, nullptr), c.unread) << c.what;
   }
+}
+
+// Length, surface and ILS are asked of one runway: airports whose runways
+// each meet some of them, read from their records into a table.
+TEST(FactsFilter, OneRunwayMeetsEveryRunwayCriterion) {
+  const uint32_t asphalt = 3, grass = 4, gravel = 5, water = 10;
+  const std::vector<AirportRecordSpec> airports = {
+      // Like UNCC: the long runway is the soft one.
+      Spec(55.0, 82.9, {Strip(15, 5494, asphalt), Strip(3, 8174, grass)}),
+      // Like PANA: a gravel strip and a long water lane.
+      Spec(60.7, -161.9, {Strip(4, 2151, gravel), Strip(2, 10007, water)}),
+      // The ILS serves the short soft runway, not the long hard one.
+      Spec(1, 1, {Strip(9, 9000, asphalt), Strip(18, 3000, grass, {Aid("ISFT")})}),
+      // One runway meets all (passes today too).
+      Spec(47.449, -122.309, {Strip(16, 11901, asphalt, {Aid("ISEA")}), Strip(13, 3000, grass)}),
+      // One runway alone.
+      Spec(2, 2, {Strip(7, 6000, asphalt, {Aid("IONE")})}),
+  };
+  const SceneryImage file(airports);
+  std::vector<AirportFacts> facts;
+  std::vector<std::vector<RunwayFacts>> runways(airports.size());
+  for (size_t k = 0; k < airports.size(); ++k) {
+    const std::optional<AirportFacts> f = ReadFactsOfRecord(file.Record(k), &runways[k]);
+    ASSERT_TRUE(f);
+    facts.push_back(*f);
+  }
+  const AirportFactsTable table(std::move(facts), runways);
+  ASSERT_EQ(table.RunwaysAt(0).size(), 2u);
+  EXPECT_TRUE(table.RunwaysAt(4).empty());  // one runway: its summary tells it
+  struct Case {
+    const char* what;
+    std::optional<int32_t> minRunway;
+    uint8_t surface;
+    bool ils;
+    std::array<bool, 5> pass;  // UNCC, PANA, split ILS, one meets all, single
+  };
+  const Case cases[] = {
+      {"8000 ft hard", 8000, kSurfaceHard, false, {false, false, true, true, false}},
+      {"8000 ft soft", 8000, kSurfaceSoft, false, {true, false, false, false, false}},
+      {"10000 ft water", 10000, kSurfaceWater, false, {false, true, false, false, false}},
+      {"3000 ft soft", 3000, kSurfaceSoft, false, {true, false, true, true, false}},
+      {"hard with ILS", std::nullopt, kSurfaceHard, true, {false, false, false, true, true}},
+      {"soft with ILS", std::nullopt, kSurfaceSoft, true, {false, false, true, false, false}},
+      {"6000 ft with ILS", 6000, 0, true, {false, false, false, true, true}},
+      {"6000 ft hard with ILS", 6000, kSurfaceHard, true, {false, false, false, true, true}},
+      {"8000 ft alone", 8000, 0, false, {true, true, true, true, false}},
+      {"ILS alone", std::nullopt, 0, true, {false, false, true, true, true}},
+      {"soft alone", std::nullopt, kSurfaceSoft, false, {true, true, true, true, false}},
+  };
+  for (const Case& c : cases) {
+    FactsFilter f;
+    f.minRunway = c.minRunway;
+    f.surface = c.surface;
+    f.ils = c.ils;
+    for (int32_t k = 0; k < 5; ++k)
+      EXPECT_EQ(FactsFilterAccepts(f, table, k), c.pass[size_t(k)]) << c.what << ", airport " << k;
+  }
+}
+
+TEST(FactsFilter, PositionsOffTheGlobePlaceNothing) {
+  struct Case {
+    double lat;
+    bool placed;
+  };
+  // The format stores latitudes far beyond the poles; the decoder folds
+  // those between 90 and 180 back into the south.
+  const Case cases[] = {{89.9, true}, {-89.9, true}, {150, true}, {300, false}, {-120, false}, {19000, false}};
+  for (const Case& c : cases) {
+    const SceneryImage file({Spec(c.lat, 10, {Strip(9, 5000, 3)})});
+    const std::optional<AirportFacts> f = ReadFactsOfRecord(file.Record());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->hasPosition(), c.placed) << c.lat;
+    EXPECT_EQ(PlaceFrom(GeoPoint{0, 0}, &*f).has_value(), c.placed) << c.lat;
+  }
+  EXPECT_TRUE(IsOnGlobe(-90, 180));
+  EXPECT_FALSE(IsOnGlobe(90.001, 0));
+  EXPECT_FALSE(IsOnGlobe(0, -180.5));
 }
 
 TEST(FactsFilter, RadiusNeedsAPosition) {

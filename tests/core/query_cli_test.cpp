@@ -1333,6 +1333,36 @@ TEST_F(QueryToolFacts, NearestFirstFromAPoint) {
   EXPECT_EQ(down.out, reversed);
 }
 
+// Length, surface and ILS are asked of one runway. UNCC has a hard runway
+// of 5,494 ft and a grass one of 8,174 ft; PANA a gravel strip of 2,151 ft
+// and a water lane of 10,007 ft; KSEA long hard runways with ILS.
+TEST_F(QueryToolFacts, OneRunwayMeetsEveryRunwayCriterion) {
+  struct Case {
+    std::vector<std::string> filters;
+    const char* near;
+    bool kept;
+  };
+  const Case cases[] = {
+      {{"--min-runway", "8000", "--surface", "hard"}, "UNCC", false},
+      {{"--min-runway", "8000", "--surface", "soft"}, "UNCC", true},
+      {{"--min-runway", "5000", "--surface", "hard"}, "UNCC", true},
+      {{"--min-runway", "8000", "--surface", "soft"}, "PANA", false},
+      {{"--min-runway", "10000", "--surface", "water"}, "PANA", true},
+      {{"--min-runway", "2000", "--surface", "soft"}, "PANA", true},
+      {{"--min-runway", "8000"}, "PANA", true},
+      {{"--min-runway", "6000", "--surface", "hard", "--ils"}, "KSEA", true},
+      {{"--surface", "soft", "--ils"}, "KSEA", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"search", "--near", c.near, "--radius", "0.5"};
+    args.insert(args.end(), c.filters.begin(), c.filters.end());
+    const ToolResult r = RunSample(args);
+    SCOPED_TRACE(std::string(c.near) + " " + ::testing::PrintToString(c.filters));
+    EXPECT_EQ(r.status, c.kept ? 0 : 3);
+    EXPECT_EQ(r.out.find(std::string("\t") + c.near + "\t") != std::string::npos, c.kept) << r.out;
+  }
+}
+
 TEST_F(QueryToolFacts, JsonAndCsvCarryTheDistance) {
   const ToolResult json = RunSample({"search", "--near", "KSEA", "--id", "KSEA", "--format", "json"});
   EXPECT_EQ(json.status, 0);
@@ -1357,10 +1387,20 @@ TEST_F(QueryToolFacts, BadValues) {
       {{"search", "--radius", "10"}, 2, "wexo_airports_query: --radius needs --near\n" + help},
       {{"search", "--near", "KSEA", "--radius", "ten"},
        2,
-       "wexo_airports_query: --radius takes a distance in nautical miles, not 'ten'\n" + help},
+       "wexo_airports_query: --radius takes a distance above 0 in nautical miles, not 'ten'\n" + help},
       {{"search", "--near", "KSEA", "--radius", "-1"},
        2,
-       "wexo_airports_query: --radius takes a distance in nautical miles, not '-1'\n" + help},
+       "wexo_airports_query: --radius takes a distance above 0 in nautical miles, not '-1'\n" + help},
+      {{"search", "--near", "KSEA", "--radius", "0"},
+       2,
+       "wexo_airports_query: --radius takes a distance above 0 in nautical miles, not '0'\n" + help},
+      {{"search", "--near", "KSEA", "--min-radius", "0"},
+       2,
+       "wexo_airports_query: --min-radius takes a distance above 0 in nautical miles, not '0'\n" + help},
+      {{"search", "--min-radius", "10"}, 2, "wexo_airports_query: --min-radius needs --near\n" + help},
+      {{"search", "--near", "KSEA", "--min-radius", "30", "--radius", "20"},
+       2,
+       "wexo_airports_query: --min-radius must not be more than --radius\n" + help},
       {{"search", "--near", "95,10"},
        2,
        "wexo_airports_query: --near takes an airport identifier or LAT,LON in decimal degrees, not '95,10'\n" + help},

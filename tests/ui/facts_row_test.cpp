@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -69,6 +70,12 @@ class FactsRowTest : public QObject {
   void runwayListFillsForTheSelectedAirport();
   void factsAreReadAgainForAnotherSimulator();
   void mnemonicsDoNotClash();
+  void typingKeepsTheFocusAndEveryCharacter_data();
+  void typingKeepsTheFocusAndEveryCharacter();
+  void acceleratorsFocusTheirControl();
+  void tabGoesThroughTheRowInScreenOrder();
+  void newSearchStartsOver();
+  void nearAPositionInARingNearestFirst();
 
  private:
   std::unique_ptr<ScopedSettings> m_settings;
@@ -167,7 +174,8 @@ void FactsRowTest::distanceColumnsAppearAndOrder() {
   for (double d : within) QVERIFY(d >= 0 && d <= 30.0);
   for (const QString& b : Column(*m_dlg, 7)) QVERIFY(b.toInt() >= 0 && b.toInt() <= 359);
 
-  ClickHeading(m_dlg->m_resultList, 6);
+  // Nearest first with a centre: a click on Distance turns the order round,
+  // a second puts it back.
   QList<double> up = Distances(*m_dlg);
   QVERIFY(std::is_sorted(up.begin(), up.end()));
   QCOMPARE(Column(*m_dlg, 1).first(), QString("KSEA"));
@@ -176,6 +184,8 @@ void FactsRowTest::distanceColumnsAppearAndOrder() {
   QList<double> down = Distances(*m_dlg);
   QVERIFY(std::is_sorted(down.rbegin(), down.rend()));
   QCOMPARE(down.size(), up.size());
+  ClickHeading(m_dlg->m_resultList, 6);
+  QCOMPARE(Distances(*m_dlg), up);
   QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_near_ksea.png"));
 
   // Without a reference point the columns go again.
@@ -205,7 +215,9 @@ void FactsRowTest::answersTheSeattleQuestionAsTheCoreDoes() {
   q.facts.minRunway = 6000;
   q.facts.surface = wexo::kSurfaceHard;
   q.facts.ils = true;
-  const wexo::AirportSearchResult expected = wexo::SearchAirportsWithFacts(index, &facts, q);
+  wexo::AirportSearchResult expected = wexo::SearchAirportsWithFacts(index, &facts, q);
+  // The window lists them nearest first.
+  wexo::SortRowsByDistance(expected.rows, facts, *q.facts.near, true);
   QStringList idents;
   for (uint32_t a : expected.rows)
     idents << QString::fromStdString(wexo::Windows1252ToUtf8(wexo::AirportIdentText(index.indexFile.get(), a)));
@@ -243,9 +255,13 @@ void FactsRowTest::wordsMatchAnywhereInTheName() {
   const QStringList both = Column(*m_dlg, 0);
   QVERIFY(!both.isEmpty());
   for (const QString& name : both) {
-    QVERIFY2(name.contains(QRegularExpression("(^|[ \\-/(),.&])int", QRegularExpression::CaseInsensitiveOption)),
+    // Words match without their accents ("Sánchez" for "san"): compare the
+    // name with its combining marks taken off.
+    QString bare = name.normalized(QString::NormalizationForm_D);
+    bare.remove(QRegularExpression("\\p{Mn}"));
+    QVERIFY2(bare.contains(QRegularExpression("(^|[^\\p{L}\\p{N}])int", QRegularExpression::CaseInsensitiveOption)),
              qPrintable(name));
-    QVERIFY2(name.contains(QRegularExpression("(^|[ \\-/(),.&])san", QRegularExpression::CaseInsensitiveOption)),
+    QVERIFY2(bare.contains(QRegularExpression("(^|[^\\p{L}\\p{N}])san", QRegularExpression::CaseInsensitiveOption)),
              qPrintable(name));
   }
 }
@@ -335,8 +351,194 @@ void FactsRowTest::mnemonicsDoNotClash() {
   for (QLabel* w : dlg.findChildren<QLabel*>()) note(w->text(), w->objectName() + " " + w->text());
   for (QAbstractButton* w : dlg.findChildren<QAbstractButton*>()) note(w->text(), w->objectName() + " " + w->text());
   for (QGroupBox* w : dlg.findChildren<QGroupBox*>()) note(w->title(), w->objectName() + " " + w->title());
-  // The row's own: Near, Selected, within, runway, ILS; and Match words.
-  for (QChar key : {'e', 'l', 'h', 'y', 's', 'm'}) QVERIFY2(seen.contains(key), qPrintable(QString(key)));
+  // The row's own: Near, Selected, from, to, runway, ILS; and Match words.
+  for (QChar key : {'e', 'l', 'f', 'o', 'y', 's', 'm'}) QVERIFY2(seen.contains(key), qPrintable(QString(key)));
+}
+
+void FactsRowTest::typingKeepsTheFocusAndEveryCharacter_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QString>("keys");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("near") << "m_nearEdit"
+                        << "KSEA"
+                        << "KSEA";
+  QTest::newRow("near position") << "m_nearEdit"
+                                 << "47.45,-122.31"
+                                 << "47.45,-122.31";
+  QTest::newRow("from") << "m_minRadiusSpin"
+                        << "20"
+                        << "20 nm";
+  QTest::newRow("to") << "m_radiusSpin"
+                      << "20"
+                      << "20 nm";
+  QTest::newRow("runway") << "m_minRunwaySpin"
+                          << "6000"
+                          << "6000 ft";
+}
+
+void FactsRowTest::typingKeepsTheFocusAndEveryCharacter() {
+  QFETCH(QString, control);
+  QFETCH(QString, keys);
+  QFETCH(QString, shown);
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
+  m_dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+  // The ring needs a centre to narrow anything.
+  if (control.contains("Radius")) m_row->nearEdit()->setText("KSEA");
+  QWidget* w = m_row->findChild<QWidget*>(control);
+  QVERIFY(w);
+  w->setFocus(Qt::MouseFocusReason);
+  auto* spin = qobject_cast<QSpinBox*>(w);
+  if (spin) spin->selectAll();
+  QSignalSpy searches(m_dlg.get(), &CAirportSearchDlg::airportListFilled);
+  for (QChar c : keys) {
+    QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    QCOMPARE(QApplication::focusWidget(), w);
+  }
+  // The list followed every character.
+  QCOMPARE(searches.count(), int(keys.size()));
+  if (spin) {
+    QCOMPARE(spin->text(), shown);
+    QCOMPARE(spin->value(), keys.toInt());
+  } else {
+    QCOMPARE(static_cast<QLineEdit*>(w)->text(), shown);
+  }
+  QCOMPARE(m_row->MarkOf(w)->font().bold(), true);
+
+  // The choices: the keyboard moves them and the focus stays.
+  m_row->surfaceCombo()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(m_row->surfaceCombo(), Qt::Key_Down);
+  QCOMPARE(m_row->surfaceCombo()->currentText(), QString("Hard"));
+  QCOMPARE(QApplication::focusWidget(), m_row->surfaceCombo());
+  m_row->ilsCheck()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(m_row->ilsCheck(), Qt::Key_Space);
+  QVERIFY(m_row->ilsCheck()->isChecked());
+  QCOMPARE(QApplication::focusWidget(), m_row->ilsCheck());
+  m_row->serviceCombo()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(m_row->serviceCombo(), Qt::Key_Down);
+  QCOMPARE(m_row->serviceCombo()->currentText(), QString("ATIS"));
+  QCOMPARE(QApplication::focusWidget(), m_row->serviceCombo());
+}
+
+void FactsRowTest::acceleratorsFocusTheirControl() {
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
+  m_dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+  m_dlg->m_nameEdit->setFocus();
+  const struct {
+    Qt::Key key;
+    QWidget* control;
+  } cases[] = {{Qt::Key_E, m_row->nearEdit()},      {Qt::Key_F, m_row->minRadiusSpin()},
+               {Qt::Key_O, m_row->radiusSpin()},    {Qt::Key_Y, m_row->runwaySpin()},
+               {Qt::Key_S, m_row->ilsCheck()},      {Qt::Key_M, m_dlg->m_wordsCheck},
+               {Qt::Key_L, m_row->selectedButton()}};
+  QSignalSpy clicks(m_row->selectedButton(), &QPushButton::clicked);
+  for (const auto& c : cases) {
+    QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+    // A button's accelerator clicks it a moment later; the focus stays.
+    QTest::qWait(250);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus == c.control || (focus && focus->parentWidget() == c.control),
+             qPrintable(c.control->objectName() + " wanted, " + (focus ? focus->objectName() : "none") + " has it"));
+  }
+  QVERIFY(m_row->ilsCheck()->isChecked());
+  QVERIFY(m_dlg->m_wordsCheck->isChecked());
+  QCOMPARE(clicks.count(), 1);
+}
+
+void FactsRowTest::tabGoesThroughTheRowInScreenOrder() {
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
+  m_dlg->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+  m_row->nearEdit()->setFocus(Qt::TabFocusReason);
+  QStringList order;
+  QList<int> lefts;
+  for (int k = 0; k < 7; ++k) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    // A spin box gives the focus to its edit inside.
+    if (focus && qobject_cast<QSpinBox*>(focus->parentWidget())) focus = focus->parentWidget();
+    QVERIFY(focus);
+    order << focus->objectName();
+    lefts << focus->mapTo(m_dlg.get(), QPoint(0, 0)).x();
+  }
+  QCOMPARE(order, QStringList({"m_nearSelectedButton", "m_minRadiusSpin", "m_radiusSpin", "m_minRunwaySpin",
+                               "m_surfaceCombo", "m_ilsCheck", "m_serviceCombo"}));
+  QVERIFY(std::is_sorted(lefts.begin(), lefts.end()));
+}
+
+void FactsRowTest::newSearchStartsOver() {
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
+  const int all = m_dlg->m_resultList->rowCountShown();
+  QTest::keyClicks(m_dlg->m_nameEdit, "int sea");
+  QTest::mouseClick(m_dlg->m_wordsCheck, Qt::LeftButton);
+  QTest::keyClicks(m_row->nearEdit(), "KSEA");
+  m_row->minRadiusSpin()->setValue(1);
+  m_row->radiusSpin()->setValue(100);
+  m_row->runwaySpin()->setValue(3000);
+  Choose(m_row->surfaceCombo(), "Hard");
+  QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
+  Choose(m_row->serviceCombo(), "Tower");
+  QVERIFY(m_dlg->m_resultList->rowCountShown() < all);
+  // What narrows the list is marked.
+  for (QWidget* w : std::initializer_list<QWidget*>{m_row->nearEdit(), m_row->minRadiusSpin(), m_row->radiusSpin(),
+                                                    m_row->runwaySpin(), m_row->surfaceCombo(), m_row->ilsCheck(),
+                                                    m_row->serviceCombo()})
+    QVERIFY2(m_row->MarkOf(w)->font().bold(), qPrintable(w->objectName()));
+  QVERIFY(m_dlg->m_wordsCheck->font().bold());
+  QVERIFY(!m_row->AtDefaults());
+  QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_marked.png"));
+
+  QTest::mouseClick(m_dlg->findChild<QPushButton*>("m_newSearchButton"), Qt::LeftButton);
+  QVERIFY(m_row->AtDefaults());
+  QCOMPARE(m_row->nearEdit()->text(), QString());
+  QCOMPARE(m_row->minRadiusSpin()->value(), 0);
+  QCOMPARE(m_row->radiusSpin()->text(), QString("any"));
+  QCOMPARE(m_row->runwaySpin()->text(), QString("any"));
+  QCOMPARE(m_row->surfaceCombo()->currentIndex(), 0);
+  QVERIFY(!m_row->ilsCheck()->isChecked());
+  QCOMPARE(m_row->serviceCombo()->currentIndex(), 0);
+  QVERIFY(!m_dlg->m_wordsCheck->isChecked());
+  QCOMPARE(m_dlg->m_nameEdit->text(), QString());
+  for (QWidget* w : std::initializer_list<QWidget*>{m_row->nearEdit(), m_row->minRadiusSpin(), m_row->radiusSpin(),
+                                                    m_row->runwaySpin(), m_row->surfaceCombo(), m_row->ilsCheck(),
+                                                    m_row->serviceCombo()})
+    QVERIFY2(!m_row->MarkOf(w)->font().bold(), qPrintable(w->objectName()));
+  QVERIFY(!m_dlg->m_wordsCheck->font().bold());
+  QCOMPARE(m_dlg->m_resultList->rowCountShown(), all);
+  QCOMPARE(m_dlg->m_foundLabel->text(), QString("(%1 airports found)").arg(all));
+  QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 6);
+}
+
+void FactsRowTest::nearAPositionInARingNearestFirst() {
+  QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
+  // Sea-Tac's position typed in, a ring from 10 to 20 nm.
+  QTest::keyClicks(m_row->nearEdit(), "47.449,-122.309");
+  m_row->minRadiusSpin()->setValue(10);
+  m_row->radiusSpin()->setValue(20);
+  const QList<double> ring = Distances(*m_dlg);
+  QVERIFY(ring.size() > 3);
+  QVERIFY(std::is_sorted(ring.begin(), ring.end()));
+  for (double d : ring) QVERIFY2(d >= 10.0 && d <= 20.0, qPrintable(QString::number(d)));
+  QVERIFY(!Column(*m_dlg, 1).contains("KSEA"));
+  QVERIFY(Column(*m_dlg, 1).contains("KPAE") || Column(*m_dlg, 1).contains("KRNT") ||
+          Column(*m_dlg, 1).contains("KPWT") || Column(*m_dlg, 1).contains("KTIW"));
+  // Distance and bearing right after the identifier, in sight at the
+  // window's default size.
+  QHeaderView* header = m_dlg->m_resultList->horizontalHeader();
+  QCOMPARE(header->visualIndex(6), 2);
+  QCOMPARE(header->visualIndex(7), 3);
+  QVERIFY(header->sectionViewportPosition(7) + header->sectionSize(7) <= m_dlg->m_resultList->viewport()->width());
+  QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_ring.png"));
+  // Clicking another heading orders by it until the next search.
+  ClickHeading(m_dlg->m_resultList, 0);
+  const QStringList names = Column(*m_dlg, 0);
+  QVERIFY(std::is_sorted(names.begin(), names.end(),
+                         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }));
+  m_row->radiusSpin()->setValue(25);
+  const QList<double> wider = Distances(*m_dlg);
+  QVERIFY(std::is_sorted(wider.begin(), wider.end()));
+  QVERIFY(wider.size() > ring.size());
 }
 
 QTEST_MAIN(FactsRowTest)

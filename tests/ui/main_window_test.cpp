@@ -760,9 +760,9 @@ void MainWindowTest::tooltipsSitOnLabelsAndButtons() {
   const QFontMetrics fm(QToolTip::font());
   int withTips = 0;
   for (QWidget* w : dlg->findChildren<QWidget*>()) withTips += w->toolTip().isEmpty() ? 0 : 1;
-  // Twelve in the template, and one on each of the seven controls of the
+  // Twelve in the template, and one on each of the eight controls of the
   // facts filter row, wrapped alike.
-  QCOMPARE(withTips, 12 + 7);
+  QCOMPARE(withTips, 12 + 8);
   for (QWidget* w : dlg->findChild<QWidget*>("m_factsRow")->findChildren<QWidget*>()) {
     for (const QString& line : w->toolTip().split('\n'))
       QVERIFY2(fm.horizontalAdvance(line) <= wexo::ui::kTipWidth, qPrintable(line));
@@ -808,11 +808,12 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   QCOMPARE(dlg.m_loadingLabel->alignment() & Qt::AlignRight, Qt::AlignRight);
 
   // Tab order is the template order.
-  const char* order[] = {"m_nameEdit",     "m_idEdit",       "m_newSearchButton",    "m_simButton",   "m_resultList",
-                         "m_regionCombo",  "m_countryCombo", "m_stateCombo",         "m_cityCombo",   "m_runwayCombo",
-                         "m_wordsCheck",   "m_nearEdit",     "m_nearSelectedButton", "m_radiusSpin",  "m_minRunwaySpin",
-                         "m_surfaceCombo", "m_ilsCheck",     "m_serviceCombo",       "m_aboutButton", "m_helpButton",
-                         "m_okButton"};
+  const char* order[] = {
+      "m_nameEdit",      "m_idEdit",       "m_newSearchButton",    "m_simButton",     "m_resultList",
+      "m_regionCombo",   "m_countryCombo", "m_stateCombo",         "m_cityCombo",     "m_runwayCombo",
+      "m_wordsCheck",    "m_nearEdit",     "m_nearSelectedButton", "m_minRadiusSpin", "m_radiusSpin",
+      "m_minRunwaySpin", "m_surfaceCombo", "m_ilsCheck",           "m_serviceCombo",  "m_aboutButton", "m_helpButton",
+      "m_okButton"};
   QWidget* w = dlg.findChild<QWidget*>(order[0]);
   for (size_t i = 1; i < std::size(order); ++i) {
     w = w->nextInFocusChain();
