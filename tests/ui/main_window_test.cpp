@@ -808,12 +808,12 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   QCOMPARE(dlg.m_loadingLabel->alignment() & Qt::AlignRight, Qt::AlignRight);
 
   // Tab order is the template order.
-  const char* order[] = {
-      "m_nameEdit",      "m_idEdit",       "m_newSearchButton",    "m_simButton",     "m_resultList",
-      "m_regionCombo",   "m_countryCombo", "m_stateCombo",         "m_cityCombo",     "m_runwayCombo",
-      "m_wordsCheck",    "m_nearEdit",     "m_nearSelectedButton", "m_minRadiusSpin", "m_radiusSpin",
-      "m_minRunwaySpin", "m_surfaceCombo", "m_ilsCheck",           "m_serviceCombo",  "m_aboutButton", "m_helpButton",
-      "m_okButton"};
+  const char* order[] = {"m_nameEdit",           "m_idEdit",        "m_newSearchButton", "m_simButton",
+                         "m_resultList",         "m_regionCombo",   "m_countryCombo",    "m_stateCombo",
+                         "m_cityCombo",          "m_runwayCombo",   "m_wordsCheck",      "m_nearEdit",
+                         "m_nearSelectedButton", "m_minRadiusSpin", "m_radiusSpin",      "m_minRunwaySpin",
+                         "m_surfaceCombo",       "m_ilsCheck",      "m_serviceCombo",    "m_aboutButton",
+                         "m_helpButton",         "m_okButton"};
   QWidget* w = dlg.findChild<QWidget*>(order[0]);
   for (size_t i = 1; i < std::size(order); ++i) {
     w = w->nextInFocusChain();
