@@ -116,7 +116,8 @@ const wexo::SceneryCatalogue& CatalogueOrNone(const std::shared_ptr<const wexo::
 
 }  // namespace
 
-CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
+CAirportSearchDlg::CAirportSearchDlg(QWidget* parent, std::optional<wexo::WinePrefix> prefix)
+    : QDialog(parent), m_prefix(prefix ? std::move(*prefix) : wexo::WinePrefixFromEnvironment()) {
   Ui_CAirportSearchDlg ui;
   ui.setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -280,13 +281,12 @@ int CAirportSearchDlg::FindSimulators() {
     m_errorText = wexo::SystemMessageText(code);
     // A registry file that is there but unreadable is named with its cause
     // (a host path, in UTF-8; the box shows Windows-1252).
-    ShowErrorBox(
-        NoSimulatorMessage(code, registry.text.empty() ? std::string() : wexo::Utf8ToWindows1252(registry.text)));
+    ShowErrorBox(NoSimulatorMessage(m_prefix, code,
+                                    registry.text.empty() ? std::string() : wexo::Utf8ToWindows1252(registry.text)));
     return 0;
   };
-  wexo::SetSimEnableMask(wexo::kSupportedSimMask);
   wexo::FileFailure registry;
-  if (!wexo::DetectSimInstalls(m_sims, nullptr, &registry)) return cannotLocate(registry);
+  if (!wexo::DetectSupportedSims(m_sims, m_prefix, &registry)) return cannotLocate(registry);
 
   // The stored row is read from the store's file by the same reader as the
   // query tool uses, so a hand-edited file starts both on the same simulator.
@@ -305,13 +305,14 @@ int CAirportSearchDlg::FindSimulators() {
   return 1;
 }
 
-std::string CAirportSearchDlg::NoSimulatorMessage(uint32_t code, const std::string& cause) {
+std::string CAirportSearchDlg::NoSimulatorMessage(const wexo::WinePrefix& searched, uint32_t code,
+                                                  const std::string& cause) {
   std::string message = wexo::ErrorMessage(code, "Flight Simulator cannot be located.");
   if (!cause.empty()) message += cause + "\r\n";
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   // On Linux the simulators live in a Wine prefix: say which one was
   // searched and how to point the program at another.
-  const std::string prefix = wexo::Utf8ToWindows1252(wexo::WinePrefix());
+  const std::string prefix = wexo::Utf8ToWindows1252(searched.Root());
   message += "\r\n\r\nThe simulators were searched for in the Wine prefix " + prefix +
              ". To use another prefix, start Wexo Airports with WINEPREFIX set to its folder, for example:\r\n"
              "WINEPREFIX=$HOME/.wine-fs2002 wexo_airports\r\n";
@@ -354,7 +355,7 @@ void CAirportSearchDlg::OnSelectSimulator() {
     return;
   }
   auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
-  const int loaded = wexo::LoadSceneryLibrary(m_sims, m_simIndex, *catalogue);
+  const int loaded = wexo::LoadSceneryLibrary(m_prefix, m_sims, m_simIndex, *catalogue);
   m_catalogue = std::move(catalogue);
   if (!loaded) {
     ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
@@ -369,7 +370,7 @@ void CAirportSearchDlg::OnSelectSimulator() {
   EnableSearchControls(1);
   m_nameEdit->setFocus();
   if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex))
-    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
+    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), m_prefix, *folder);
 }
 
 void CAirportSearchDlg::ReloadFailed(const std::string& countText) {
@@ -398,7 +399,8 @@ struct IndexOpening {
 
 // Opens the index pair of row `simIndex` into `index`; the window's own
 // open and the loader's share it.
-IndexOpening OpenSimIndex(const wexo::SimInstall* sims, int simIndex, wexo::FacilityIndex& index) {
+IndexOpening OpenSimIndex(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex,
+                          wexo::FacilityIndex& index) {
   IndexOpening result;
   if (const std::string* folder = wexo::SimPath(sims, simIndex)) {
     result.indexPath = wexo::IndexFilePath(*folder);
@@ -407,7 +409,7 @@ IndexOpening OpenSimIndex(const wexo::SimInstall* sims, int simIndex, wexo::Faci
     if (!result.message.empty())
       wexo::SetLastError(ERROR_INVALID_NAME);
     else
-      result.opened = wexo::OpenIndexPair(*folder, index, &result.message) == 1;
+      result.opened = wexo::OpenIndexPair(prefix, *folder, index, &result.message) == 1;
   } else {
     wexo::SetLastError(ERROR_INVALID_PARAMETER);
     result.message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
@@ -428,7 +430,7 @@ int CAirportSearchDlg::OpenIndexFiles() {
   ClearIndexViews();
   m_index.reset();
   auto index = std::make_shared<wexo::FacilityIndex>();
-  const IndexOpening opening = OpenSimIndex(m_sims, m_simIndex, *index);
+  const IndexOpening opening = OpenSimIndex(m_prefix, m_sims, m_simIndex, *index);
   if (!opening.indexPath.empty()) {
     m_indexPath = opening.indexPath;
     m_strIndexPath = opening.strIndexPath;
@@ -593,8 +595,8 @@ void CAirportSearchDlg::FillRunwayList() {
   const std::optional<uint32_t> airport =
       m_loading || selected.size() != 1 ? std::nullopt : m_resultList->results()->EntryAt(selected.first().row());
   m_runwayCombo->clear();
-  m_runwayCombo->addItems(
-      wexo::ui::StartingPositionItems(IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, airport));
+  m_runwayCombo->addItems(wexo::ui::StartingPositionItems(IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_prefix,
+                                                          m_sims, m_simIndex, airport));
 }
 
 void CAirportSearchDlg::OnNameChanged() {
@@ -666,8 +668,8 @@ void CAirportSearchDlg::OnProperties() {
 }
 
 void CAirportSearchDlg::OnFacilityInformation() {
-  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex,
-                                    MarkedAirport());
+  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_prefix, m_sims,
+                                    m_simIndex, MarkedAirport());
 }
 
 void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
@@ -789,7 +791,7 @@ void CAirportSearchDlg::StartLoader() {
   // window thread's.
   std::array<wexo::SimInstall, wexo::kSimCount> sims;
   std::copy(std::begin(m_sims), std::end(m_sims), sims.begin());
-  m_loader = std::thread(&CAirportSearchDlg::LoaderThreadProc, this, std::move(sims), m_simIndex);
+  m_loader = std::thread(&CAirportSearchDlg::LoaderThreadProc, this, m_prefix, std::move(sims), m_simIndex);
 }
 
 void CAirportSearchDlg::ShowErrorBoxFromLoader(const std::string& message) {
@@ -813,11 +815,12 @@ void CAirportSearchDlg::ShowErrorBoxFromLoader(const std::string& message) {
   m_boxClosed.wait(lock, [this] { return !m_boxOpen || m_closing; });
 }
 
-void CAirportSearchDlg::LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex) {
+void CAirportSearchDlg::LoaderThreadProc(wexo::WinePrefix prefix, std::array<wexo::SimInstall, wexo::kSimCount> sims,
+                                         int simIndex) {
   // Nothing thrown may end the program from this thread: memory running out
   // on a huge file ends the load with a message, and the window stays usable.
   try {
-    LoaderRun(sims, simIndex);
+    LoaderRun(prefix, sims, simIndex);
   } catch (const std::exception&) {
     const std::string text = wexo::ErrorLine(ERROR_NOT_ENOUGH_MEMORY, "Cannot load the simulator's files.");
     PostToWindow([this, text] {
@@ -829,7 +832,8 @@ void CAirportSearchDlg::LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSim
   }
 }
 
-void CAirportSearchDlg::LoaderRun(const std::array<wexo::SimInstall, wexo::kSimCount>& sims, int simIndex) {
+void CAirportSearchDlg::LoaderRun(const wexo::WinePrefix& prefix,
+                                  const std::array<wexo::SimInstall, wexo::kSimCount>& sims, int simIndex) {
   auto closing = [this] {
     std::lock_guard<std::mutex> lock(m_boxMutex);
     return m_closing;
@@ -837,7 +841,7 @@ void CAirportSearchDlg::LoaderRun(const std::array<wexo::SimInstall, wexo::kSimC
   PostToWindow([this] { EnableSearchControls(0); });
 
   auto index = std::make_shared<wexo::FacilityIndex>();
-  const IndexOpening opening = OpenSimIndex(sims.data(), simIndex, *index);
+  const IndexOpening opening = OpenSimIndex(prefix, sims.data(), simIndex, *index);
   PostToWindow([this, index, opening] { LoaderHandOver(index, opening.indexPath, opening.strIndexPath); });
   if (!opening.opened) {
     wexo::SetLastError(opening.code);
@@ -848,7 +852,7 @@ void CAirportSearchDlg::LoaderRun(const std::array<wexo::SimInstall, wexo::kSimC
   }
 
   auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
-  const int loaded = wexo::LoadSceneryLibrary(sims.data(), simIndex, *catalogue);
+  const int loaded = wexo::LoadSceneryLibrary(prefix, sims.data(), simIndex, *catalogue);
   PostToWindow([this, catalogue] { m_catalogue = catalogue; });
   if (!loaded) {
     const QString text = FromWindows1252(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
@@ -895,15 +899,15 @@ void CAirportSearchDlg::WatchIndexFiles() {
   if (!m_indexWatcher->files().isEmpty()) m_indexWatcher->removePaths(m_indexWatcher->files());
   if (!m_index || !m_index->isOpen()) return;
   for (const std::string& path : {m_indexPath, m_strIndexPath})
-    m_indexWatcher->addPath(QString::fromStdString(wexo::HostPath(path)));
+    m_indexWatcher->addPath(QString::fromStdString(wexo::HostPath(m_prefix, path)));
 }
 
 void CAirportSearchDlg::OnIndexFilesChanged() {
   // The pair was read whole when it was opened, so the search goes on over
   // the bytes read; the user is told that they are no longer the files'.
   if (!m_index || !m_index->isOpen()) return;
-  if (!wexo::MappedFileChangedOnDisk(m_index->indexFile.get()) &&
-      !wexo::MappedFileChangedOnDisk(m_index->strIndex.get()))
+  if (!wexo::MappedFileChangedOnDisk(m_prefix, m_index->indexFile.get()) &&
+      !wexo::MappedFileChangedOnDisk(m_prefix, m_index->strIndex.get()))
     return;
   SetFoundText(QStringLiteral("(The simulator's airport files changed on disk: choose the simulator again to reload)"));
 }
@@ -926,5 +930,5 @@ void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex
 void CAirportSearchDlg::StartFactsReading() {
   m_factsAfterPaint = false;
   if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex))
-    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
+    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), m_prefix, *folder);
 }

@@ -18,6 +18,7 @@
 
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "platform/host_path.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
@@ -41,7 +42,9 @@ class CAirportSearchDlg : public QDialog {
   // The widest a tooltip grows before its text wraps, in pixels.
   static constexpr int kTipWidth = 256;
 
-  explicit CAirportSearchDlg(QWidget* parent = nullptr);
+  // The window looks for simulators in `prefix` ($WINEPREFIX, else ~/.wine,
+  // when none is given).
+  explicit CAirportSearchDlg(QWidget* parent = nullptr, std::optional<wexo::WinePrefix> prefix = std::nullopt);
   ~CAirportSearchDlg() override;
 
   // The start sequence: tooltips, icon, the simulators, the result columns,
@@ -92,7 +95,7 @@ class CAirportSearchDlg : public QDialog {
   // The message when no usable simulator was found: the error line and the
   // system's text, the cause of a registry file that could not be read (when
   // given), then the Wine prefix searched and how to choose another.
-  static std::string NoSimulatorMessage(uint32_t code, const std::string& cause = {});
+  static std::string NoSimulatorMessage(const wexo::WinePrefix& prefix, uint32_t code, const std::string& cause = {});
   // Breaks a tip into lines no wider than kTipWidth in the tooltip font.
   static QString WrapTipText(const QString& text);
 
@@ -125,6 +128,8 @@ class CAirportSearchDlg : public QDialog {
   // scenery library and handed to the window as the index is.
   std::shared_ptr<const wexo::SceneryCatalogue> m_catalogue;
   wexo::SimTable m_sims;
+  // The Wine prefix m_sims was found in: every file is opened in it.
+  wexo::WinePrefix m_prefix;
 
  signals:
   // The loader has handed over its results and the window is ready.
@@ -194,8 +199,9 @@ class CAirportSearchDlg : public QDialog {
   void StopLoader();
   // The place and size stored at the last close, when a screen still shows it.
   void RestoreWindowGeometry();
-  void LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex);
-  void LoaderRun(const std::array<wexo::SimInstall, wexo::kSimCount>& sims, int simIndex);
+  void LoaderThreadProc(wexo::WinePrefix prefix, std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex);
+  void LoaderRun(const wexo::WinePrefix& prefix, const std::array<wexo::SimInstall, wexo::kSimCount>& sims,
+                 int simIndex);
   // Hands `f` to the window thread, which runs it in posting order.
   template <typename F>
   void PostToWindow(F&& f);

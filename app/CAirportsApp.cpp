@@ -17,8 +17,11 @@ bool CAirportsApp::InitInstance() {
   setOrganizationName(QStringLiteral("quorvent"));
   // Without a simulator the installed program offers its sample; a refusal
   // ends the program as the window's own "cannot be located" box would.
-  if (!wexo::ui::OfferSampleWithoutSimulator(nullptr, wexo::ui::InstalledSampleData())) return false;
-  CAirportSearchDlg dlg;
+  // The environment names the prefix; the program never sets it, and hands
+  // the window the one it is to read (the sample's, once taken).
+  wexo::WinePrefix prefix = wexo::WinePrefixFromEnvironment();
+  if (!wexo::ui::OfferSampleWithoutSimulator(nullptr, wexo::ui::InstalledSampleData(), &prefix)) return false;
+  CAirportSearchDlg dlg(nullptr, prefix);
   m_exitCode = dlg.DoModal() == CAirportSearchDlg::kNoSimulatorResult ? 1 : 0;
   return false;
 }

@@ -32,18 +32,16 @@ constexpr char kWrittenMark[] = "written-by-wexo-airports";
 
 // The message the window shows when it finds no simulator it can use, or an
 // empty string when it would find one.
-std::string NoSimulatorMessage() {
-  const uint32_t previousMask = SetSimEnableMask(kSupportedSimMask);
+std::string NoSimulatorMessage(const WinePrefix& prefix) {
   SimTable sims;
   uint32_t code = 0;
-  if (!DetectSimInstalls(sims)) {
+  if (!DetectSupportedSims(sims, prefix)) {
     code = LastError();
   } else if (!sims[kSimFs2002].path && !sims[kSimCfs2].path) {
     // Flight Simulator 2004 alone, as in the window: the message names what
     // is missing, not the success detection reported.
     code = ERROR_FILE_NOT_FOUND;
   }
-  SetSimEnableMask(previousMask);
   return code ? ErrorMessage(code, "Flight Simulator cannot be located.") : std::string();
 }
 
@@ -122,27 +120,27 @@ QString UserSamplePrefix() {
   return folder.isEmpty() ? QString() : folder + QStringLiteral("/sample");
 }
 
-bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData) {
+bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData, WinePrefix* prefix) {
   if (sampleData.isEmpty()) return true;
-  const std::string message = NoSimulatorMessage();
+  const std::string message = NoSimulatorMessage(*prefix);
   if (message.empty()) return true;
   if (!AskForSample(owner, message)) return false;
 
-  const QString prefix = UserSamplePrefix();
-  if (prefix.isEmpty()) {
+  const QString sample = UserSamplePrefix();
+  if (sample.isEmpty()) {
     ShowErrorBox(owner, "The sample simulator cannot be written: there is no data folder for it.\r\n");
     return false;
   }
-  if (!SampleIsWritten(prefix)) {
-    const std::string failure = WriteSample(owner, sampleData, prefix);
+  if (!SampleIsWritten(sample)) {
+    const std::string failure = WriteSample(owner, sampleData, sample);
     if (!failure.empty()) {
       ShowErrorBox(owner,
                    Utf8ToWindows1252("The sample simulator cannot be written to " +
-                                     QDir::toNativeSeparators(prefix).toStdString() + ":\r\n" + failure + "\r\n"));
+                                     QDir::toNativeSeparators(sample).toStdString() + ":\r\n" + failure + "\r\n"));
       return false;
     }
   }
-  qputenv("WINEPREFIX", QFile::encodeName(prefix));
+  *prefix = WinePrefix(QFile::encodeName(sample).toStdString());
   return true;
 }
 

@@ -84,7 +84,7 @@ struct DataSet {
     prefix = wexo::bench::PrefixWithAirports(n);
     folder = wexo::bench::Fs2002HostFolder(prefix);
     std::string message;
-    if (!OpenIndexPair(folder, index, &message)) throw std::runtime_error(message);
+    if (!OpenIndexPair(WinePrefix(), folder, index, &message)) throw std::runtime_error(message);
     const MappedFile* idx = index.indexFile.get();
     const uint8_t* countries = CountryTable(index.strIndex.get());
     for (int32_t i = 0; i < CountryCount(index.strIndex.get()); ++i)
@@ -287,7 +287,7 @@ void BM_CoreOpen(benchmark::State& state, const DataSet* s) {
   for (auto _ : state) {
     FacilityIndex index;
     std::string message;
-    if (!OpenIndexPair(s->folder, index, &message)) state.SkipWithError(message.c_str());
+    if (!OpenIndexPair(WinePrefix(), s->folder, index, &message)) state.SkipWithError(message.c_str());
   }
 }
 

@@ -39,6 +39,7 @@ struct Options {
   std::map<std::string, std::string> values;  // option name (without "--") -> value
   std::set<std::string> flags;
   std::vector<std::string> services;  // every --service, in order
+  WinePrefix prefix;                  // the Wine prefix the command reads
   bool has(const std::string& name) const { return values.count(name) || flags.count(name); }
   const std::string* value(const std::string& name) const {
     const auto it = values.find(name);
@@ -159,10 +160,9 @@ int CannotLocate(uint32_t code, const FileFailure& registry, std::string* err) {
 // Detects the simulators and chooses the one the window starts on, from the
 // "DefaultSim" of the window's own settings file. 0 with *row set, or the
 // exit status after the window's message.
-int ChooseStartSimulator(SimInstall* sims, int* row, std::string* err) {
-  SetSimEnableMask(kSupportedSimMask);
+int ChooseStartSimulator(const WinePrefix& prefix, SimInstall* sims, int* row, std::string* err) {
   FileFailure registry;
-  if (!DetectSimInstalls(sims, nullptr, &registry)) return CannotLocate(LastError(), registry, err);
+  if (!DetectSupportedSims(sims, prefix, &registry)) return CannotLocate(LastError(), registry, err);
   *row = ChooseStartSim(sims, ReadDefaultSim());
   // Only Combat Flight Simulator 2 and Flight Simulator 2002 keep the window
   // open: Flight Simulator 2004 found alone is not enough.
@@ -173,7 +173,7 @@ int ChooseStartSimulator(SimInstall* sims, int* row, std::string* err) {
 // The window's choice of simulator, then --sim as its selection dialog
 // would make it. 0 with *row set, or the exit status after a message.
 int ChooseSimulator(const Options& o, SimInstall* sims, int* row, std::string* err) {
-  if (int status = ChooseStartSimulator(sims, row, err)) return status;
+  if (int status = ChooseStartSimulator(o.prefix, sims, row, err)) return status;
   if (const std::string* chosen = o.value("sim")) {
     const int r = ParseSimRow(*chosen);
     if (!SimPath(sims, r)) {
@@ -186,13 +186,13 @@ int ChooseSimulator(const Options& o, SimInstall* sims, int* row, std::string* e
   return 0;
 }
 
-int OpenIndex(const std::string& folder, FacilityIndex* index, std::string* err) {
+int OpenIndex(const WinePrefix& prefix, const std::string& folder, FacilityIndex* index, std::string* err) {
   if (const std::string problem = SimFolderProblem(folder); !problem.empty()) {
     *err += TerminalLines(Utf8(problem));
     return kExitUnreadable;
   }
   std::string message;
-  if (OpenIndexPair(folder, *index, &message)) return 0;
+  if (OpenIndexPair(prefix, folder, *index, &message)) return 0;
   *err += TerminalLines(Utf8(message));
   return kExitUnreadable;
 }
@@ -206,21 +206,20 @@ std::string SimLine(const SimInstall* sims, int row) {
          TsvField(Utf8(*SimPath(sims, row))) + "\n";
 }
 
-int RunSims(CommandOutput* out, std::string* err) {
-  SetSimEnableMask(kSupportedSimMask);
+int RunSims(const WinePrefix& prefix, CommandOutput* out, std::string* err) {
   SimTable sims;
   FileFailure registry;
-  if (!DetectSimInstalls(sims, nullptr, &registry)) return CannotLocate(LastError(), registry, err);
+  if (!DetectSupportedSims(sims, prefix, &registry)) return CannotLocate(LastError(), registry, err);
   for (int row = 0; row < kSimCount; ++row)
     if (SimPath(sims, row)) *out += SimLine(sims, row);
   return kExitOk;
 }
 
 // The line of the simulator the window would start on.
-int RunStartSim(CommandOutput* out, std::string* err) {
+int RunStartSim(const WinePrefix& prefix, CommandOutput* out, std::string* err) {
   SimTable sims;
   int row = -1;
-  if (int status = ChooseStartSimulator(sims, &row, err)) return status;
+  if (int status = ChooseStartSimulator(prefix, sims, &row, err)) return status;
   *out += SimLine(sims, row);
   return kExitOk;
 }
@@ -292,7 +291,7 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
 std::optional<int> SearchFromCache(const Options& o, const std::string& folder, const std::string& cachePath,
                                    RowFormat format, CommandOutput* out, std::string* err) {
   SearchCache cache;
-  if (!cache.Open(cachePath, folder)) return std::nullopt;
+  if (!cache.Open(cachePath, o.prefix, folder)) return std::nullopt;
   CachedQuery query;
   if (const std::string* v = o.value("name")) query.name = Utf8ToWindows1252(*v);
   if (const std::string* v = o.value("id")) query.id = Utf8ToWindows1252(*v);
@@ -333,13 +332,13 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   // the one it was written from; any other reads the pair, and leaves a
   // cache for the next.
   const bool cacheable = !factsOptions->needsFacts() && !factsOptions->words && sortColumn <= 0 && !descending;
-  const std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
+  const std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(o.prefix, folder);
   if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
     if (std::optional<int> status = SearchFromCache(o, folder, cachePath, format, out, err)) return *status;
   }
 
   FacilityIndex index;
-  if (int status = OpenIndex(folder, &index, err)) return status;
+  if (int status = OpenIndex(o.prefix, folder, &index, err)) return status;
 
   FactsQuery query;
   if (const std::string* v = o.value("name")) query.base.name = Utf8ToWindows1252(*v);
@@ -347,7 +346,7 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   query.words = factsOptions->words;
   query.facts = factsOptions->filter;
   AirportFactsTable facts;
-  if (factsOptions->needsFacts()) facts = LoadFactsForSearch(index, sims, row);
+  if (factsOptions->needsFacts()) facts = LoadFactsForSearch(index, o.prefix, sims, row);
   if (!factsOptions->nearIdent.empty()) {
     factsOptions->point = ReferencePointOf(index, facts, factsOptions->nearIdent, &problem);
     if (!factsOptions->point) {
@@ -409,7 +408,7 @@ int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   // The rows go out before the cache is written for the next search.
   if (!cachePath.empty()) {
     out->Flush();
-    WriteSearchCache(cachePath, folder, index);
+    WriteSearchCache(cachePath, o.prefix, folder, index);
   }
   *err += AirportCountText(int32_t(result.rows.size()), result.tableCount) + "\n";
   return result.rows.empty() ? kExitNothingFound : kExitOk;
@@ -461,12 +460,12 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
   const bool report = o.command == "report";
   const std::string& folder = *SimPath(sims, row);
   FacilityIndex index;
-  if (int status = OpenIndex(folder, &index, err)) return status;
+  if (int status = OpenIndex(o.prefix, folder, &index, err)) return status;
   uint32_t airport = 0;
   if (int status = FindAirport(o, index, &airport, err)) return status;
 
   SceneryCatalogue catalogue;
-  if (!LoadSceneryLibrary(sims, row, catalogue)) {
+  if (!LoadSceneryLibrary(o.prefix, sims, row, catalogue)) {
     char line[64];
     std::snprintf(line, sizeof line, "ERROR:%X Cannot find afd files.\n", LastError());
     *err += line;
@@ -495,7 +494,7 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
   std::string name = EntryName(index.indexFile.get(), airport);
   if (name.size() > kMaxCellText) name.resize(kMaxCellText);
   std::string message;
-  std::optional<std::string> built = FacilityReportFromFile(path, ref.airportOffset, name, &message);
+  std::optional<std::string> built = FacilityReportFromFile(o.prefix, path, ref.airportOffset, name, &message);
   if (!built) {
     *err += TerminalLines(Utf8(message));
     return kExitUnreadable;
@@ -655,8 +654,10 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
           err, "--entry takes an INDEX_FILE offset in decimal or 0x-hexadecimal, not '" + *o.value("entry") + "'");
   }
 
-  if (o.command == "sims") return RunSims(out, err);
-  if (o.command == "start-sim") return RunStartSim(out, err);
+  // The environment names the prefix; the program never sets it.
+  o.prefix = WinePrefixFromEnvironment();
+  if (o.command == "sims") return RunSims(o.prefix, out, err);
+  if (o.command == "start-sim") return RunStartSim(o.prefix, out, err);
 
   SimTable sims;
   int row = -1;

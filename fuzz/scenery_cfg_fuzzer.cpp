@@ -35,6 +35,7 @@ void Check(bool ok) {
 // catalogue each.
 struct Prefix {
   std::string root, sim;
+  WinePrefix wine;
   Prefix() {
     char name[] = "/tmp/wexo-cfg-fuzz-XXXXXX";
     root = ::mkdtemp(name) ? name : "/tmp/wexo-cfg-fuzz";
@@ -45,7 +46,7 @@ struct Prefix {
                             formats::CatalogueFileBytes(22, {{{1, 2, 3, 4}, "Scenery\\World\\scenery\\a"}}));
     formats::WriteFileBytes(sim + "/Scenery/Cities/scenery.dat",
                             formats::CatalogueFileBytes(22, {{{5, 6, 7, 8}, "Scenery\\Cities\\scenery\\b"}}));
-    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    wine = WinePrefix(prefix);
   }
   ~Prefix() {
     std::error_code ec;
@@ -53,16 +54,16 @@ struct Prefix {
   }
 };
 
-const std::string& SimFolderHost() {
+const Prefix& ThePrefix() {
   static const Prefix prefix;
-  return prefix.sim;
+  return prefix;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::string& sim = SimFolderHost();
+  const std::string& sim = ThePrefix().sim;
   if (FILE* f = std::fopen((sim + "/Scenery.cfg").c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The library reading, as the window and the query tool run it.
   SceneryCatalogue catalogue;
-  Check(ReadSceneryLibrary(catalogue, kCatalogueKind22, "C:\\Sim", "Scenery.cfg") == 1);
+  Check(ReadSceneryLibrary(catalogue, kCatalogueKind22, ThePrefix().wine, "C:\\Sim", "Scenery.cfg") == 1);
   Check(CatalogueCount(catalogue) <= kCatalogueCapacity);
   const uint32_t world[4] = {1, 2, 3, 4};
   if (const char* name = FindSceneryFileName(catalogue, world))

@@ -51,14 +51,14 @@ const std::string& PairFolder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& folder = PairFolder();
   std::vector<uint8_t> file(data, data + size);
-  SealSearchCache(file, folder);
+  SealSearchCache(file, WinePrefix(), folder);
   const std::string path = folder + "/cache";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   }
   SearchCache cache;
-  Check(cache.Open(path, folder));
+  Check(cache.Open(path, WinePrefix(), folder));
   const std::string freedonia = "freedonia", riverside = "Riverside", port = "PORT", europe = "europe";
   std::vector<CachedQuery> questions(6);
   questions[1].name = "a";

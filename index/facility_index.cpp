@@ -125,7 +125,7 @@ int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFi
   return 1;
 }
 
-int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message) {
+int OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index, std::string* message) {
   index.reset();
   auto fail = [&](const char* what) {
     const uint32_t code = LastError();
@@ -140,14 +140,14 @@ int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::strin
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return fail("Cannot open INDEX_FILE.");
   }
-  MappedFilePtr indexFile(OpenMappedFile(indexPath.c_str()));
+  MappedFilePtr indexFile(OpenMappedFile(prefix, indexPath.c_str()));
   if (!indexFile) return fail("Cannot open INDEX_FILE.");
   if (strPath.size() >= kMaxPath) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     index.KeepIndexFileOnly(std::move(indexFile));
     return fail("Cannot open STR_INDEX.");
   }
-  MappedFilePtr strIndex(OpenMappedFile(strPath.c_str()));
+  MappedFilePtr strIndex(OpenMappedFile(prefix, strPath.c_str()));
   if (!strIndex) {
     // The window keeps INDEX_FILE open when only STR_INDEX fails.
     const uint32_t code = LastError();

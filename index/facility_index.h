@@ -187,7 +187,8 @@ class FacilityIndex {
   void reset();
 
  private:
-  friend int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message);
+  friend int OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index,
+                           std::string* message);
   friend int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes,
                                      uint64_t strSize, FacilityIndex& index, IndexProblem* problem);
   // Validates the pair and keeps it with its order; on a refusal `index`
@@ -208,7 +209,7 @@ std::string StrIndexPath(const std::string& simFolder);
 // error set and *message the text for the user ("ERROR:%X Cannot open
 // INDEX_FILE.\r\n\r\n%s" and its sisters). When INDEX_FILE opens and STR_INDEX
 // does not, INDEX_FILE stays open; a pair that fails validation is closed.
-int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message);
+int OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index, std::string* message);
 
 // The same validation and ordering over two files' bytes, which the caller
 // keeps alive and unchanged while `index` is open; for tests and fuzzing.

@@ -185,9 +185,9 @@ std::vector<uint8_t> BlockHashes(const std::vector<std::span<const uint8_t>>& pi
 
 // The two files of the pair in `simFolder` as they are now; false when
 // either is not there to stat.
-bool CurrentPair(const std::string& simFolder, PairVersion* pair) {
-  return FileInformationAt(IndexFilePath(simFolder), &(*pair)[0]) &&
-         FileInformationAt(StrIndexPath(simFolder), &(*pair)[1]);
+bool CurrentPair(const WinePrefix& prefix, const std::string& simFolder, PairVersion* pair) {
+  return FileInformationAt(prefix, IndexFilePath(simFolder), &(*pair)[0]) &&
+         FileInformationAt(prefix, StrIndexPath(simFolder), &(*pair)[1]);
 }
 
 // The cache file at `path` if it is whole in its header and was written
@@ -261,7 +261,8 @@ struct Level {
 
 }  // namespace
 
-bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder, const FacilityIndex& index) {
+bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                      const FacilityIndex& index) {
   if (cachePath.empty() || !index.isOpen() || simFolder.size() > kMaxFolderBytes) return false;
   const MappedFile* idx = index.indexFile.get();
   const MappedFile* str = index.strIndex.get();
@@ -280,7 +281,7 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
   }
   // What was read must still be what the files hold, or the cache would
   // vouch for bytes nobody checked.
-  if (MappedFileChangedOnDisk(idx) || MappedFileChangedOnDisk(str)) return false;
+  if (MappedFileChangedOnDisk(prefix, idx) || MappedFileChangedOnDisk(prefix, str)) return false;
 
   const std::vector<uint32_t>& byName = order.byName();
   const uint32_t n = uint32_t(byName.size());
@@ -379,10 +380,10 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
   return ReplaceFile(cachePath, pieces);
 }
 
-void SealSearchCache(std::vector<uint8_t>& file, const std::string& simFolder) {
+void SealSearchCache(std::vector<uint8_t>& file, const WinePrefix& prefix, const std::string& simFolder) {
   if (file.size() < kHeaderBytes) file.resize(kHeaderBytes, 0);
   Header h;
-  if (!CurrentPair(simFolder, &h.pair)) h.pair = {};
+  if (!CurrentPair(prefix, simFolder, &h.pair)) h.pair = {};
   h.folder = simFolder.substr(0, kMaxFolderBytes);
   // The sections' sizes as the bytes give them, cut to what the file holds
   // and made to agree as a writer's do.
@@ -414,10 +415,11 @@ SearchCache::~SearchCache() {
   if (m_body) ::munmap(m_body, size_t(m_bodySize));
 }
 
-bool SearchCache::Open(const std::string& cachePath, const std::string& simFolder) {
+bool SearchCache::Open(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder) {
   PairVersion pair;
   Header h;
-  if (m_body || !CurrentPair(simFolder, &pair) || !OpenCurrent(cachePath, simFolder, pair, &m_file, &h)) return false;
+  if (m_body || !CurrentPair(prefix, simFolder, &pair) || !OpenCurrent(cachePath, simFolder, pair, &m_file, &h))
+    return false;
   m_path = cachePath;
   std::vector<uint8_t> hashes(8 * h.blockCount());
   if (!ReadFileBytes(m_file.fd.get(), h.hashesAt(), hashes.size(), hashes.data()) ||

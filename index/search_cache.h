@@ -24,26 +24,27 @@
 
 namespace wexo {
 
-// The cache file of a simulator folder:
+// The cache file of a simulator folder in a Wine prefix:
 // "$XDG_CACHE_HOME/quorvent/wexo_airports/search-<16 hex digits>.cache"
 // ($XDG_CACHE_HOME: ~/.cache when unset or not absolute). Empty when there
 // is no home folder to keep it in.
-std::string SearchCachePath(const std::string& simFolder);
+std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFolder);
 
-// Writes the cache of `index`, opened from `simFolder`, to `cachePath`,
+// Writes the cache of `index`, opened from `simFolder` in `prefix`, to `cachePath`,
 // creating its folders private to the user and replacing any older file in
 // one rename, so a reader sees the old file or the new one whole. Nothing is
 // written when the file there is already this pair's, when either file of the
 // pair changed since it was read, or when the index has no airport order.
 // True when the file at `cachePath` is this pair's cache afterwards; a cache
 // that cannot be written is no error of the caller's.
-bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder, const FacilityIndex& index);
+bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                      const FacilityIndex& index);
 
 // For fuzzing the reader with crafted caches: rewrites `file`, a cache
 // file's bytes however damaged, so that it passes every check against damage
 // (its header names the pair now in `simFolder`, its sections lie where the
 // header says, every hash is right), leaving what its sections hold as it is.
-void SealSearchCache(std::vector<uint8_t>& file, const std::string& simFolder);
+void SealSearchCache(std::vector<uint8_t>& file, const WinePrefix& prefix, const std::string& simFolder);
 
 // A question the cache answers: the query tool's search by name and
 // identifier prefixes and by the names of the places above an airport.
@@ -73,7 +74,7 @@ class SearchCache {
 
   // True when the file at `cachePath` is whole where it was read so far and
   // was written from the pair now in `simFolder`.
-  bool Open(const std::string& cachePath, const std::string& simFolder);
+  bool Open(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder);
   // The airports in the table, for the count line.
   int32_t tableCount() const { return int32_t(m_slotCount); }
 

@@ -24,7 +24,7 @@ std::string UserSettingsPath() {
   return config + "/" + kSettingsOrganization + "/" + kSettingsApplication + ".conf";
 }
 
-std::string SearchCachePath(const std::string& simFolder) {
+std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFolder) {
   std::string cache;
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
     cache = xdg;
@@ -34,7 +34,7 @@ std::string SearchCachePath(const std::string& simFolder) {
     return {};
   }
   // The same folder name in two Wine prefixes is two simulators.
-  const std::string where = WinePrefix() + '\n' + simFolder;
+  const std::string where = prefix.Root() + '\n' + simFolder;
   char name[40];
   std::snprintf(name, sizeof name, "search-%016llx.cache",
                 static_cast<unsigned long long>(XXH3_64bits(where.data(), where.size())));
@@ -55,7 +55,7 @@ int ParseDefaultSim(std::string_view stored) {
 }
 
 int ReadDefaultSim(const std::string& settingsPath) {
-  return ParseDefaultSim(PrivateProfile::Load(settingsPath).GetString(kSettingsSection, kDefaultSimKey, ""));
+  return ParseDefaultSim(PrivateProfile::LoadHostFile(settingsPath).GetString(kSettingsSection, kDefaultSimKey, ""));
 }
 
 int ReadDefaultSim() { return ReadDefaultSim(UserSettingsPath()); }

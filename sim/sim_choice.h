@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_path.h"
 #include "sim/sim_table.h"
 
 namespace wexo {
@@ -31,7 +32,7 @@ std::string UserSettingsPath();
 // digits a hash of the Wine prefix and the folder's name, <cache> being
 // $XDG_CACHE_HOME (when absolute) or ~/.cache. Empty without a home folder:
 // no cache is kept then.
-std::string SearchCachePath(const std::string& simFolder);
+std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFolder);
 
 // True when the settings file can be read and written without waiting: it
 // is a regular file, or there is none yet. A named pipe, a folder or a device

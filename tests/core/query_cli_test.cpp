@@ -128,13 +128,11 @@ std::string Crlf(const std::string& text) {
 class SampleIndex {
  public:
   explicit SampleIndex(int row) : m_prefix(kSample) {
-    SetSimEnableMask(kSupportedSimMask);
-    DetectSimInstalls(m_sims);
+    DetectSupportedSims(m_sims, m_prefix);
     std::string message;
-    EXPECT_EQ(OpenIndexPair(*SimPath(m_sims, row), m_index, &message), 1) << message;
+    EXPECT_EQ(OpenIndexPair(m_prefix, *SimPath(m_sims, row), m_index, &message), 1) << message;
     m_row = row;
   }
-  ~SampleIndex() { SetSimEnableMask(127); }
   const FacilityIndex& index() const { return m_index; }
   uint32_t Entry(const std::string& ident) const {
     AirportQuery q;
@@ -156,7 +154,7 @@ class SampleIndex {
   }
   std::string SceneryName(const std::string& ident) {
     SceneryCatalogue catalogue;
-    EXPECT_EQ(LoadSceneryLibrary(m_sims, m_row, catalogue), 1);
+    EXPECT_EQ(LoadSceneryLibrary(m_prefix, m_sims, m_row, catalogue), 1);
     const AirportFileRef ref = Ref(ident);
     const char* name = FindSceneryFileName(catalogue, ref.fileGuid);
     return name ? name : "";
@@ -164,7 +162,7 @@ class SampleIndex {
   int32_t AirportTotal() const { return AirportCount(m_index.strIndex.get()); }
 
  private:
-  testing::ScopedWinePrefix m_prefix;
+  WinePrefix m_prefix;
   SimTable m_sims;
   FacilityIndex m_index;
   int m_row = 0;
@@ -1007,14 +1005,12 @@ class QueryToolFacts : public QueryTool {
   // The facts of the sample's Flight Simulator 2002, read through the core.
   struct Fs2002Facts {
     Fs2002Facts() : fs22(5) {
-      testing::ScopedWinePrefix prefix(kSample);
+      const WinePrefix prefix(kSample);
       SimTable sims;
-      SetSimEnableMask(kSupportedSimMask);
-      DetectSimInstalls(sims);
+      DetectSupportedSims(sims, prefix);
       SceneryCatalogue catalogue;
-      EXPECT_EQ(LoadSceneryLibrary(sims, 5, catalogue), 1);
-      table = ReadAirportFacts(PlanFactsRead(fs22.index(), catalogue, *SimPath(sims, 5)));
-      SetSimEnableMask(127);
+      EXPECT_EQ(LoadSceneryLibrary(prefix, sims, 5, catalogue), 1);
+      table = ReadAirportFacts(PlanFactsRead(fs22.index(), catalogue, prefix, *SimPath(sims, 5)));
     }
     SampleIndex fs22;
     AirportFactsTable table;

@@ -76,7 +76,7 @@ Answer FromCache(const std::string& cachePath, const std::string& folder, const 
   Answer a;
   SearchCache cache;
   std::vector<uint64_t> rows;
-  if (!cache.Open(cachePath, folder) || !cache.Search(q, &rows) || !cache.Prepare(rows)) return a;
+  if (!cache.Open(cachePath, WinePrefix(), folder) || !cache.Search(q, &rows) || !cache.Prepare(rows)) return a;
   for (uint64_t row : rows) {
     CachedRow r;
     if (!cache.Row(row, &r)) return a;
@@ -177,9 +177,9 @@ class SearchCacheWorlds : public ::testing::Test {
   void ExpectSameAnswers(const std::string& folder) {
     FacilityIndex index;
     std::string message;
-    ASSERT_EQ(OpenIndexPair(folder, index, &message), 1) << message;
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), folder, index, &message), 1) << message;
     const std::string cachePath = m_cacheHome / "search.cache";
-    ASSERT_TRUE(WriteSearchCache(cachePath, folder, index));
+    ASSERT_TRUE(WriteSearchCache(cachePath, WinePrefix(), folder, index));
     size_t rows = 0;
     for (const Question& question : kQuestions) {
       std::vector<std::string> names;
@@ -215,12 +215,12 @@ class CachedPair : public ::testing::Test {
     WriteCrowd(m_writer);
     m_writer.WriteTo(m_sim.path());
     std::string message;
-    ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
-    ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), m_sim.path(), m_index, &message), 1) << message;
+    ASSERT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   }
   bool Opens() {
     SearchCache cache;
-    return cache.Open(m_cachePath, m_sim.path());
+    return cache.Open(m_cachePath, WinePrefix(), m_sim.path());
   }
   TempDir m_sim, m_cacheHome;
   const std::string m_cachePath = m_cacheHome / "cache/quorvent/search.cache";
@@ -267,12 +267,12 @@ TEST_F(CachedPair, IsNotUsedOnceEitherFileIsAnother) {
     // The pair as it is now gets a cache of its own.
     m_writer.WriteTo(m_sim.path());
     std::string message;
-    ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
-    EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), m_sim.path(), m_index, &message), 1) << message;
+    EXPECT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   }
   // Another folder's cache, even of the same files, is not this one's.
   SearchCache cache;
-  EXPECT_FALSE(cache.Open(m_cachePath, m_sim.path() + "/"));
+  EXPECT_FALSE(cache.Open(m_cachePath, WinePrefix(), m_sim.path() + "/"));
 }
 
 TEST_F(CachedPair, DamageIsNeverAWrongRow) {
@@ -359,7 +359,7 @@ TEST_F(CachedPair, DamageLeavesTheCacheToBeWrittenAnew) {
     std::ofstream(m_cachePath, std::ios::binary | std::ios::trunc) << bad;
     EXPECT_FALSE(FromCache(m_cachePath, m_sim.path(), CachedQuery{}).ok);
     EXPECT_EQ(fs::exists(m_cachePath), !c.removed);
-    ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+    ASSERT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
     EXPECT_TRUE(FromCache(m_cachePath, m_sim.path(), CachedQuery{}).ok);
   }
 }
@@ -372,19 +372,19 @@ TEST_F(CachedPair, WritesOnlyWhatItCanVouchFor) {
   ASSERT_EQ(OpenIndexPairFromMemory(indexBytes.data(), indexBytes.size(), strBytes.data(), strBytes.size(), fromMemory,
                                     &problem),
             1);
-  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "memory.cache", m_sim.path(), fromMemory));
+  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "memory.cache", WinePrefix(), m_sim.path(), fromMemory));
   EXPECT_FALSE(fs::exists(m_cacheHome / "memory.cache"));
   // A file rewritten after the pair was read: what was read is unchecked
   // against what is there.
   const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (m_sim / "STR_INDEX").c_str(), times, 0), 0);
-  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "changed.cache", m_sim.path(), m_index));
+  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "changed.cache", WinePrefix(), m_sim.path(), m_index));
   EXPECT_FALSE(fs::exists(m_cacheHome / "changed.cache"));
   // A cache folder that cannot be made.
   std::ofstream(m_cacheHome / "file") << "x";
   std::string message;
-  ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
-  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "file/sub/search.cache", m_sim.path(), m_index));
+  ASSERT_EQ(OpenIndexPair(WinePrefix(), m_sim.path(), m_index, &message), 1) << message;
+  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "file/sub/search.cache", WinePrefix(), m_sim.path(), m_index));
   // The new file of a write cut off an hour ago or more is removed by the
   // next write; one as young as a write in progress stays.
   const std::string abandoned = m_cachePath + ".Ab12Cd", inProgress = m_cachePath + ".Ef34Gh";
@@ -392,7 +392,7 @@ TEST_F(CachedPair, WritesOnlyWhatItCanVouchFor) {
   std::ofstream(inProgress) << "being written";
   fs::last_write_time(abandoned, fs::file_time_type::clock::now() - std::chrono::hours(2));
   fs::remove(m_cachePath);
-  EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  EXPECT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   EXPECT_FALSE(fs::exists(abandoned));
   EXPECT_TRUE(fs::exists(inProgress));
   // Nothing is ever written beside the simulator's files.
