@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/read_file.h"
+#include "sim/sim_choice.h"
 
 namespace wexo {
 namespace {
@@ -256,6 +257,50 @@ std::string LutrisGamePrefix(std::string_view yamlText, const std::string& home)
     return value[0] == '/' ? value : std::string();
   }
   return {};
+}
+
+namespace {
+
+FoundPrefix DetectIn(const WinePrefix& prefix, const std::string& label) {
+  FoundPrefix found;
+  found.prefix = prefix;
+  found.label = label;
+  DetectSupportedSims(found.sims, prefix, &found.registry);
+  return found;
+}
+
+}  // namespace
+
+StartLocation ChooseStartLocation(const WinePrefix* explicitPrefix, const std::string& explicitLabel,
+                                  const std::string& rememberedPrefix, int storedRow, const DiscoveryPlaces& places,
+                                  PrefixDiscovery* discovered) {
+  StartLocation start;
+  if (explicitPrefix) {
+    start.where = DetectIn(*explicitPrefix, explicitLabel);
+    start.row = ChooseStartSim(start.where.sims, storedRow);
+    return start;
+  }
+  if (!rememberedPrefix.empty() && IsWinePrefixFolder(rememberedPrefix)) {
+    start.where = DetectIn(WinePrefix(rememberedPrefix), "Remembered");
+    start.row = ChooseStartSim(start.where.sims, storedRow);
+    if (start.row >= 0) return start;
+  }
+  PrefixDiscovery found = DiscoverWinePrefixes(places);
+  for (const FoundPrefix& p : found.prefixes) {
+    // The remembered prefix keeps the label discovery gives it.
+    if (p.prefix == start.where.prefix) start.where.label = p.label;
+    const int row = ChooseStartSim(p.sims, storedRow);
+    if (row >= 0 && start.row < 0) {
+      start.where = p;
+      start.row = row;
+    }
+  }
+  if (start.row < 0) {
+    start.where =
+        DetectIn(WinePrefix(places.home.empty() ? std::string("./.wine") : places.home + "/.wine"), "Wine default");
+  }
+  if (discovered) *discovered = std::move(found);
+  return start;
 }
 
 PrefixDiscovery DiscoverWinePrefixes(const DiscoveryPlaces& places, size_t folderBudget) {

@@ -60,6 +60,25 @@ struct PrefixDiscovery {
 // once, under its first label.
 PrefixDiscovery DiscoverWinePrefixes(const DiscoveryPlaces& places, size_t folderBudget = kDiscoveryFolderBudget);
 
+// Where the window and the query tool start: a prefix and a row of its
+// simulators (-1 when none is usable).
+struct StartLocation {
+  FoundPrefix where;
+  int row = -1;
+};
+
+// The prefix and simulator to start on, from the prefix named outright
+// (--prefix or $WINEPREFIX: that prefix alone, labelled `explicitLabel`),
+// else the remembered prefix ("DefaultPrefix") when it holds Combat Flight
+// Simulator 2 or Flight Simulator 2002, else the first prefix discovery finds
+// that holds one of them; the row as ChooseStartSim picks it from
+// `storedRow`. Without any, row -1 and `where` the prefix named outright, or
+// else the default one (~/.wine). *discovered (if given) receives the
+// discovery when one was run.
+StartLocation ChooseStartLocation(const WinePrefix* explicitPrefix, const std::string& explicitLabel,
+                                  const std::string& rememberedPrefix, int storedRow, const DiscoveryPlaces& places,
+                                  PrefixDiscovery* discovered = nullptr);
+
 // True when `folder` holds a regular file system.reg (the link to one
 // counts): what makes a folder a Wine prefix here.
 bool IsWinePrefixFolder(const std::string& folder);

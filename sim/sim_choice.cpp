@@ -60,6 +60,10 @@ int ReadDefaultSim(const std::string& settingsPath) {
 
 int ReadDefaultSim() { return ReadDefaultSim(UserSettingsPath()); }
 
+std::string ReadDefaultPrefix(const std::string& settingsPath) {
+  return PrivateProfile::LoadHostFile(settingsPath).GetString(kSettingsSection, kDefaultPrefixKey, "");
+}
+
 int ChooseStartSim(const SimInstall* table, int storedRow) {
   if (!SimPath(table, kSimFs2002) && !SimPath(table, kSimCfs2)) return -1;
   if (SimPath(table, storedRow)) return storedRow;

@@ -17,6 +17,8 @@ namespace wexo {
 inline constexpr char kSettingsOrganization[] = "quorvent";
 inline constexpr char kSettingsApplication[] = "wexo_airports";
 inline constexpr char kDefaultSimKey[] = "DefaultSim";
+// Beside it, the host folder of the Wine prefix that simulator was found in.
+inline constexpr char kDefaultPrefixKey[] = "DefaultPrefix";
 // The section a top-level key is kept in, in the store's INI file.
 inline constexpr char kSettingsSection[] = "General";
 
@@ -52,6 +54,9 @@ int ParseDefaultSim(std::string_view stored);
 int ReadDefaultSim(const std::string& settingsPath);
 // The same for the user's own settings file.
 int ReadDefaultSim();
+
+// "DefaultPrefix" as read from a settings file (host path), or empty.
+std::string ReadDefaultPrefix(const std::string& settingsPath);
 
 // The row to start on, from what was stored: -1 when neither Flight
 // Simulator 2002 nor Combat Flight Simulator 2 was found (Flight Simulator

@@ -69,9 +69,9 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs the program with WINEPREFIX = prefix and its settings and search
-// cache under `configHome` (its home folder), nothing else of the caller's
-// own environment that it reads.
+// Runs the program with WINEPREFIX = prefix (unset for an empty one) and
+// its settings and search cache under `configHome` (its home folder),
+// nothing else of the caller's own environment that it reads.
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome) {
   TempDir io;
   const std::string outPath = io / "out", errPath = io / "err";
@@ -82,7 +82,7 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& pref
         v.rfind("HOME=", 0))
       env.push_back(v);
   }
-  env.push_back("WINEPREFIX=" + prefix);
+  if (!prefix.empty()) env.push_back("WINEPREFIX=" + prefix);
   env.push_back("XDG_CONFIG_HOME=" + configHome);
   env.push_back("HOME=" + configHome);
   std::vector<char*> envp, argv;
@@ -215,6 +215,70 @@ TEST_F(QueryTool, SimsListsTheFoundSimulators) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kCfs2Line + kFs8Line + kFs9Line);
   EXPECT_EQ(r.err, "");
+}
+
+// Without $WINEPREFIX the prefixes of the home folder are found; --prefix
+// names one outright, in place of $WINEPREFIX and of those found.
+TEST_F(QueryTool, PrefixesFoundAndChosen) {
+  const std::string home = config.path();
+  auto prefixAt = [&](const std::string& folder, const std::vector<formats::RegistryKey>& keys) {
+    formats::WriteWinePrefix(folder, keys);
+    fs::remove(folder + "/dosdevices/c:");
+    fs::create_directory_symlink(fs::absolute(kSample + "/drive_c"), folder + "/dosdevices/c:");
+  };
+  prefixAt(home + "/.wine", {{kCfs2Key, {formats::StringValue("EXE PATH", kCfs2Folder)}}});
+  prefixAt(home + "/Games/FS2002", {{kFs8Key, {formats::StringValue("EXE PATH", kFs8Folder)}}});
+  fs::create_directories(home + "/Games/Music");
+
+  ToolResult r = RunTool({"prefixes"}, "", home);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Prefix\tFolder\tSimulators\nWine default\t" + home + "/.wine\tCFS2\nLutris: FS2002\t" + home +
+                       "/Games/FS2002\tFS22\n");
+  EXPECT_EQ(r.err, "(2 Wine prefixes found, 4 folders looked at)\n");
+  r = RunTool({"prefixes", "--format", "json"}, "", home);
+  EXPECT_EQ(r.out, "[\n{\"label\": \"Wine default\", \"folder\": \"" + home +
+                       "/.wine\", \"simulators\": [\"CFS2\"]},\n{\"label\": \"Lutris: FS2002\", \"folder\": \"" + home +
+                       "/Games/FS2002\", \"simulators\": [\"FS22\"]}\n]\n");
+  r = RunTool({"prefixes", "--format", "csv"}, "", home);
+  EXPECT_EQ(r.out, "Prefix,Folder,Simulators\nWine default," + home + "/.wine,CFS2\nLutris: FS2002," + home +
+                       "/Games/FS2002,FS22\n");
+
+  auto chomp = [](std::string line) {
+    line.pop_back();
+    return line;
+  };
+  r = RunTool({"sims", "--all"}, "", home);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, chomp(kCfs2Line) + "\tWine default\t" + home + "/.wine\n" + chomp(kFs8Line) + "\tLutris: FS2002\t" +
+                       home + "/Games/FS2002\n");
+
+  // The first prefix holding either simulator, then the one remembered.
+  r = RunTool({"start-sim"}, "", home);
+  EXPECT_EQ(r.out, kCfs2Line);
+  formats::WriteFileText(config / "quorvent/wexo_airports.conf",
+                         "[General]\nDefaultSim=5\nDefaultPrefix=" + home + "/Games/FS2002\n");
+  r = RunTool({"start-sim"}, "", home);
+  EXPECT_EQ(r.out, kFs8Line);
+  r = RunTool({"search", "--id", "KSEA"}, "", home);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\tKSEA\t"), std::string::npos) << r.out;
+
+  // --prefix wins over $WINEPREFIX, for every command.
+  const std::string missing = home + "/nowhere";
+  r = RunTool({"--prefix", home + "/.wine", "sims"}, missing, home);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kCfs2Line);
+  r = RunTool({"sims", "--prefix", home + "/Games/FS2002", "--all"}, missing, home);
+  EXPECT_EQ(r.out, chomp(kFs8Line) + "\t--prefix\t" + home + "/Games/FS2002\n");
+  r = RunTool({"--prefix", home + "/.wine", "search", "--sim", "FS22"}, "", home);
+  EXPECT_EQ(r.status, 3);
+  r = RunTool({"sims"}, missing, home);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, kCannotLocate);
+  r = RunTool({"prefixes", "--sim", "4"}, "", home);
+  EXPECT_EQ(r.status, 2);
+  r = RunTool({"prefixes", "--all"}, "", home);
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(QueryTool, WithoutUsableSimulator) {
@@ -965,10 +1029,11 @@ TEST_F(QueryTool, Help) {
     const ToolResult r = RunSample({flag});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("Usage: wexo_airports_query [--sim ROW|NAME] COMMAND [OPTIONS]\n", 0), 0u);
-    for (const char* part : {"\n  sims\n", "\n  start-sim\n", "\n  search [--name PREFIX] [--id PREFIX]",
-                             "\n  report (--id IDENT | --entry OFFSET) [--crlf]\n",
-                             "\n  properties (--id IDENT | --entry OFFSET)\n", "\n  --sim ROW|NAME", "Exit status:"})
+    EXPECT_EQ(r.out.rfind("Usage: wexo_airports_query [--prefix DIR] [--sim ROW|NAME] COMMAND [OPTIONS]\n", 0), 0u);
+    for (const char* part :
+         {"\n  prefixes [--format tsv|csv|json]\n", "\n  sims [--all]\n", "\n  --prefix DIR", "\n  start-sim\n",
+          "\n  search [--name PREFIX] [--id PREFIX]", "\n  report (--id IDENT | --entry OFFSET) [--crlf]\n",
+          "\n  properties (--id IDENT | --entry OFFSET)\n", "\n  --sim ROW|NAME", "Exit status:"})
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
   // Help wins over everything else on the line, even a prefix without simulators.
