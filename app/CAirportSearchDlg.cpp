@@ -684,6 +684,9 @@ void CAirportSearchDlg::OnOK() {
   if (wexo::SettingsFileUsable(file)) {
     QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
     settings.setValue(QLatin1String(wexo::kDefaultSimKey), m_simIndex);
+    // The prefix that simulator lives in: the next start without $WINEPREFIX
+    // opens the same one.
+    settings.setValue(QLatin1String(wexo::kDefaultPrefixKey), QString::fromStdString(m_prefix.Root()));
     settings.setValue(QLatin1String(kGeometryKey), isMaximized() || isFullScreen() ? normalGeometry() : geometry());
     settings.sync();
   }
