@@ -114,7 +114,7 @@ QVariant AirportResultModel::data(const QModelIndex& index, int role) const {
     return QString::number(p->bearingDeg);
   }
   const char* text = CellBytes(index.row(), index.column());
-  return wexo::ui::FromWindows1252(std::string_view(text, std::strlen(text)));
+  return wexo::ui::FromWindows1252(wexo::ShownName(text));
 }
 
 QVariant AirportResultModel::headerData(int section, Qt::Orientation orientation, int role) const {

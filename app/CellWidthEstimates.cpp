@@ -91,8 +91,10 @@ CellWidthEstimates::Texts TextsOfAirports(
 
 uint16_t ByteAdvances::TextWidth(const char* text) {
   int64_t width = 0;
+  // A cell shows at most the first kMaxNameBytes bytes of a name.
   const char* end = text;
-  for (; *end; ++end) width += m_advance[uint8_t(*end)];
+  for (const char* shownEnd = text + wexo::kMaxNameBytes; end != shownEnd && *end; ++end)
+    width += m_advance[uint8_t(*end)];
   if (width < 0) {
     width = 0;
     for (const char* p = text; p != end; ++p) width += Of(uint8_t(*p));

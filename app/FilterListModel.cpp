@@ -47,5 +47,5 @@ QVariant FilterListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   if (row == 0) return QString::fromStdString(m_contents.summary);
   const char* name = wexo::EntryName(m_index->indexFile.get(), EntryAt(row));
-  return wexo::ui::FromWindows1252(std::string_view(name, std::strlen(name)));
+  return wexo::ui::FromWindows1252(wexo::ShownName(name));
 }

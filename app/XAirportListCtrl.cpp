@@ -232,7 +232,7 @@ int XAirportListCtrl::CellTextWidth(const char* windows1252) {
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   option.features |= QStyleOptionViewItem::HasDisplay;
-  option.text = QString::fromStdString(wexo::Windows1252ToUtf8(windows1252));
+  option.text = QString::fromStdString(wexo::Windows1252ToUtf8(wexo::ShownName(windows1252)));
   return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
 }
 

@@ -74,9 +74,10 @@ std::optional<MarkedAirport> MarkedAirportOf(const FacilityIndex& index, std::op
   MarkedAirport airport;
   airport.entryOffset = *markedEntry;
   airport.fileRef = ReadAirportFileRef(index.indexFile.get(), *markedEntry);
+  // The row's name cell as it is shown: its first kMaxCellText bytes.
   const char* name = AirportRowCell(index, *markedEntry, 0);
-  airport.name = name ? std::string(name) : std::string();
-  if (airport.name.size() > kMaxCellText) airport.name.resize(kMaxCellText);
+  airport.name = name ? std::string(ShownName(name)) : std::string();
+  static_assert(kMaxCellText == kMaxNameBytes);
   return airport;
 }
 

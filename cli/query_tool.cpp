@@ -34,9 +34,6 @@ namespace {
 
 constexpr const char* kProgram = "wexo_airports_query";
 
-// The longest airport name the window's cell buffer hands to its dialogs.
-constexpr size_t kMaxCellText = 259;
-
 struct Options {
   std::string command;
   std::map<std::string, std::string> values;  // option name (without "--") -> value
@@ -593,8 +590,7 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
     return kExitOk;
   }
 
-  std::string name = EntryName(index.indexFile.get(), airport);
-  if (name.size() > kMaxCellText) name.resize(kMaxCellText);
+  const std::string name(ShownName(EntryName(index.indexFile.get(), airport)));
   std::string message;
   std::optional<std::string> built = FacilityReportFromFile(o.prefix, path, ref.airportOffset, name, &message);
   if (!built) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "index/facility_index.h"
 #include "platform/windows1252.h"
 
 namespace wexo::cli {
@@ -99,7 +100,7 @@ void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, u
     for (size_t c = 0; c < 6; ++c) {
       out += JsonString(kJsonKeys[c]);
       out += ": ";
-      out += JsonString(Windows1252ToUtf8(cells[c]));
+      out += JsonString(Windows1252ToUtf8(ShownName(cells[c])));
       out += ", ";
     }
     out += "\"entry\": ";
@@ -114,7 +115,7 @@ void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, u
     for (size_t c = 0; c < 6; ++c) {
       // The characters these formats treat apart are ASCII, the same byte in
       // both encodings: the text goes into the line as it is converted.
-      const std::string_view text(cells[c]);
+      const std::string_view text = ShownName(cells[c]);
       if (m_format == RowFormat::kCsv && CsvNeedsQuotes(text)) {
         out += CsvField(Windows1252ToUtf8(text));
       } else {

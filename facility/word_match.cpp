@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "index/facility_index.h"
+
 namespace wexo {
 namespace {
 
@@ -9,10 +11,11 @@ bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t' || std::strchr(
 
 unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
-bool StartsAt(const unsigned char* at, const std::string& word) {
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (at[i] == 0 || Fold(at[i]) != Fold(static_cast<unsigned char>(word[i]))) return false;
-  }
+// Whether `word` begins at `at`, `left` bytes of the shown name from there.
+bool StartsAt(const unsigned char* at, size_t left, const std::string& word) {
+  if (word.size() > left) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (Fold(at[i]) != Fold(static_cast<unsigned char>(word[i]))) return false;
   return true;
 }
 
@@ -32,12 +35,14 @@ std::vector<std::string> SplitTypedWords(std::string_view text) {
 
 bool NameMatchesWords(const char* name, const std::vector<std::string>& words) {
   if (!name) return words.empty();
-  const auto* text = reinterpret_cast<const unsigned char*>(name);
+  // Only the shown part of a name is matched, as the prefix search does.
+  const std::string_view shown = ShownName(name);
+  const auto* text = reinterpret_cast<const unsigned char*>(shown.data());
   for (const std::string& word : words) {
     bool found = false;
-    for (size_t i = 0; text[i] && !found; ++i) {
+    for (size_t i = 0; i < shown.size() && !found; ++i) {
       const bool wordStart = (i == 0 || IsSeparator(text[i - 1])) && !IsSeparator(text[i]);
-      found = wordStart && StartsAt(text + i, word);
+      found = wordStart && StartsAt(text + i, shown.size() - i, word);
     }
     if (!found) return false;
   }

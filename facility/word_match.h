@@ -14,7 +14,8 @@ std::vector<std::string> SplitTypedWords(std::string_view text);
 
 // True when each of `words` begins some word of `name`. A word of the name
 // starts at its first byte and after each blank or punctuation mark
-// (" -/(),.&"). No words at all match every name.
+// (" -/(),.&"). No words at all match every name. Only the name's shown
+// part, its first kMaxNameBytes bytes, is matched.
 bool NameMatchesWords(const char* name, const std::vector<std::string>& words);
 
 }  // namespace wexo

@@ -88,6 +88,14 @@ void InsertionSort(T* first, T* last, const Less& less) {
     for (T* at = it; at != first && less(*at, *(at - 1)); --at) std::swap(*at, *(at - 1));
 }
 
+// FoldedPrefixKey of a text's eight-byte word `word`, with the bytes from
+// kMaxNameBytes on taken as its end.
+uint64_t ShownWordKey(const char* text, int word) {
+  const uint64_t key = FoldedPrefixKey(text + 8 * word);
+  const int shownBytes = int(kMaxNameBytes) - 8 * word;
+  return shownBytes >= 8 ? key : key & ~(~uint64_t(0) >> (8 * shownBytes));
+}
+
 // Orders a run of texts equal in their first `depth` eight-byte words (none
 // of which held the end of the texts) by their words from `depth` on, equal
 // texts in their present order: by the word at `depth` (in `next`), then
@@ -103,9 +111,9 @@ void SortTiedRun(Keyed* first, Keyed* last, int depth, const TextOf& textOf) {
   for (Keyed* i = first; i < last;) {
     Keyed* j = i + 1;
     while (j < last && j->next == i->next) ++j;
-    // A text is at most kMaxNameBytes long: every run ends within its words.
-    if (j - i > 1 && (i->next & 0xFF) != 0 && (depth + 1) * 8 <= int(kMaxNameBytes)) {
-      for (Keyed* t = i; t < j; ++t) t->next = FoldedPrefixKey(textOf(t->offset) + 8 * (depth + 1));
+    // Texts compare by their shown part: the runs end at kMaxNameBytes.
+    if (j - i > 1 && (i->next & 0xFF) != 0 && (depth + 1) * 8 < int(kMaxNameBytes)) {
+      for (Keyed* t = i; t < j; ++t) t->next = ShownWordKey(textOf(t->offset), depth + 1);
       SortTiedRun(i, j, depth + 1, textOf);
     }
     i = j;

@@ -74,7 +74,7 @@ AirportFileRef ReadAirportFileRef(const MappedFile* indexFile, uint32_t airportO
 int CompareNoCase(const char* a, const char* b) {
   const auto* x = reinterpret_cast<const unsigned char*>(a);
   const auto* y = reinterpret_cast<const unsigned char*>(b);
-  for (uint32_t i = 0; i <= kMaxNameBytes; ++i) {
+  for (uint32_t i = 0; i < kMaxNameBytes; ++i) {
     const unsigned char cx = FoldByte(x[i]), cy = FoldByte(y[i]);
     if (cx != cy) return cx < cy ? -1 : 1;
     if (cx == 0) return 0;
@@ -83,6 +83,7 @@ int CompareNoCase(const char* a, const char* b) {
 }
 
 bool StartsWithNoCase(const char* text, const std::string& prefix) {
+  if (prefix.size() > kMaxNameBytes) return false;
   const auto* t = reinterpret_cast<const unsigned char*>(text);
   for (unsigned char p : prefix) {
     // The text's terminator differs from every prefix byte but a zero, and a

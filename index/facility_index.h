@@ -5,7 +5,9 @@
 // entries of each kind by their INDEX_FILE offset, which is an entry's
 // identity everywhere.
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "index/index_layout.h"
@@ -53,9 +55,13 @@ inline uint32_t EntryIdent(const MappedFile* indexFile, uint32_t offset) {
 inline int32_t EntryNameLength(const MappedFile* indexFile, uint32_t offset) {
   return ReadI32(EntryAt(indexFile, offset) + index_entry::kNameLength);
 }
+// The whole name text, ended by its zero (within kMaxNameScanBytes).
 inline const char* EntryName(const MappedFile* indexFile, uint32_t offset) {
   return reinterpret_cast<const char*>(EntryAt(indexFile, offset) + index_entry::kNameText);
 }
+// What the program shows of a name: its first kMaxNameBytes bytes at most,
+// as a cell's 260-byte text buffer holds them.
+inline std::string_view ShownName(const char* text) { return {text, strnlen(text, kMaxNameBytes)}; }
 // An airport's identifier text; empty when it has none (identOffset 0).
 const char* AirportIdentText(const MappedFile* indexFile, uint32_t airportOffset);
 // The airport's file reference at entry + fileRefOffset.
@@ -64,11 +70,12 @@ AirportFileRef ReadAirportFileRef(const MappedFile* indexFile, uint32_t airportO
 uint64_t AirportFileRefOffset(const MappedFile* indexFile, uint32_t airportOffset);
 
 // Texts compared byte by byte as unsigned values after folding 'A'-'Z' onto
-// 'a'-'z' only, whatever the user's language; -1, 0 or 1. At most
-// kMaxNameBytes + 1 bytes are compared: texts alike that far compare equal.
+// 'a'-'z' only, whatever the user's language; -1, 0 or 1. A text counts as
+// its shown part: at most kMaxNameBytes bytes are compared, and texts alike
+// that far compare equal.
 int CompareNoCase(const char* a, const char* b);
 // True when `text` begins with `prefix` under the same folding; a text
-// shorter than the prefix never does.
+// shorter than the prefix never does, nor does one whose shown part is.
 bool StartsWithNoCase(const char* text, const std::string& prefix);
 
 // Name order of two entries; 0 without a record.
@@ -85,16 +92,15 @@ struct IndexProblem {
   std::string what;     // what is wrong, with the values involved
 };
 
-// Checks everything the readers rely on: the header and every table inside
-// STR_INDEX, after the header, with offsets that never decrease; no entry
-// listed twice, in one table or in two; every table element an entry inside
-// INDEX_FILE whose name is at most kMaxNameBytes long, terminated there and
-// agreeing with its length field; every country's parent a region, every
-// state's a country, every city's a state, every airport's a city; every
-// airport's identifier an entry no table lists, and its AirportFileRef
-// inside the file. 1, or 0 with ERROR_INVALID_DATA and the first problem
-// found (whether an identifier is listed in a table is asked last, of all
-// identifiers at once).
+// Checks everything the readers rely on, and nothing else (ARCHITECTURE.md
+// lists each check and why): the header and every table inside STR_INDEX,
+// with offsets that never decrease; no entry listed twice, in one table or in
+// two; every table element and identifier an entry inside INDEX_FILE whose
+// name ends with its zero inside the file, within kMaxNameScanBytes; every
+// country's parent a region, every state's a country, every city's a state,
+// every airport's a city; every airport's AirportFileRef inside the file.
+// nameLength is never checked. 1, or 0 with ERROR_INVALID_DATA and the first
+// problem found.
 int ValidateIndexPair(const MappedFile* indexFile, const MappedFile* strIndex, IndexProblem* problem);
 
 // The airports' name and identifier orders and where each lies in the tree

@@ -21,7 +21,7 @@ struct IndexEntryLayout {
   uint8_t notRead8[8];
   uint8_t fileRefOffset[4];  // airports: AirportFileRef, counted from the entry itself
   uint8_t notRead20[4];
-  uint8_t nameLength[4];  // signed; the text's length, with or without its terminator
+  uint8_t nameLength[4];  // signed; carried beside the text, never relied on: the zero ends it
   uint8_t notRead28[4];
 };
 
@@ -50,8 +50,12 @@ inline constexpr uint32_t kNameText = sizeof(IndexEntryLayout);
 inline constexpr uint32_t kStrIndexHeaderSize = sizeof(StrIndexHeaderLayout);
 inline constexpr uint32_t kAirportFileRefSize = sizeof(AirportFileRefLayout);
 
-// The longest name text a pair may hold, without its terminator; every text
-// the program handles fits a 260-byte buffer with its zero.
+// How much of a name the program shows and compares: a cell's text fits a
+// 260-byte buffer with its zero, so a longer name is cut there.
 inline constexpr uint32_t kMaxNameBytes = 259;
+
+// How far from its start a name's terminating zero may lie: far above any
+// real name, it keeps a hostile file from making a reader scan without end.
+inline constexpr uint32_t kMaxNameScanBytes = 64u << 10;
 
 }  // namespace wexo

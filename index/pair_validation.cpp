@@ -17,8 +17,10 @@ namespace {
 constexpr int kTables = 5;
 constexpr int kAirportKind = int(IndexTable::Airport);
 constexpr int kUnlisted = EntryKindMap::kUnlisted;
-constexpr uint32_t kNone = UINT32_MAX;
 constexpr int kUnlistedCity = -2;
+constexpr uint64_t kNoZero = UINT64_MAX;
+constexpr uint64_t kQuickScanBytes = 512;
+constexpr uint64_t kZeroBlockBytes = 512;
 const char* const kKindNames[] = {"region", "country", "state", "city", "airport"};
 
 const char* KindWithArticle(int kind) {
@@ -50,7 +52,7 @@ class PairValidator {
       for (uint32_t i = 0; i < count; ++i)
         if (!CheckElement(k, i, Element(k, i))) return false;
     }
-    return CheckIdentifiersUnlisted();
+    return true;
   }
 
  private:
@@ -64,9 +66,6 @@ class PairValidator {
                   static_cast<unsigned long long>(strSize));
     for (int k = 0; k < 6; ++k) {
       m_offsets[k] = ReadU32(m_str->view + 4 * k);
-      if (m_offsets[k] < kStrIndexHeaderSize)
-        return Fail("STR_INDEX", 4u * k, TableOffsetField(k), "table offset %d (0x%08X) points into the header", k,
-                    m_offsets[k]);
       if (k > 0 && m_offsets[k] < m_offsets[k - 1])
         return Fail("STR_INDEX", 4u * k, TableOffsetField(k),
                     "table offset %d (0x%08X) is smaller than the one before it (0x%08X)", k, m_offsets[k],
@@ -133,12 +132,8 @@ class PairValidator {
     }
     if (kind != kAirportKind) return true;
     const uint32_t ident = EntryIdent(m_index, entry);
-    if (ident != 0) {
-      if (!CheckEntryText(ident, {kUnlisted, 0, entry})) return false;
-      // A listed identifier is refused only once every other check has
-      // passed, naming the first such airport in table order.
-      if (m_listedIdentAirport == kNone && m_kinds.KindOf(ident) != kUnlisted) m_listedIdentAirport = element;
-    }
+    // Only an identifier's name is read, so any entry may serve as one.
+    if (ident != 0 && !CheckEntryText(ident, {kUnlisted, 0, entry})) return false;
     const uint64_t ref = AirportFileRefOffset(m_index, entry);
     if (!RangeInside(m_indexSize, ref, kAirportFileRefSize))
       return Fail("INDEX_FILE", ref, "fileRefOffset",
@@ -155,42 +150,53 @@ class PairValidator {
            m_kinds.KindOf(EntryParent(m_index, parent)) == int(IndexTable::State);
   }
 
-  // An identifier link must name an entry of its own kind, one that no table
-  // lists.
-  bool CheckIdentifiersUnlisted() {
-    if (m_listedIdentAirport == kNone) return true;
-    const uint32_t entry = Element(kAirportKind, m_listedIdentAirport);
-    const uint32_t ident = EntryIdent(m_index, entry);
-    return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kIdentOffset, "identOffset",
-                "the identifier (0x%08X) of the airport at 0x%08X is %s, not an identifier entry", ident, entry,
-                KindWithArticle(m_kinds.KindOf(ident)));
-  }
-
-  // The entry's fixed part inside the file, its name terminated within
-  // kMaxNameBytes and agreeing with nameLength (which may or may not count
-  // the terminator).
+  // The entry's fixed part inside the file and its name terminated inside
+  // it, within kMaxNameScanBytes of its start. nameLength is carried, never
+  // checked: the readers end a name at its zero.
   bool CheckEntryText(uint32_t entry, const EntryRole& role) {
     if (!RangeInside(m_indexSize, entry, index_entry::kNameText))
       return Fail("INDEX_FILE", entry, "entry", "the %s lies past the end of the file", Who(role, entry).c_str());
     const uint64_t nameAt = uint64_t(entry) + index_entry::kNameText;
     const uint64_t available = m_indexSize - nameAt;
-    const size_t scan = size_t(std::min<uint64_t>(available, kMaxNameBytes + 1));
-    const auto* name = m_index->view + nameAt;
-    const auto* zero = static_cast<const uint8_t*>(std::memchr(name, 0, scan));
-    if (!zero) {
-      if (scan == available)
-        return Fail("INDEX_FILE", nameAt, "nameText",
-                    "the name of the %s has no terminating zero before the end of the file", Who(role, entry).c_str());
-      return Fail("INDEX_FILE", nameAt, "nameText", "the name of the %s is longer than %u bytes",
-                  Who(role, entry).c_str(), kMaxNameBytes);
+    const uint64_t zero = ZeroFrom(nameAt);
+    if (zero != kNoZero && zero - nameAt < kMaxNameScanBytes) return true;
+    if (available <= kMaxNameScanBytes)
+      return Fail("INDEX_FILE", nameAt, "nameText",
+                  "the name of the %s has no terminating zero before the end of the file", Who(role, entry).c_str());
+    return Fail("INDEX_FILE", nameAt, "nameText", "the name of the %s is longer than %u bytes",
+                Who(role, entry).c_str(), kMaxNameScanBytes - 1);
+  }
+
+  // The offset of the first zero byte at or after `at` in INDEX_FILE, or
+  // kNoZero. Names a few hundred bytes long are found by a plain scan; a
+  // longer one reads at most one block and looks up the rest, so however
+  // many entries share one long run of text, the file is scanned once.
+  uint64_t ZeroFrom(uint64_t at) {
+    const uint8_t* view = m_index->view;
+    const uint64_t quick = std::min<uint64_t>(m_indexSize - at, kQuickScanBytes);
+    if (const void* z = std::memchr(view + at, 0, size_t(quick)))
+      return uint64_t(static_cast<const uint8_t*>(z) - view);
+    at += quick;
+    if (at >= m_indexSize) return kNoZero;
+    if (m_zeroFromBlock.empty()) FindZeroPerBlock();
+    const uint64_t block = at / kZeroBlockBytes;
+    const uint64_t blockEnd = std::min<uint64_t>((block + 1) * kZeroBlockBytes, m_indexSize);
+    if (const void* z = std::memchr(view + at, 0, size_t(blockEnd - at)))
+      return uint64_t(static_cast<const uint8_t*>(z) - view);
+    return m_zeroFromBlock[block + 1];
+  }
+
+  // For every block of INDEX_FILE, the first zero at or after its start: one
+  // walk over the file from its end.
+  void FindZeroPerBlock() {
+    const uint64_t blocks = (m_indexSize + kZeroBlockBytes - 1) / kZeroBlockBytes;
+    m_zeroFromBlock.assign(blocks + 1, kNoZero);
+    for (uint64_t b = blocks; b-- > 0;) {
+      const uint64_t begin = b * kZeroBlockBytes;
+      const uint64_t end = std::min<uint64_t>(begin + kZeroBlockBytes, m_indexSize);
+      const void* z = std::memchr(m_index->view + begin, 0, size_t(end - begin));
+      m_zeroFromBlock[b] = z ? uint64_t(static_cast<const uint8_t*>(z) - m_index->view) : m_zeroFromBlock[b + 1];
     }
-    const int64_t length = zero - name;
-    const int32_t stated = EntryNameLength(m_index, entry);
-    if (stated != length && stated != length + 1)
-      return Fail("INDEX_FILE", uint64_t(entry) + index_entry::kNameLength, "nameLength",
-                  "the name length (%d) of the %s disagrees with its %lld-byte name", stated, Who(role, entry).c_str(),
-                  static_cast<long long>(length));
-    return true;
   }
 
   std::string Who(const EntryRole& role, uint32_t entry) const {
@@ -249,7 +255,7 @@ class PairValidator {
   uint64_t m_indexSize;
   uint32_t m_offsets[6] = {};
   EntryKindMap m_kinds;
-  uint32_t m_listedIdentAirport = kNone;  // the table position of the first airport whose identifier is listed
+  std::vector<uint64_t> m_zeroFromBlock;  // see FindZeroPerBlock; empty until a name outruns the quick scan
 };
 
 }  // namespace

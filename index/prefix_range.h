@@ -33,8 +33,9 @@ size_t PartitionPoint(size_t begin, size_t end, const Pred& pred) {
 // texts ascend under the same folding, so they stand together.
 template <typename TextAt>
 std::pair<size_t, size_t> PrefixRange(size_t count, const std::string& prefix, const TextAt& textAt) {
-  // No text holds a zero, so a prefix with one matches none.
-  if (prefix.find('\0') != std::string::npos) return {0, 0};
+  // No text holds a zero, so a prefix with one matches none; nor does one
+  // longer than any text's shown part.
+  if (prefix.find('\0') != std::string::npos || prefix.size() > kMaxNameBytes) return {0, 0};
   auto comparePrefix = [&](size_t i) {
     const auto* t = reinterpret_cast<const unsigned char*>(textAt(i));
     for (size_t j = 0; j < prefix.size(); ++j) {

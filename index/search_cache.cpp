@@ -68,8 +68,11 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
   out.resize(out.size() + 4);
   PutU32(out.data() + out.size() - 4, v);
 }
+// A name as the program shows it: its first kMaxNameBytes bytes at most.
 void AppendText(std::vector<uint8_t>& out, const char* text) {
-  out.insert(out.end(), text, text + std::strlen(text) + 1);
+  const std::string_view shown = ShownName(text);
+  out.insert(out.end(), shown.begin(), shown.end());
+  out.push_back(0);
 }
 
 // The fields of a file's record SameFileVersion compares.

@@ -234,6 +234,14 @@ TEST(WordMatch, WordsStartNameWordsInAnyOrder) {
   for (const Case& c : cases)
     EXPECT_EQ(NameMatchesWords(c.name, SplitTypedWords(c.typed)), c.match) << c.name << " / " << c.typed;
   EXPECT_EQ(SplitTypedWords(" a\tbc  d "), (std::vector<std::string>{"a", "bc", "d"}));
+
+  // A long name is matched in its shown part, its first 259 bytes: 'runway'
+  // stands at bytes 251 to 256, 'tower' at 258 to 262.
+  const std::string longName = std::string(250, 'a') + " runway tower";
+  EXPECT_TRUE(NameMatchesWords(longName.c_str(), SplitTypedWords("runway")));
+  EXPECT_TRUE(NameMatchesWords(longName.c_str(), SplitTypedWords("t")));
+  EXPECT_FALSE(NameMatchesWords(longName.c_str(), SplitTypedWords("to")));
+  EXPECT_FALSE(NameMatchesWords(longName.c_str(), SplitTypedWords("runway tower")));
 }
 
 // ---------------------------------------------------------------------------

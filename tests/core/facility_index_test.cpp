@@ -10,6 +10,7 @@
 #include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
 #include "format_writer/index_writer.h"
+#include "index/airport_search.h"
 #include "index/facility_index.h"
 #include "platform/last_error.h"
 
@@ -258,13 +259,13 @@ const Mutation kMutations[] = {
      [](const SmallPair& t) { return uint64_t(t.airport) + 32; },
      "nameText",
      "no terminating zero"},
-    {"NameLongerThan259Bytes",
-     [](SmallPair& t) { t.second = t.w.AddAirport(std::string(260, 'N'), "", t.city); },
+    {"NameLongerThanTheScanCap",
+     [](SmallPair& t) { t.second = t.w.AddAirport(std::string(kMaxNameScanBytes, 'N'), "", t.city); },
      {},
      "INDEX_FILE",
      [](const SmallPair& t) { return uint64_t(t.second) + 32; },
      "nameText",
-     "longer than 259"},
+     "longer than 65535 bytes"},
     {"MegabyteNameListedOverAndOver",
      [](SmallPair& t) { t.second = t.w.AddAirport(std::string(1 << 20, 'M'), "", t.city); },
      [](SmallPair& t) {
@@ -280,13 +281,6 @@ const Mutation kMutations[] = {
      },
      "STR_INDEX", [](const SmallPair& t) { return uint64_t(ReadU32(t.str.data() + 16)) + 4; }, "table element",
      "again"},
-    {"NameLengthDisagrees",
-     {},
-     [](SmallPair& t) { t.Put32(t.index, t.airport + 24, 5); },
-     "INDEX_FILE",
-     [](const SmallPair& t) { return uint64_t(t.airport) + 24; },
-     "nameLength",
-     "disagrees"},
     {"BrokenParentChain",
      {},
      [](SmallPair& t) { t.Put32(t.index, t.state, 0x00FFFFFFu); },
@@ -329,40 +323,29 @@ const Mutation kMutations[] = {
      [](const SmallPair& t) { return uint64_t(t.second); },
      "parentOffset",
      "is an entry no table lists, not a city"},
-    {"UnlistedCityWithAnUnterminatedName",
+    {"UnlistedCityWithANameLongerThanTheScanCap",
      [](SmallPair& t) {
-       t.second = t.w.AddLooseEntry("Nowhere", t.state);
+       t.second = t.w.AddLooseEntry(std::string(kMaxNameScanBytes, 'N'), t.state);
        t.w.AddAirport("Field", "", t.second);
      },
-     [](SmallPair& t) { t.Put32(t.index, t.second + 24, 2); }, "INDEX_FILE",
-     [](const SmallPair& t) { return uint64_t(t.second) + 24; }, "nameLength", "unlisted city entry"},
+     {},
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(t.second) + 32; },
+     "nameText",
+     "unlisted city entry"},
+    {"IdentifierWithANameLongerThanTheScanCap",
+     [](SmallPair& t) { t.second = t.w.AddAirport("Field", std::string(kMaxNameScanBytes + 10, 'I'), t.city); },
+     {},
+     "INDEX_FILE",
+     [](const SmallPair& t) { return uint64_t(ReadU32(t.index.data() + t.second + 4)) + 32; },
+     "nameText",
+     "identifier entry"},
     {"IdentifierOutside",
      {},
      [](SmallPair& t) { t.Put32(t.index, t.airport + 4, 0x7FFFFFFFu); },
      "INDEX_FILE",
      [](const SmallPair&) { return uint64_t(0x7FFFFFFFu); },
      "entry",
-     "identifier entry"},
-    {"IdentifierIsACity",
-     {},
-     [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.city); },
-     "INDEX_FILE",
-     [](const SmallPair& t) { return uint64_t(t.airport) + 4; },
-     "identOffset",
-     "is a city"},
-    {"IdentifierIsTheAirportItself",
-     {},
-     [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.airport); },
-     "INDEX_FILE",
-     [](const SmallPair& t) { return uint64_t(t.airport) + 4; },
-     "identOffset",
-     "is an airport"},
-    {"IdentifierNameRunningPastItsLength",
-     {},
-     [](SmallPair& t) { std::fill(t.index.begin() + t.ident + 32, t.index.begin() + t.airport, uint8_t('x')); },
-     "INDEX_FILE",
-     [](const SmallPair& t) { return uint64_t(t.ident) + 24; },
-     "nameLength",
      "identifier entry"},
     {"FileReferenceOutside",
      {},
@@ -389,13 +372,6 @@ const Mutation kMutations[] = {
      [](const SmallPair& t) { return uint64_t(t.ElementAt(4, 0)); },
      "table element",
      "region table element 0 lists it already"},
-    {"IdentifierIsARegionSharingItsBucket",
-     [](SmallPair& t) {
-       t.second = t.AddZeroBucket();
-       for (uint32_t d : {0u, 8u, 16u}) t.w.ListOffset(0, t.second + d);
-     },
-     [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.second + 8); }, "INDEX_FILE",
-     [](const SmallPair& t) { return uint64_t(t.airport) + 4; }, "identOffset", "is a region"},
     {"CountryUnderAnUnlistedEntryBesideTwoRegions",
      [](SmallPair& t) {
        const uint32_t zeros = t.AddZeroBucket();
@@ -458,20 +434,6 @@ const Mutation kMutations[] = {
      [](const SmallPair&) { return uint64_t(8); },
      "tableOffset[2]",
      "smaller than the one before"},
-    {"TableOffsetInsideTheHeader",
-     {},
-     [](SmallPair& t) { t.Put32(t.str, 0, 20); },
-     "STR_INDEX",
-     [](const SmallPair&) { return uint64_t(0); },
-     "tableOffset[0]",
-     "into the header"},
-    {"ZeroedStrIndex",
-     {},
-     [](SmallPair& t) { std::fill(t.str.begin(), t.str.end(), 0); },
-     "STR_INDEX",
-     [](const SmallPair&) { return uint64_t(0); },
-     "tableOffset[0]",
-     "into the header"},
     {"TablePastTheEnd",
      {},
      [](SmallPair& t) { t.Put32(t.str, 20, uint32_t(t.str.size()) + 4); },
@@ -527,7 +489,34 @@ TEST_P(AllowedIndex, Opens) {
 const Allowed kAllowed[] = {
     {"AsWritten", {}, {}},
     {"NameOf259Bytes", [](SmallPair& t) { t.w.AddAirport(std::string(kMaxNameBytes, 'N'), "", t.city); }, {}},
+    {"NameJustWithinTheScanCap",
+     [](SmallPair& t) { t.w.AddAirport(std::string(kMaxNameScanBytes - 1, 'N'), "", t.city); },
+     {}},
     {"NameLengthCountingTheTerminator", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 24, 18); }},
+    // nameLength is carried, never relied on: no value of it refuses a file.
+    {"NameLengthUnlikeTheName", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 24, 5); }},
+    {"UnlistedCityWithAnOddNameLength",
+     [](SmallPair& t) {
+       t.second = t.w.AddLooseEntry("Nowhere", t.state);
+       t.w.AddAirport("Field", "", t.second);
+     },
+     [](SmallPair& t) { t.Put32(t.index, t.second + 24, 2); }},
+    {"IdentifierNameRunningPastItsLength",
+     {},
+     [](SmallPair& t) { std::fill(t.index.begin() + t.ident + 32, t.index.begin() + t.airport, uint8_t('x')); }},
+    // Only an identifier's name is read: any entry inside the file may be one.
+    {"IdentifierIsACity", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.city); }},
+    {"IdentifierIsTheAirportItself", {}, [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.airport); }},
+    {"IdentifierIsARegionSharingItsBucket",
+     [](SmallPair& t) {
+       t.second = t.AddZeroBucket();
+       for (uint32_t d : {0u, 8u, 16u}) t.w.ListOffset(0, t.second + d);
+     },
+     [](SmallPair& t) { t.Put32(t.index, t.airport + 4, t.second + 8); }},
+    // STR_INDEX is read only through its tables: a table may begin inside
+    // the header, whose bytes are then checked as elements like any other.
+    {"ZeroedStrIndex", {}, [](SmallPair& t) { std::fill(t.str.begin(), t.str.end(), 0); }},
+    {"TableStartingInsideTheHeader", {}, [](SmallPair& t) { t.Put32(t.str, 0, 20); }},
     {"AirportWithoutIdentifier", [](SmallPair& t) { t.w.AddAirport("Heliport", "", t.city); }, {}},
     {"TwoAirportsSharingAnIdentifierEntry", [](SmallPair& t) { t.second = t.w.AddAirport("Orly", "LFPO", t.city); },
      [](SmallPair& t) { t.Put32(t.index, t.second + 4, t.ident); }},
@@ -553,6 +542,108 @@ const Allowed kAllowed[] = {
 
 INSTANTIATE_TEST_SUITE_P(Edges, AllowedIndex, ::testing::ValuesIn(kAllowed),
                          [](const ::testing::TestParamInfo<Allowed>& info) { return std::string(info.param.name); });
+
+// Names of any length open whatever their nameLength; what is shown, searched
+// and ordered of a name is its first 259 bytes.
+enum class NameLengthIs { Length, LengthAndZero, Zero, MinusOne, RoundedUpTo4, Largest };
+
+int32_t StatedLength(NameLengthIs rule, uint32_t length) {
+  switch (rule) {
+    case NameLengthIs::Length: return int32_t(length);
+    case NameLengthIs::LengthAndZero: return int32_t(length + 1);
+    case NameLengthIs::Zero: return 0;
+    case NameLengthIs::MinusOne: return -1;
+    case NameLengthIs::RoundedUpTo4: return int32_t((length + 1 + 3) & ~3u);
+    case NameLengthIs::Largest: return 0x7FFFFFFF;
+  }
+  return 0;
+}
+
+class LongName : public ::testing::TestWithParam<std::tuple<uint32_t, NameLengthIs>> {};
+
+TEST_P(LongName, OpensShownSearchedAndOrderedByItsFirst259Bytes) {
+  const auto [length, rule] = GetParam();
+  // "Long field ..." with 'X' as byte 258 (the last shown) and 'Y' as byte
+  // 259 (the first cut off), where the name reaches them.
+  std::string name = "Long field " + std::string(length - 11, 'm');
+  if (length > 258) name[258] = 'X';
+  if (length > 259) name[259] = 'Y';
+  const std::string shown = name.substr(0, 259);
+
+  SmallPair t;
+  const uint32_t first = t.w.AddAirport("Lisbon", "LPPT", t.city);
+  const uint32_t longOne = t.w.AddAirport(name, "LONG", t.city);
+  const uint32_t last = t.w.AddAirport("Lyon", "LFLL", t.city);
+  t.Finish();
+  t.Put32(t.index, longOne + 24, uint32_t(StatedLength(rule, length)));
+
+  FacilityIndex index;
+  IndexProblem problem;
+  ASSERT_EQ(OpenIndexPairFromMemory(t.index.data(), t.index.size(), t.str.data(), t.str.size(), index, &problem), 1)
+      << problem.field << ": " << problem.what;
+  TempDir dir;
+  WriteFileBytes(dir / "INDEX_FILE", t.index);
+  WriteFileBytes(dir / "STR_INDEX", t.str);
+  FacilityIndex fromFiles;
+  std::string message;
+  EXPECT_EQ(OpenIndexPair(dir.path(), fromFiles, &message), 1) << message;
+
+  EXPECT_EQ(std::string(EntryName(index.indexFile.get(), longOne)), name);
+  EXPECT_EQ(ShownName(AirportRowCell(index, longOne, 0)), shown);
+  EXPECT_EQ(ShownName(AirportRowCell(index, longOne, 1)), "LONG");
+
+  // 'Lisbon' < 'Long field' < 'Lyon', by name and by the walk alike.
+  const std::vector<uint32_t> byName = {first, longOne, last};
+  for (auto* search : {&SearchAirports, &SearchAirportsLinear}) {
+    EXPECT_EQ(search(index, {"l", "", {}}, {}).rows, byName);
+    EXPECT_EQ(search(index, {"LONG FIELD", "", {}}, {}).rows, std::vector<uint32_t>{longOne});
+    EXPECT_EQ(search(index, {shown, "", {}}, {}).rows, std::vector<uint32_t>{longOne});
+    // Nothing past the shown part is matched: a longer prefix finds nothing.
+    EXPECT_EQ(search(index, {shown + "Y", "", {}}, {}).rows, std::vector<uint32_t>{});
+  }
+  std::vector<uint32_t> rows = {last, longOne, first};
+  SortResultRows(index, rows, 0, true);
+  EXPECT_EQ(rows, byName);
+  EXPECT_LT(CompareEntryNames(index.indexFile.get(), first, longOne), 0);
+  EXPECT_GT(CompareEntryNames(index.indexFile.get(), last, longOne), 0);
+}
+
+std::string LongNameCaseName(const ::testing::TestParamInfo<LongName::ParamType>& info) {
+  static const char* const kRules[] = {"Length", "LengthAndZero", "Zero", "MinusOne", "RoundedUpTo4", "Largest"};
+  return "Bytes" + std::to_string(std::get<0>(info.param)) + "_NameLength" + kRules[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(LengthsAndStatedLengths, LongName,
+                         ::testing::Combine(::testing::Values(258u, 259u, 260u, 295u, 4000u, 65000u),
+                                            ::testing::Values(NameLengthIs::Length, NameLengthIs::LengthAndZero,
+                                                              NameLengthIs::Zero, NameLengthIs::MinusOne,
+                                                              NameLengthIs::RoundedUpTo4, NameLengthIs::Largest)),
+                         LongNameCaseName);
+
+// Names alike in their first 259 bytes compare equal, whatever follows, and
+// keep their table order; a difference in byte 258 orders them.
+TEST(LongNames, CompareByTheirShownPart) {
+  const std::string base(258, 'k');
+  SmallPair t;
+  const uint32_t tailZ = t.w.AddAirport(base + "b" + std::string(40, 'z'), "", t.city);
+  const uint32_t tailA = t.w.AddAirport(base + "b" + std::string(4000, 'a'), "", t.city);
+  const uint32_t shortB = t.w.AddAirport(base + "B", "", t.city);
+  const uint32_t markA = t.w.AddAirport(base + "a" + std::string(100, 'z'), "", t.city);
+  t.Finish();
+  FacilityIndex index;
+  ASSERT_EQ(OpenIndexPairFromMemory(t.index.data(), t.index.size(), t.str.data(), t.str.size(), index, nullptr), 1);
+  const MappedFile* idx = index.indexFile.get();
+  EXPECT_EQ(CompareEntryNames(idx, tailZ, tailA), 0);
+  EXPECT_EQ(CompareEntryNames(idx, tailA, shortB), 0);
+  EXPECT_LT(CompareEntryNames(idx, markA, tailZ), 0);
+  const std::vector<uint32_t> expected = {markA, tailZ, tailA, shortB};
+  EXPECT_EQ(index.order().byName(), (std::vector<uint32_t>{t.airport, markA, tailZ, tailA, shortB}));
+  for (auto* search : {&SearchAirports, &SearchAirportsLinear})
+    EXPECT_EQ(search(index, {base, "", {}}, {}).rows, expected);
+  std::vector<uint32_t> rows = {shortB, tailA, markA, tailZ};
+  SortResultRows(idx, rows, 0, true);
+  EXPECT_EQ(rows, (std::vector<uint32_t>{markA, shortB, tailA, tailZ}));
+}
 
 TEST(OpenIndexPair, MissingFilesAreReportedWithTheSystemText) {
   TempDir dir;

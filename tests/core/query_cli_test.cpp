@@ -841,6 +841,70 @@ TEST_F(QueryTool, ReportOfAnAirportWithoutRunways) {
             "Runway     Length  Surface      ILS ID    ILS Freq.  ILS Hdg.\n\n\n");
 }
 
+// An airport named with 295 characters, with a nameLength of 0x7FFFFFFF,
+// added to a copy of the sample: its rows, from the files and from the
+// cache, and its report heading show the name cut at 259 characters.
+TEST_F(QueryTool, ANameLongerThanACellIsCutInRowsAndReport) {
+  const uint32_t ksea = SampleIndex(5).Entry("KSEA");
+  TempDir dir;
+  const std::string prefix = CopyOfFs2002(dir);
+  const std::string folder = prefix + "/" + kGames + "/FS2002";
+  std::string index = ReadFile(folder + "/INDEX_FILE"), str = ReadFile(folder + "/STR_INDEX");
+  auto u32At = [](const std::string& b, size_t at) { return ReadU32(reinterpret_cast<const uint8_t*>(b.data()) + at); };
+  // 'Longacres Field ' then 'a' to 'z' over and over: character 259 is 'i'.
+  std::string name = "Longacres Field ";
+  while (name.size() < 295) name += char('a' + (name.size() - 16) % 26);
+  const std::string shown = name.substr(0, 259);
+  ASSERT_EQ(shown.substr(255), "fghi");
+
+  // The new entry under KSEA's city, sharing its identifier entry, with a
+  // copy of its file reference after the name.
+  const uint32_t entry = uint32_t(index.size());
+  const uint64_t ref = uint64_t(ksea) + u32At(index, ksea + 16);
+  formats::ByteBuffer e;
+  e.u32(u32At(index, ksea));
+  e.u32(u32At(index, ksea + 4));
+  e.u32(0);
+  e.u32(0);
+  e.u32(uint32_t(32 + name.size() + 1));
+  e.u32(0);
+  e.u32(0x7FFFFFFFu);
+  e.u32(0);
+  e.raw(name);
+  e.u8(0);
+  e.raw(index.substr(ref, 20));
+  const std::vector<uint8_t> added = e.take();
+  index.append(added.begin(), added.end());
+  // Listed last in the airport table.
+  const uint32_t tableEnd = u32At(str, 20);
+  formats::ByteBuffer element;
+  element.u32(entry);
+  const std::vector<uint8_t> four = element.take();
+  str.insert(tableEnd, std::string(four.begin(), four.end()));
+  formats::ByteBuffer header;
+  header.u32(tableEnd + 4);
+  const std::vector<uint8_t> end = header.take();
+  str.replace(20, 4, std::string(end.begin(), end.end()));
+  formats::WriteFileText(folder + "/INDEX_FILE", index);
+  formats::WriteFileText(folder + "/STR_INDEX", str);
+
+  const std::string row = Utf8(shown.c_str()) + "\tKSEA\tSeattle\tWashington\tUnited States\tNorth America\t" +
+                          std::to_string(entry) + "\n";
+  for (const char* from : {"the files", "the cache"}) {
+    SCOPED_TRACE(from);
+    const ToolResult r = RunTool({"search", "--name", "longacres field"}, prefix, config.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kHeading + row);
+  }
+  const ToolResult byName = RunTool({"search", "--name", shown}, prefix, config.path());
+  EXPECT_EQ(byName.out, kHeading + row);
+
+  const ToolResult report = RunTool({"report", "--entry", std::to_string(entry)}, prefix, config.path());
+  EXPECT_EQ(report.status, 0) << report.err;
+  const std::string seattleTail = kSeattleHead.substr(kSeattleHead.find('\n'));
+  EXPECT_EQ(report.out.substr(0, shown.size() + 7 + seattleTail.size()), shown + " (KSEA)" + seattleTail);
+}
+
 TEST_F(QueryTool, PropertiesLines) {
   SampleIndex fs22(5);
   const AirportFileRef ref = fs22.Ref("KSEA");

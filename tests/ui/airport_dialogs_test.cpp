@@ -91,7 +91,7 @@ struct SimFixture {
   uint32_t beyond = 0;      // known GUID, offset past the end of the file
   uint32_t high = 0;        // known GUID, offset 0x80000010
   uint32_t atZero = 0;      // known GUID, offset 0
-  uint32_t longName = 0;    // a name of the longest length an index may hold
+  uint32_t longName = 0;    // a name of 295 characters, longer than a cell shows
 
   SimFixture() {
     wexo::formats::WriteWinePrefix(prefix, {});
@@ -120,7 +120,8 @@ struct SimFixture {
     beyond = w.AddAirport("Beyond Field", "BYND", city, ref(kKnownGuid, 0x7FFFFFF0));
     high = w.AddAirport("High Field", "HIGH", city, ref(kKnownGuid, 0x80000010));
     atZero = w.AddAirport("Zero Field", "ZERO", city, ref(kKnownGuid, 0));
-    longName = w.AddAirport(std::string(wexo::kMaxNameBytes, 'L'), "LONG", city, ref(kKnownGuid, recordOffsets[1]));
+    longName =
+        w.AddAirport(std::string(259, 'L') + std::string(36, 'T'), "LONG", city, ref(kKnownGuid, recordOffsets[1]));
     w.WriteTo(simHost);
 
     std::string message;
@@ -522,6 +523,15 @@ class AirportDialogsTest : public QObject {
     CAirportPropertiesDlg dialog(nullptr, marked->name, kSceneryPath, kKnownGuid, 16);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Properties for ") + QString(259 - 15, QLatin1Char('L')));
+
+    // The report's heading line is the cell's text (the record it reads has
+    // no identifier to follow it).
+    QString report;
+    QVERIFY(sim->ShowFacilityInformation(nullptr, sim->longName, [&](QDialog* d) {
+      if (auto* info = qobject_cast<CFacilityInfoDlg*>(d)) report = info->m_reportEdit->toPlainText();
+    }));
+    const QString heading = report.section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(heading, QString(259, QLatin1Char('L')));
   }
 
   void tipsShowOverTheDisabledFields() {

@@ -75,6 +75,7 @@ class MainWindowTest : public QObject {
   void cleanup() { m_settings.reset(); }
 
   void startsLoadedWithEveryAirport();
+  void aNameOf295CharactersIsListedCutAt259();
   void refusesRowActionsWhileTheLoaderRuns();
   void theLoadersCountTextsAreTheFirstProgressThenTheCount();
   void typingNarrowsAndOrders();
@@ -152,6 +153,41 @@ void MainWindowTest::startsLoadedWithEveryAirport() {
   QCOMPARE(dlg->m_resultList->SelectionMark(), 0);
   QCOMPARE(dlg->m_indexPath, std::string("C:\\FS2002\\INDEX_FILE"));
   QCOMPARE(dlg->m_strIndexPath, std::string("C:\\FS2002\\STR_INDEX"));
+}
+
+// An index holding names longer than a cell's 259 characters opens: the
+// airport is listed, its name cut at 259 characters in the cell and the city
+// likewise in its cell and its filter list.
+void MainWindowTest::aNameOf295CharactersIsListedCutAt259() {
+  // 'Aeroporto ' then 'a' to 'z' over and over: character 259 is 'o', the
+  // first cut off 'p'.
+  std::string longName = "Aeroporto ";
+  while (longName.size() < 295) longName += char('a' + (longName.size() - 10) % 26);
+  const std::string longCity = std::string(300, 'C');
+  SimSpec sim = Fs2002();
+  sim.world = [&](wexo::formats::IndexWriter& w) {
+    const uint32_t state = w.AddState("Lazio", w.AddCountry("Italy", w.AddRegion("Europe")));
+    const uint32_t city = w.AddCity(longCity, state);
+    w.AddAirport("Urbe", "LIRU", city);
+    w.AddAirport(longName, "LIRF", city);
+  };
+  SimPrefix prefix({sim});
+  ErrorBoxRecorder answerer;
+  auto dlg = Start();
+  QVERIFY(dlg);
+  QCOMPARE(answerer.boxes().size(), size_t(0));
+  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 airports found)"));
+  const QString shown = QString::fromStdString(longName.substr(0, 259));
+  QCOMPARE(shown.size(), 259);
+  QVERIFY(shown.endsWith(QLatin1String("lmno")));
+  QCOMPARE(Column(*dlg, 0), QStringList({shown, "Urbe"}));
+  QCOMPARE(Column(*dlg, 1), QStringList({"LIRF", "LIRU"}));
+  QCOMPARE(Column(*dlg, 2), QStringList({QString(259, 'C'), QString(259, 'C')}));
+  QCOMPARE(Items(dlg->m_cityCombo), QStringList({"There are 1 cities", QString(259, 'C')}));
+  // The name field finds it by its beginning.
+  QTest::keyClicks(dlg->m_nameEdit, "aeroporto ab");
+  QVERIFY(QTest::qWaitFor([&] { return Column(*dlg, 0) == QStringList({shown}); }, 5000));
+  QVERIFY(dlg->grab().save(wexo::uitest::ScreenshotDir() + "/main_window_long_name.png"));
 }
 
 // The first list is every airport: the count label tells its progress once,
