@@ -586,7 +586,7 @@ TEST_P(LongName, OpensShownSearchedAndOrderedByItsFirst259Bytes) {
   WriteFileBytes(dir / "STR_INDEX", t.str);
   FacilityIndex fromFiles;
   std::string message;
-  EXPECT_EQ(OpenIndexPair(dir.path(), fromFiles, &message), 1) << message;
+  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), fromFiles, &message), 1) << message;
 
   EXPECT_EQ(std::string(EntryName(index.indexFile.get(), longOne)), name);
   EXPECT_EQ(ShownName(AirportRowCell(index, longOne, 0)), shown);
