@@ -78,9 +78,6 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs the program with WINEPREFIX = prefix and its settings and search
-// cache under `configHome` (its home folder), nothing else of the caller's
-// own environment that it reads.
 // The program's environment: the caller's, but WINEPREFIX = prefix and its
 // settings and search cache under `configHome` (its home folder).
 std::vector<std::string> ToolEnvironment(const std::string& prefix, const std::string& configHome) {
@@ -97,36 +94,50 @@ std::vector<std::string> ToolEnvironment(const std::string& prefix, const std::s
   return env;
 }
 
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome) {
+// The argument and environment arrays of one run of the program, and the
+// files its standard output and error go to.
+struct ToolLaunch {
+  ToolLaunch(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome)
+      : env(ToolEnvironment(prefix, configHome)), all{kTool} {
+    all.insert(all.end(), args.begin(), args.end());
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+  }
+  ToolResult Finish(pid_t pid) const {
+    ToolResult r;
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.out = ReadFile(outPath);
+    r.err = ReadFile(errPath);
+    return r;
+  }
   TempDir io;
   const std::string outPath = io / "out", errPath = io / "err";
-  std::vector<std::string> env = ToolEnvironment(prefix, configHome);
+  std::vector<std::string> env, all;
   std::vector<char*> envp, argv;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> all = {kTool};
-  all.insert(all.end(), args.begin(), args.end());
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+};
 
+// Runs the program with WINEPREFIX = prefix and its settings and search
+// cache under `configHome` (its home folder), nothing else of the caller's
+// own environment that it reads.
+
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome) {
+  ToolLaunch run(args, prefix, configHome);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  ToolResult r;
-  const int spawned = posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, kTool.c_str(), &actions, nullptr, run.argv.data(), run.envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot run " << kTool;
-    return r;
+    return {};
   }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
-  return r;
+  return run.Finish(pid);
 }
 
 std::string Utf8(const char* windows1252) { return Windows1252ToUtf8(windows1252); }
@@ -894,32 +905,17 @@ TEST_F(QueryTool, RowsAreOutWholeBeforeTheCacheIsWritten) {
 // `bytes`.
 ToolResult RunToolLimited(const std::vector<std::string>& args, const std::string& configHome, int resource,
                           rlim_t bytes) {
-  TempDir io;
-  const std::string outPath = io / "out", errPath = io / "err";
-  std::vector<std::string> env = ToolEnvironment(kSample, configHome);
-  std::vector<char*> envp, argv;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> all = {kTool};
-  all.insert(all.end(), args.begin(), args.end());
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ToolResult r;
+  ToolLaunch run(args, kSample, configHome);
   const pid_t pid = fork();
   if (pid == 0) {
     const rlimit limit = {bytes, bytes};
-    const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int o = open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || setrlimit(resource, &limit) != 0) _exit(127);
-    execve(kTool.c_str(), argv.data(), envp.data());
+    execve(kTool.c_str(), run.argv.data(), run.envp.data());
     _exit(127);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
-  return r;
+  return run.Finish(pid);
 }
 
 // Memory that runs out while the cache is made is no failure of the search:
