@@ -4,22 +4,19 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileSystemWatcher>
-#include <QFontMetrics>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
-#include <QSettings>
 #include <QSignalBlocker>
-#include <QToolTip>
 
+#include "app/FilterCascade.h"
 #include "app/FilterListModel.h"
 #include "app/RecentSearches.h"
+#include "app/SimulatorLoader.h"
 #include "app/XAirportFactsRow.h"
 #include "app/XAirportListCtrl.h"
 #include "app/about_entry.h"
@@ -27,12 +24,14 @@
 #include "app/dialogs/CSelectSimDlg.h"
 #include "app/feedback.h"
 #include "app/runway_list.h"
+#include "app/window_settings.h"
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
 #include "controls/dialog_units.h"
 #include "controls/error_box.h"
 #include "controls/resources.h"
+#include "controls/tool_tips.h"
 #include "controls/windows1252_text.h"
 #include "facility/airport_query.h"
 #include "platform/host_path.h"
@@ -45,11 +44,6 @@
 using wexo::FilterLevel;
 
 namespace {
-
-// The window's place and size on the desktop when the user last closed it,
-// kept beside "DefaultSim".
-constexpr const char* kGeometryKey = "WindowGeometry";
-constexpr const char* kMaximizedKey = "WindowMaximized";
 
 // The commands of the results list's context menu.
 constexpr int kCommandProperties = 32771;
@@ -77,19 +71,6 @@ constexpr ToolTipSpec kToolTips[] = {
 
 using wexo::ui::FromWindows1252;
 using wexo::ui::ToWindows1252;
-
-// True when a window at `rect` would show its title bar and a fair part of
-// itself on one of the screens present now.
-bool ShownOnSomeScreen(const QRect& rect) {
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect area = screen->availableGeometry();
-    const QRect seen = area.intersected(rect);
-    if (rect.top() >= area.top() && rect.top() < area.bottom() && seen.width() >= qMin(rect.width(), 100) &&
-        seen.height() >= qMin(rect.height(), 50))
-      return true;
-  }
-  return false;
-}
 
 // A filter choice disables the search controls while it refills the window,
 // which moves the focus off a disabled list; this hands it back to where
@@ -133,17 +114,40 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
   wexo::ui::InitResources();
   m_icon = wexo::ui::ProgramIcon();
 
-  // The filter lists are filled through models: one reset per fill, however
-  // many cities there are.
-  for (int level = 0; level < 4; ++level) {
-    XFlatComboBox* combo = FilterCombo(FilterLevel(level));
-    m_filterModels[level] = new FilterListModel(this);
-    combo->setModel(m_filterModels[level]);
-  }
+  m_filters = std::make_unique<FilterCascade>(
+      this, std::array<XFlatComboBox*, 4>{m_regionCombo, m_countryCombo, m_stateCombo, m_cityCombo}, m_loadingLabel);
   for (XFlatComboBox* combo : {m_regionCombo, m_countryCombo, m_stateCombo, m_cityCombo, m_runwayCombo}) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     if (auto* view = qobject_cast<QListView*>(combo->view())) view->setUniformItemSizes(true);
   }
+
+  // The load hands each step to the window thread; these are its steps.
+  SimulatorLoader::Handlers steps;
+  steps.disableSearch = [this] { EnableSearchControls(0); };
+  steps.indexOpened = [this](std::shared_ptr<wexo::FacilityIndex> index, const std::string& indexPath,
+                             const std::string& strIndexPath) {
+    LoaderHandOver(std::move(index), indexPath, strIndexPath);
+  };
+  steps.showErrorBox = [this](const std::string& message) { ShowErrorBox(message); };
+  steps.countText = [this](const QString& text) { SetFoundText(text); };
+  steps.catalogueRead = [this](std::shared_ptr<const wexo::SceneryCatalogue> catalogue) {
+    m_catalogue = std::move(catalogue);
+  };
+  steps.progressText = [this](const QString& text) { m_loadingLabel->setText(text); };
+  steps.filterList = [this](FilterLevel level, std::shared_ptr<const wexo::FacilityIndex> index,
+                            std::optional<wexo::FilterListContents> contents) {
+    m_filters->Show(level, std::move(index), std::move(contents));
+  };
+  steps.finished = [this](std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result) {
+    LoaderFinished(std::move(index), std::move(result));
+  };
+  steps.failed = [this](const std::string& countText) {
+    m_resultList->SetRowsLocked(false);
+    m_loading = false;
+    ReloadFailed(countText);
+    emit loaderFinished();
+  };
+  m_loader = new SimulatorLoader(this, std::move(steps));
 
   // Enter moves on as Tab does, wherever the focus is in the window.
   installEventFilter(this);
@@ -160,8 +164,7 @@ CAirportSearchDlg::~CAirportSearchDlg() {
   StopLoader();
   m_factsRow->Stop();
   // The models go before the index they show.
-  m_resultList->results()->Clear();
-  for (FilterListModel* model : m_filterModels) model->Clear();
+  ClearIndexViews();
 }
 
 void CAirportSearchDlg::DoDataExchange() {
@@ -204,10 +207,9 @@ void CAirportSearchDlg::ConnectMessageMap() {
   connect(findChild<QPushButton*>(QStringLiteral("m_aboutButton")), &QPushButton::clicked, this,
           [this] { wexo::ui::ShowAboutBox(this); });
   // A choice the user makes; a selection made by the program runs none of these.
-  connect(m_regionCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnRegionChanged);
-  connect(m_countryCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnCountryChanged);
-  connect(m_stateCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnStateChanged);
-  connect(m_cityCombo, &QComboBox::activated, this, &CAirportSearchDlg::OnCityChanged);
+  for (int level = 0; level < 4; ++level)
+    connect(m_filters->Combo(FilterLevel(level)), &QComboBox::activated, this,
+            [this, level] { OnFilterChosen(FilterLevel(level)); });
   connect(m_okButton, &QPushButton::clicked, this, &CAirportSearchDlg::OnOK);
   connect(m_factsRow, &XAirportFactsRow::filtersChanged, this, &CAirportSearchDlg::OnFactsFiltersChanged);
   connect(m_wordsCheck, &QCheckBox::toggled, this, &CAirportSearchDlg::OnFactsFiltersChanged);
@@ -252,24 +254,8 @@ void CAirportSearchDlg::CreateToolTips() {
   // Shown also while the window is not the active one.
   setAttribute(Qt::WA_AlwaysShowToolTips);
   for (const ToolTipSpec& tip : kToolTips)
-    if (QWidget* control = ControlById(tip.controlId)) control->setToolTip(WrapTipText(QString::fromLatin1(tip.text)));
-}
-
-QString CAirportSearchDlg::WrapTipText(const QString& text) {
-  const QFontMetrics fm(QToolTip::font());
-  QStringList lines;
-  QString line;
-  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-    if (!line.isEmpty() && fm.horizontalAdvance(longer) > kTipWidth) {
-      lines << line;
-      line = word;
-    } else {
-      line = longer;
-    }
-  }
-  if (!line.isEmpty()) lines << line;
-  return lines.join(QLatin1Char('\n'));
+    if (QWidget* control = ControlById(tip.controlId))
+      control->setToolTip(wexo::ui::WrapTipText(QString::fromLatin1(tip.text)));
 }
 
 int CAirportSearchDlg::EnableSearchControls(int enable) {
@@ -291,7 +277,6 @@ int CAirportSearchDlg::EnableSearchControls(int enable) {
 int CAirportSearchDlg::FindSimulators() {
   auto cannotLocate = [this](const wexo::FileFailure& registry) {
     const uint32_t code = wexo::LastError();
-    m_errorText = wexo::SystemMessageText(code);
     // A registry file that is there but unreadable is named with its cause
     // (a host path, in UTF-8; the box shows Windows-1252).
     ShowErrorBox(
@@ -375,10 +360,7 @@ void CAirportSearchDlg::OnSelectSimulator() {
     return;
   }
   EnableSearchControls(0);
-  FillRegionList();
-  FillCountryList();
-  FillStateList();
-  FillCityList();
+  FillFilterLists(FilterLevel::Region);
   FillAirportList();
   EnableSearchControls(1);
   m_nameEdit->setFocus();
@@ -398,43 +380,9 @@ void CAirportSearchDlg::ReloadFailed(const std::string& countText) {
 
 // ---- The index pair --------------------------------------------------------
 
-namespace {
-
-// What opening a simulator's index pair gave: the paths used (empty when
-// the row has no folder), and on failure the code and the user's message.
-struct IndexOpening {
-  bool opened = false;
-  uint32_t code = 0;
-  std::string indexPath;
-  std::string strIndexPath;
-  std::string message;
-};
-
-// Opens the index pair of row `simIndex` into `index`; the window's own
-// open and the loader's share it.
-IndexOpening OpenSimIndex(const wexo::SimInstall* sims, int simIndex, wexo::FacilityIndex& index) {
-  IndexOpening result;
-  if (const std::string* folder = wexo::SimPath(sims, simIndex)) {
-    result.indexPath = wexo::IndexFilePath(*folder);
-    result.strIndexPath = wexo::StrIndexPath(*folder);
-    result.message = wexo::SimFolderProblem(*folder);
-    if (!result.message.empty())
-      wexo::SetLastError(ERROR_INVALID_NAME);
-    else
-      result.opened = wexo::OpenIndexPair(*folder, index, &result.message) == 1;
-  } else {
-    wexo::SetLastError(ERROR_INVALID_PARAMETER);
-    result.message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
-  }
-  result.code = wexo::LastError();
-  return result;
-}
-
-}  // namespace
-
 void CAirportSearchDlg::ClearIndexViews() {
   m_resultList->results()->Clear();
-  for (FilterListModel* model : m_filterModels) model->Clear();
+  m_filters->Clear();
 }
 
 int CAirportSearchDlg::OpenIndexFiles() {
@@ -450,7 +398,6 @@ int CAirportSearchDlg::OpenIndexFiles() {
   m_index = std::move(index);
   WatchIndexFiles();
   if (opening.opened) return 1;
-  m_errorText = wexo::SystemMessageText(opening.code);
   ShowErrorBox(opening.message);
   wexo::SetLastError(opening.code);
   return 0;
@@ -465,96 +412,15 @@ void CAirportSearchDlg::SetFoundText(const QString& text) {
 
 // ---- Filter lists ----------------------------------------------------------
 
-XFlatComboBox* CAirportSearchDlg::FilterCombo(FilterLevel level) const {
-  switch (level) {
-    case FilterLevel::Region: return m_regionCombo;
-    case FilterLevel::Country: return m_countryCombo;
-    case FilterLevel::State: return m_stateCombo;
-    case FilterLevel::City: return m_cityCombo;
-  }
-  return nullptr;
+void CAirportSearchDlg::FillFilterLists(FilterLevel first) {
+  for (int level = int(first); level < 4; ++level) m_filters->Fill(FilterLevel(level), m_index);
 }
 
-FilterListModel* CAirportSearchDlg::FilterModel(FilterLevel level) const { return m_filterModels[int(level)]; }
-
-wexo::FilterSelection CAirportSearchDlg::CurrentFilters() const {
-  auto chosen = [this](FilterLevel level) { return FilterModel(level)->EntryAt(FilterCombo(level)->currentIndex()); };
-  return {chosen(FilterLevel::Region), chosen(FilterLevel::Country), chosen(FilterLevel::State),
-          chosen(FilterLevel::City)};
-}
-
-int CAirportSearchDlg::FillFilterList(FilterLevel level) {
-  wexo::ui::BusyCursor busy;
-  m_loadingLabel->setText(QString::fromLatin1(wexo::FilterProgressText(level)));
-  std::optional<wexo::FilterListContents> contents =
-      wexo::FillFilterList(IndexOrNone(m_index), level, CurrentFilters());
-  const uint32_t code = wexo::LastError();
-  const bool filled = contents.has_value();
-  ShowFilterList(level, m_index, std::move(contents));
-  if (filled) return 1;
-  wexo::SetLastError(code);
-  return 0;
-}
-
-int CAirportSearchDlg::FillRegionList() { return FillFilterList(FilterLevel::Region); }
-int CAirportSearchDlg::FillCountryList() { return FillFilterList(FilterLevel::Country); }
-int CAirportSearchDlg::FillStateList() { return FillFilterList(FilterLevel::State); }
-int CAirportSearchDlg::FillCityList() { return FillFilterList(FilterLevel::City); }
-
-void CAirportSearchDlg::ShowFilterList(FilterLevel level, std::shared_ptr<const wexo::FacilityIndex> index,
-                                       std::optional<wexo::FilterListContents> contents) {
-  if (contents) {
-    FilterModel(level)->SetContents(std::move(index), std::move(*contents));
-    FilterCombo(level)->setCurrentIndex(0);
-  }
-  m_loadingLabel->clear();
-}
-
-void CAirportSearchDlg::SelectFilterItem(FilterLevel level, uint32_t entry) {
-  FilterCombo(level)->setCurrentIndex(FilterModel(level)->RowOf(entry));
-}
-
-void CAirportSearchDlg::OnRegionChanged() {
+void CAirportSearchDlg::OnFilterChosen(FilterLevel level) {
   FocusKeeper focus(this);
+  if (level != FilterLevel::Region) m_filters->MoveListsAboveTo(level, *m_index);
   EnableSearchControls(0);
-  FillCountryList();
-  FillStateList();
-  FillCityList();
-  FillAirportList();
-}
-
-// A choice in a list moves every list above it to the chosen entry's
-// ancestors (state, then country, then region) without refilling them; the
-// summary item moves nothing.
-void CAirportSearchDlg::MoveListsAboveTo(FilterLevel level) {
-  const uint32_t entry = FilterModel(level)->EntryAt(FilterCombo(level)->currentIndex());
-  if (entry == wexo::kAnyEntry) return;
-  const wexo::FilterSelection up = wexo::FilterAncestors(*m_index, level, entry);
-  const uint32_t ancestors[] = {up.region, up.country, up.state};
-  for (int above = int(level) - 1; above >= 0; --above) SelectFilterItem(FilterLevel(above), ancestors[above]);
-}
-
-void CAirportSearchDlg::OnCountryChanged() {
-  FocusKeeper focus(this);
-  MoveListsAboveTo(FilterLevel::Country);
-  EnableSearchControls(0);
-  FillStateList();
-  FillCityList();
-  FillAirportList();
-}
-
-void CAirportSearchDlg::OnStateChanged() {
-  FocusKeeper focus(this);
-  MoveListsAboveTo(FilterLevel::State);
-  EnableSearchControls(0);
-  FillCityList();
-  FillAirportList();
-}
-
-void CAirportSearchDlg::OnCityChanged() {
-  FocusKeeper focus(this);
-  MoveListsAboveTo(FilterLevel::City);
-  EnableSearchControls(0);
+  if (level != FilterLevel::City) FillFilterLists(FilterLevel(int(level) + 1));
   FillAirportList();
 }
 
@@ -566,7 +432,7 @@ int CAirportSearchDlg::FillAirportList() {
   wexo::AirportQuestion question;
   question.name = ToWindows1252(m_nameEdit->text());
   question.id = ToWindows1252(m_idEdit->text());
-  question.filters = CurrentFilters();
+  question.filters = m_filters->CurrentFilters();
   question.words = m_wordsCheck->isChecked();
   question.facts = m_factsRow->CurrentFilter();
   // Distances are shown from a reference point even before the list changes.
@@ -661,10 +527,7 @@ void CAirportSearchDlg::OnNewSearch() {
   if (!m_nameEdit->text().isEmpty()) m_nameEdit->clear();
   if (!m_idEdit->text().isEmpty()) m_idEdit->clear();
   EnableSearchControls(0);
-  FillRegionList();
-  FillCountryList();
-  FillStateList();
-  FillCityList();
+  FillFilterLists(FilterLevel::Region);
   FillAirportList();
   OrderNewRows(0);
   m_nameEdit->setFocus();
@@ -724,17 +587,8 @@ void CAirportSearchDlg::OnOK() {
   // A text still being edited counts as searched.
   m_recentNames->Remember();
   m_recentIds->Remember();
-  // The store's file, where the core reads it. The store reads the file
-  // before it writes it: a named pipe or another special file there would
-  // block the window, so nothing is stored then.
-  const std::string file = wexo::UserSettingsPath();
-  if (wexo::SettingsFileUsable(file)) {
-    QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
-    settings.setValue(QLatin1String(wexo::kDefaultSimKey), m_simIndex);
-    settings.setValue(QLatin1String(kGeometryKey), isMaximized() || isFullScreen() ? normalGeometry() : geometry());
-    settings.setValue(QLatin1String(kMaximizedKey), isMaximized());
-    settings.sync();
-  }
+  wexo::ui::StoreWindowSettings(m_simIndex, isMaximized() || isFullScreen() ? normalGeometry() : geometry(),
+                                isMaximized());
   QDialog::accept();
 }
 
@@ -753,16 +607,13 @@ void CAirportSearchDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CAirportSearchDlg::RestoreWindowGeometry() {
-  const std::string file = wexo::UserSettingsPath();
-  if (!wexo::SettingsFileUsable(file)) return;
-  const QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
-  const QRect stored = settings.value(QLatin1String(kGeometryKey)).toRect();
   // A place on a screen that is gone (a monitor unplugged) is forgotten:
   // the window opens at its first size where the desktop puts it.
-  if (stored.isValid() && ShownOnSomeScreen(stored))
-    setGeometry(QRect(stored.topLeft(), stored.size().expandedTo(minimumSize())));
+  const wexo::ui::StoredWindowPlace stored = wexo::ui::StoredWindowSettings();
+  if (stored.geometry)
+    setGeometry(QRect(stored.geometry->topLeft(), stored.geometry->size().expandedTo(minimumSize())));
   // Shown maximized again; its normal place is the one stored.
-  if (settings.value(QLatin1String(kMaximizedKey)).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
+  if (stored.maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void CAirportSearchDlg::OnCancel() { wexo::ui::Beep(800, 100); }
@@ -795,42 +646,9 @@ bool CAirportSearchDlg::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Loader ----------------------------------------------------------------
 
-template <typename F>
-void CAirportSearchDlg::PostToWindow(F&& f) {
-  {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    m_posted.emplace_back(std::forward<F>(f));
-  }
-  // The work itself goes through the queue above, whose lock orders the
-  // handoff where every thread checker sees it; the window thread is only
-  // woken here.
-  QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
-}
-
-void CAirportSearchDlg::RunPosted() {
-  std::deque<std::function<void()>> work;
-  {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    work.swap(m_posted);
-  }
-  for (std::function<void()>& step : work) {
-    // What a stopped loader posted before it stopped is dropped: the window
-    // is closing.
-    if (m_loaderStopped) return;
-    step();
-  }
-}
-
 void CAirportSearchDlg::StopLoader() {
-  if (!m_loader.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(m_boxMutex);
-    m_closing = true;
-  }
-  m_boxClosed.notify_all();
-  // The loader looks for the request between its steps.
-  m_loader.join();
-  m_loaderStopped = true;
+  if (!m_loader->started()) return;
+  m_loader->Stop();
   m_loading = false;
 }
 
@@ -838,105 +656,14 @@ void CAirportSearchDlg::StartLoader() {
   m_loading = true;
   m_resultList->SetRowsLocked(true);
   EnableSearchControls(0);
-  // The loader reads its own copy of the table: the window's stays the
-  // window thread's.
-  std::array<wexo::SimInstall, wexo::kSimCount> sims;
-  std::copy(std::begin(m_sims), std::end(m_sims), sims.begin());
-  m_loader = std::thread(&CAirportSearchDlg::LoaderThreadProc, this, std::move(sims), m_simIndex);
+  m_loader->Start(m_sims, m_simIndex);
 }
 
-void CAirportSearchDlg::ShowErrorBoxFromLoader(const std::string& message) {
-  {
-    std::lock_guard<std::mutex> lock(m_boxMutex);
-    m_boxOpen = true;
-  }
-  const uint32_t code = wexo::LastError();
-  PostToWindow([this, message, code] {
-    m_errorText = wexo::SystemMessageText(code);
-    ShowErrorBox(message);
-    {
-      std::lock_guard<std::mutex> lock(m_boxMutex);
-      m_boxOpen = false;
-    }
-    m_boxClosed.notify_all();
-  });
-  // The loader waits until the user has closed the box, as it would for a
-  // box of its own.
-  std::unique_lock<std::mutex> lock(m_boxMutex);
-  m_boxClosed.wait(lock, [this] { return !m_boxOpen || m_closing; });
-}
-
-void CAirportSearchDlg::LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex) {
-  // Nothing thrown may end the program from this thread: memory running out
-  // on a huge file ends the load with a message, and the window stays usable.
-  try {
-    LoaderRun(sims, simIndex);
-  } catch (const std::exception&) {
-    const std::string text = wexo::ErrorLine(ERROR_NOT_ENOUGH_MEMORY, "Cannot load the simulator's files.");
-    PostToWindow([this, text] {
-      m_resultList->SetRowsLocked(false);
-      m_loading = false;
-      ReloadFailed(text);
-      emit loaderFinished();
-    });
-  }
-}
-
-void CAirportSearchDlg::LoaderRun(const std::array<wexo::SimInstall, wexo::kSimCount>& sims, int simIndex) {
-  auto closing = [this] {
-    std::lock_guard<std::mutex> lock(m_boxMutex);
-    return m_closing;
-  };
-  PostToWindow([this] { EnableSearchControls(0); });
-
-  auto index = std::make_shared<wexo::FacilityIndex>();
-  const IndexOpening opening = OpenSimIndex(sims.data(), simIndex, *index);
-  PostToWindow([this, index, opening] { LoaderHandOver(index, opening.indexPath, opening.strIndexPath); });
-  if (!opening.opened) {
-    wexo::SetLastError(opening.code);
-    ShowErrorBoxFromLoader(opening.message);
-    if (closing()) return;
-    const QString text = FromWindows1252(wexo::ErrorLine(opening.code, "Cannot open index files."));
-    PostToWindow([this, text] { SetFoundText(text); });
-  }
-
-  auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
-  const int loaded = wexo::LoadSceneryLibrary(sims.data(), simIndex, *catalogue);
-  PostToWindow([this, catalogue] { m_catalogue = catalogue; });
-  if (!loaded) {
-    const QString text = FromWindows1252(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
-    PostToWindow([this, text] { SetFoundText(text); });
-  }
-  PostToWindow([this] { EnableSearchControls(0); });
-
-  // At start every list is on its summary item: each is filled under "any".
-  const wexo::FilterSelection any;
-  for (int level = 0; level < 4; ++level) {
-    if (closing()) return;
-    const QString progress = QString::fromLatin1(wexo::FilterProgressText(FilterLevel(level)));
-    PostToWindow([this, progress] { m_loadingLabel->setText(progress); });
-    std::optional<wexo::FilterListContents> contents = wexo::FillFilterList(*index, FilterLevel(level), any);
-    PostToWindow([this, index, level, contents] { ShowFilterList(FilterLevel(level), index, contents); });
-  }
-  if (closing()) return;
-  PostToWindow([this] { m_loadingLabel->setText(QStringLiteral("Loading airports")); });
-  // Every airport is listed: the ordered search answers that without a walk
-  // over the table, in less time than one progress interval, so the count
-  // label shows only the first text a walk would show, "(0 of N)", then the
-  // count.
-  if (const int32_t count = index->isOpen() ? wexo::AirportCount(index->strIndex.get()) : -1; count > 0) {
-    const QString first = QString::fromStdString(wexo::SearchProgressText(0, count));
-    PostToWindow([this, first] { SetFoundText(first); });
-  }
-  wexo::AirportSearchResult result = wexo::SearchAirports(*index, wexo::AirportQuery{});
-  PostToWindow([this, index, result] { LoaderFinished(index, result); });
-}
-
-void CAirportSearchDlg::LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, std::string indexPath,
-                                       std::string strIndexPath) {
+void CAirportSearchDlg::LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, const std::string& indexPath,
+                                       const std::string& strIndexPath) {
   m_index = std::move(index);
-  m_indexPath = std::move(indexPath);
-  m_strIndexPath = std::move(strIndexPath);
+  m_indexPath = indexPath;
+  m_strIndexPath = strIndexPath;
   WatchIndexFiles();
 }
 

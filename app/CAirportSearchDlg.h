@@ -6,15 +6,10 @@
 #include <QDialog>
 #include <QIcon>
 #include <QString>
-#include <array>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/row_export.h"
 #include "index/airport_search.h"
@@ -30,7 +25,8 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class RecentSearches;
-class FilterListModel;
+class FilterCascade;
+class SimulatorLoader;
 class XAirportFactsRow;
 class XAirportListCtrl;
 class XFlatComboBox;
@@ -42,8 +38,6 @@ class CAirportSearchDlg : public QDialog {
  public:
   // The result the window ends with when no usable simulator was found.
   static constexpr int kNoSimulatorResult = 546;
-  // The widest a tooltip grows before its text wraps, in pixels.
-  static constexpr int kTipWidth = 256;
 
   explicit CAirportSearchDlg(QWidget* parent = nullptr);
   ~CAirportSearchDlg() override;
@@ -76,10 +70,7 @@ class CAirportSearchDlg : public QDialog {
   // Rebuild one filter list from the open STR_INDEX under the choices of the
   // lists above it, on its summary item. 0 with ERROR_INVALID_PARAMETER when
   // no STR_INDEX is open: the list stays as it was.
-  int FillRegionList();
-  int FillCountryList();
-  int FillStateList();
-  int FillCityList();
+  void FillFilterLists(wexo::FilterLevel first);
   // Searches with the two fields and the four lists and shows the rows, the
   // count text, the column widths; enables the search controls. 1.
   int FillAirportList();
@@ -108,8 +99,6 @@ class CAirportSearchDlg : public QDialog {
   // system's text, the cause of a registry file that could not be read (when
   // given), then the Wine prefix searched and how to choose another.
   static std::string NoSimulatorMessage(uint32_t code, const std::string& cause = {});
-  // Breaks a tip into lines no wider than kTipWidth in the tooltip font.
-  static QString WrapTipText(const QString& text);
 
   // Control members, bound to the template's controls by DoDataExchange.
   QLabel* m_loadingLabel = nullptr;
@@ -134,7 +123,6 @@ class CAirportSearchDlg : public QDialog {
   int m_simIndex = -1;
   std::string m_indexPath;
   std::string m_strIndexPath;
-  std::string m_errorText;
   QIcon m_icon;
   // INDEX_FILE and STR_INDEX of the simulator in use (indexFile, strIndex);
   // the list models share it while they show its entries.
@@ -163,10 +151,9 @@ class CAirportSearchDlg : public QDialog {
   void OnProperties();
   void OnFacilityInformation();
   void OnHelp();
-  void OnRegionChanged();
-  void OnCountryChanged();
-  void OnStateChanged();
-  void OnCityChanged();
+  // A choice in filter list `level`: the lists above move to its
+  // ancestors, the lists below and the rows are refilled.
+  void OnFilterChosen(wexo::FilterLevel level);
   // A change in the row of facts filters or of "Match words anywhere".
   void OnFactsFiltersChanged();
   // Lists the runway ends and parking places of the selected airport.
@@ -196,12 +183,6 @@ class CAirportSearchDlg : public QDialog {
   void ConnectMessageMap();
   void CreateToolTips();
   QWidget* ControlById(int id) const;
-  XFlatComboBox* FilterCombo(wexo::FilterLevel level) const;
-  FilterListModel* FilterModel(wexo::FilterLevel level) const;
-  wexo::FilterSelection CurrentFilters() const;
-  int FillFilterList(wexo::FilterLevel level);
-  void ShowFilterList(wexo::FilterLevel level, std::shared_ptr<const wexo::FacilityIndex> index,
-                      std::optional<wexo::FilterListContents> contents);
   void ShowAirportResult(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result);
   // Orders a new search's rows by `column`, or nearest first while a centre is set.
   void OrderNewRows(int column);
@@ -209,8 +190,6 @@ class CAirportSearchDlg : public QDialog {
   void MarkWordsCheck();
   void ClearIndexViews();
   void ReloadFailed(const std::string& countText);
-  void SelectFilterItem(wexo::FilterLevel level, uint32_t entry);
-  void MoveListsAboveTo(wexo::FilterLevel level);
   void SetFoundText(const QString& text);
   void ShowErrorBox(const std::string& message);
   // Watches the open index pair on disk; a change is told in the count label.
@@ -230,14 +209,8 @@ class CAirportSearchDlg : public QDialog {
   void AddRowExportActions(QMenu* menu);
   // The place and size stored at the last close, when a screen still shows it.
   void RestoreWindowGeometry();
-  void LoaderThreadProc(std::array<wexo::SimInstall, wexo::kSimCount> sims, int simIndex);
-  void LoaderRun(const std::array<wexo::SimInstall, wexo::kSimCount>& sims, int simIndex);
-  // Hands `f` to the window thread, which runs it in posting order.
-  template <typename F>
-  void PostToWindow(F&& f);
-  Q_INVOKABLE void RunPosted();
-  void ShowErrorBoxFromLoader(const std::string& message);
-  void LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, std::string indexPath, std::string strIndexPath);
+  void LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, const std::string& indexPath,
+                      const std::string& strIndexPath);
   void LoaderFinished(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result);
   // Reads the airport facts of the simulator in use (after the first list).
   void StartFactsReading();
@@ -246,18 +219,11 @@ class CAirportSearchDlg : public QDialog {
   QPushButton* m_helpButton = nullptr;
   QPushButton* m_okButton = nullptr;
   QGroupBox* m_resultsGroup = nullptr;
-  FilterListModel* m_filterModels[4] = {};
+  std::unique_ptr<FilterCascade> m_filters;
 
   bool m_loading = false;
   QSize m_leastSize;  // what the controls need, as the template gives it
   QFileSystemWatcher* m_indexWatcher = nullptr;
-  std::thread m_loader;
-  std::mutex m_boxMutex;
-  std::condition_variable m_boxClosed;
-  bool m_boxOpen = false;
-  bool m_closing = false;
-  bool m_loaderStopped = false;    // window thread only
+  SimulatorLoader* m_loader = nullptr;
   bool m_factsAfterPaint = false;  // the facts are read once the first list is painted
-  std::mutex m_postMutex;
-  std::deque<std::function<void()>> m_posted;  // the loader's work for the window thread
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/CAirportSearchDlg.h"
+#include "app/FilterCascade.h"
 #include "app/FilterListModel.h"
 #include "app/XAirportFactsRow.h"
 #include "app/XAirportListCtrl.h"
@@ -47,11 +48,12 @@ wexo::ui::SearchCommand CAirportSearchDlg::CurrentSearchCommand() const {
   c.id = m_idEdit->text().toStdString();
   c.words = m_wordsCheck->isChecked();
   std::string* names[4] = {&c.region, &c.country, &c.state, &c.city};
-  XFlatComboBox* combos[4] = {m_regionCombo, m_countryCombo, m_stateCombo, m_cityCombo};
+  const wexo::FilterSelection chosen = m_filters->CurrentFilters();
+  const uint32_t entries[4] = {chosen.region, chosen.country, chosen.state, chosen.city};
   for (int level = 0; level < 4; ++level) {
     // The summary item ("any") names nothing.
-    if (m_filterModels[level]->EntryAt(combos[level]->currentIndex()) != wexo::kAnyEntry)
-      *names[level] = combos[level]->currentText().toStdString();
+    if (entries[level] != wexo::kAnyEntry)
+      *names[level] = m_filters->Combo(wexo::FilterLevel(level))->currentText().toStdString();
   }
   c.facts = m_factsRow->CurrentFilter();
   c.sortColumn = m_resultList->results()->orderColumn();

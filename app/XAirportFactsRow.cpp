@@ -8,10 +8,10 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-#include "app/CAirportSearchDlg.h"
 #include "app/feedback.h"
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
+#include "controls/tool_tips.h"
 #include "controls/windows1252_text.h"
 
 namespace {
@@ -29,7 +29,7 @@ constexpr const char* kServiceTexts[] = {"ATIS",     "Clearance", "CTAF", "Groun
                                          "Approach", "Center",    "FSS",  "MULTICOM", "UNICOM", "AWOS"};
 static_assert(std::size(kServiceTexts) == size_t(wexo::kFrequencyServiceCount));
 
-QString Tip(const char* text) { return CAirportSearchDlg::WrapTipText(QString::fromLatin1(text)); }
+QString Tip(const char* text) { return wexo::ui::WrapTipText(QString::fromLatin1(text)); }
 
 }  // namespace
 

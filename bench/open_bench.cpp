@@ -2,7 +2,7 @@
 // (43,703 airports, Flight Simulator 2002) and at 1,000,000 airports (the
 // sample grown with suffixed copies; see bench_data_set.h):
 //   open/read       both files read into memory (OpenMappedFile), nothing checked
-//   open/validate   ValidateIndexPair over the files already read
+//   open/validate   ValidatePair over the files already read
 //   open/order      the name and identifier orders worked out from a
 //                   validated pair (BuildAirportOrder), what a cache of the
 //                   orders would save at most
@@ -53,7 +53,9 @@ void BM_Read(benchmark::State& state, const DataSet* s) {
 }
 
 void BM_Validate(benchmark::State& state, const DataSet* s) {
-  for (auto _ : state) benchmark::DoNotOptimize(ValidateIndexPair(s->indexFile.get(), s->strIndex.get(), nullptr));
+  std::vector<uint64_t> airportsByOffset;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ValidatePair(s->indexFile.get(), s->strIndex.get(), nullptr, &airportsByOffset));
 }
 
 void BM_Order(benchmark::State& state, const DataSet* s) {

@@ -11,9 +11,9 @@
 
 #include "cli/facts_options.h"
 #include "cli/place_filters.h"
-#include "cli/user_settings.h"
 #include "facility/airport_query.h"
 #include "facility/airport_record.h"
+#include "facility/airport_texts.h"
 #include "facility/facility_report.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
@@ -295,6 +295,13 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
   return 0;
 }
 
+// A search's options as read from the command line.
+struct SearchOptions {
+  RowFormat format = RowFormat::kTsv;
+  int sortColumn = -1;  // -1: the search's own order; 0, 1 or kSortByDistance
+  FactsOptions facts;
+};
+
 // The question the options ask (Windows-1252, as the index holds names).
 AirportQuestion QuestionOf(const Options& o, const FactsOptions& facts) {
   AirportQuestion q;
@@ -379,15 +386,14 @@ void WriteCacheStoppable(const std::string& cachePath, const std::string& folder
     if (installed[i]) ::sigaction(signals[i], &old[i], nullptr);
 }
 
-int RunSearch(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
+int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, int row, CommandOutput* out,
+              std::string* err) {
   const std::string& folder = *SimPath(sims, row);
-  RowFormat format;
-  int sortColumn;
-  if (int status = SearchOutputOptions(o, &format, &sortColumn, err)) return status;
+  const RowFormat format = search.format;
+  const int sortColumn = search.sortColumn;
   const bool descending = o.has("descending");
   std::string problem;
-  std::optional<FactsOptions> factsOptions = ParseFactsOptions(FactsText(o), &problem);
-  if (!factsOptions) return UsageError(err, problem);
+  std::optional<FactsOptions> factsOptions = std::move(search.facts);
 
   // A search the cache can answer is answered from it while the pair is
   // the one it was written from; any other reads the pair, and leaves a
@@ -514,25 +520,15 @@ int FindAirport(const Options& o, const FacilityIndex& index, uint32_t* airport,
     return kExitNothingFound;
   }
   const std::optional<uint32_t> entry = ParseOffset(*o.value("entry"));
-  // Only entries the airport table lists were checked when the index was
-  // opened; any other offset could lie anywhere.
-  for (int32_t i = 0; table && i < count; ++i) {
-    if (TableElement(table, i) == *entry) {
-      *airport = *entry;
-      return 0;
-    }
+  if (IsAirportOfIndex(index, *entry)) {
+    *airport = *entry;
+    return 0;
   }
   char text[96];
   std::snprintf(text, sizeof text, "%s: no airport entry at INDEX_FILE offset %u (0x%08X).\n", kProgram, *entry,
                 *entry);
   *err += text;
   return kExitNothingFound;
-}
-
-std::string GuidText(const uint32_t guid[4], const char* open, const char* close) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%s%08X, %08X, %08X, %08X%s", open, guid[0], guid[1], guid[2], guid[3], close);
-  return text;
 }
 
 int RunAirportCommand(const Options& o, const SimInstall* sims, int row, CommandOutput* out, std::string* err) {
@@ -552,27 +548,29 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
   const AirportFileRef ref = ReadAirportFileRef(index.indexFile.get(), airport);
   const char* fileName = FindSceneryFileName(catalogue, ref.fileGuid);
   if (!fileName && report) {
-    *err +=
-        TerminalLines(ErrorMessage(LastError(), "Cannot get file name for " + GuidText(ref.fileGuid, "GUID<", ">.")));
+    *err += TerminalLines(ErrorMessage(LastError(), GuidLookupFailureText(ref.fileGuid)));
     return kExitNothingFound;
   }
-  // The properties show the placeholder name for a GUID no catalogue knows.
-  const std::string path = JoinSceneryPath(folder, fileName ? fileName : "ERROR");
+  // The properties show the placeholder name for a GUID no catalogue knows;
+  // a path too long for the simulator is refused, not cut, as in the window.
+  std::string refusal;
+  const std::optional<std::string> path = AirportFilePath(folder, fileName, &refusal);
+  if (!path) {
+    *err += TerminalLines(Utf8(ErrorMessage(ERROR_FILENAME_EXCED_RANGE, refusal)));
+    return kExitUnreadable;
+  }
 
   if (!report) {
-    const size_t slash = path.rfind('\\');
-    char offsetLine[64];
-    std::snprintf(offsetLine, sizeof offsetLine, "%08X, %d decimal", ref.airportOffset, int32_t(ref.airportOffset));
-    *out += "File name: " + TerminalText(slash == std::string::npos ? path : path.substr(slash + 1)) + "\n";
-    *out += "File guid: " + GuidText(ref.fileGuid, "{", "}") + "\n";
-    *out += std::string("Airport offset: ") + offsetLine + "\n";
-    *out += "Full path: " + TerminalText(path) + "\n";
+    *out += "File name: " + TerminalText(SceneryFileNameOf(*path)) + "\n";
+    *out += "File guid: " + FileGuidText(ref.fileGuid) + "\n";
+    *out += "Airport offset: " + AirportOffsetText(ref.airportOffset) + "\n";
+    *out += "Full path: " + TerminalText(*path) + "\n";
     return kExitOk;
   }
 
-  const std::string name(ShownName(EntryName(index.indexFile.get(), airport)));
+  const std::string name = ShownAirportName(index, airport);
   std::string message;
-  std::optional<std::string> built = FacilityReportFromFile(path, ref.airportOffset, name, &message);
+  std::optional<std::string> built = FacilityReportFromFile(*path, ref.airportOffset, name, &message);
   if (!built) {
     *err += TerminalLines(Utf8(message));
     return kExitUnreadable;
@@ -748,12 +746,15 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
       return UsageError(err, "--sim takes a row or a short name (CFS2, FS22, FS24), not '" + *sim + "'");
   }
 
+  // A search's options are read once, before the simulators are looked
+  // for: a bad command line is told as such whatever the prefix holds.
+  SearchOptions search;
   if (o.command == "search") {
-    RowFormat format;
-    int sortColumn;
-    if (int status = SearchOutputOptions(o, &format, &sortColumn, err)) return status;
+    if (int status = SearchOutputOptions(o, &search.format, &search.sortColumn, err)) return status;
     std::string problem;
-    if (!ParseFactsOptions(FactsText(o), &problem)) return UsageError(err, problem);
+    std::optional<FactsOptions> facts = ParseFactsOptions(FactsText(o), &problem);
+    if (!facts) return UsageError(err, problem);
+    search.facts = std::move(*facts);
   }
   if (o.command == "places") {
     RowFormat format;
@@ -784,7 +785,7 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
   SimTable sims;
   int row = -1;
   if (int status = ChooseSimulator(o, sims, &row, err)) return status;
-  if (o.command == "search") return RunSearch(o, sims, row, out, err);
+  if (o.command == "search") return RunSearch(o, std::move(search), sims, row, out, err);
   if (o.command == "places") return RunPlaces(o, sims, row, out, err);
   return RunAirportCommand(o, sims, row, out, err);
 }

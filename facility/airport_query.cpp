@@ -40,7 +40,7 @@ QuestionAnswer SearchLinear(const FacilityIndex& index, const AirportMatcher& ma
     if (matcher.Matches(i, airport)) a.rows.push_back(airport);
   }
   // Table order in, so equal names stay in table order.
-  SortResultRows(index.indexFile.get(), a.rows, 0, true);
+  SortRowsByComparison(index.indexFile.get(), a.rows, 0, true);
   Finish(a);
   return a;
 }

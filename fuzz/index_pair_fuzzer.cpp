@@ -109,7 +109,7 @@ void AskEverything(const FacilityIndex& index, uint32_t salt) {
           if (start == 2) std::shuffle(ordered.begin(), ordered.end(), shuffle);
           std::vector<uint32_t> compared = ordered;
           SortResultRows(index, ordered, column, ascending);
-          SortResultRows(idx, compared, column, ascending);
+          SortRowsByComparison(idx, compared, column, ascending);
           Check(ordered == compared);
         }
   }

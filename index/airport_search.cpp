@@ -101,7 +101,7 @@ AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const Airpo
     if (progress && i % 50 == 0) progress(SearchProgressText(i, result.tableCount));
   }
   // The list keeps its rows sorted by airport name as they are inserted.
-  SortResultRows(idx, result.rows, 0, true);
+  SortRowsByComparison(idx, result.rows, 0, true);
   result.countText = AirportCountText(int32_t(result.rows.size()), result.tableCount);
   return result;
 }
@@ -204,13 +204,11 @@ constexpr size_t kNameWalkPerIdentHit = 32;
 
 }  // namespace
 
-AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query,
-                                   const SearchProgress& progress) {
+AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query) {
   const int32_t tableCount = index.isOpen() ? AirportCount(index.strIndex.get()) : -1;
-  // Progress is told in table order, which only the walk over the table
-  // has; the loader's first fill is the one caller that asks for it.
-  if (progress || tableCount < 0 || index.order().size() != size_t(tableCount))
-    return SearchAirportsLinear(index, query, progress);
+  // Without an open pair, or with orders not worked out for it, the walk
+  // gives the same answer.
+  if (tableCount < 0 || index.order().size() != size_t(tableCount)) return SearchAirportsLinear(index, query);
 
   AirportSearchResult result;
   result.tableCount = tableCount;
@@ -371,7 +369,7 @@ int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int c
   return ascending ? r : -r;
 }
 
-void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending) {
+void SortRowsByComparison(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending) {
   if (column != 0 && column != 1) return;  // every pair compares equal: a stable sort changes nothing
   auto less = [&](uint32_t a, uint32_t b) { return CompareResultRows(indexFile, a, b, column, ascending) < 0; };
   if (column == 0) {
@@ -619,10 +617,10 @@ void SortResultRows(const FacilityIndex& index, std::vector<uint32_t>& rows, int
       rows.swap(flipped);
       return;
     }
-    SortResultRows(idx, rows, column, ascending);
+    SortRowsByComparison(idx, rows, column, ascending);
     return;
   }
-  if (!OrderByIdent(index, rows, ascending)) SortResultRows(idx, rows, column, ascending);
+  if (!OrderByIdent(index, rows, ascending)) SortRowsByComparison(idx, rows, column, ascending);
 }
 
 bool ResultOrdering::ColumnClick(int column, size_t rowCount) {

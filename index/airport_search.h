@@ -64,22 +64,21 @@ struct AirportSearchResult {
   std::string countText;    // "(12 of 5000 airports found)" and its sisters
 };
 
-// Called with SearchProgressText for every kept airport at a table position
-// that is a multiple of 50.
+// Called by the walk over the table with SearchProgressText for every kept
+// airport at a table position that is a multiple of 50.
 using SearchProgress = std::function<void(const std::string&)>;
 // "(%d of %d)": the search has come to table position `position` of
-// `tableCount`.
+// `tableCount`. The window shows the first of these, "(0 of N)", while it
+// lists every airport at start.
 std::string SearchProgressText(int32_t position, int32_t tableCount);
 
 // Reads the name and identifier orders and the city column worked out at
 // open: the work grows with the rows found, or with the slice of the name
-// order a name prefix leaves, not with the parent chains. With a progress
-// callback it walks the table, as progress is told in table order.
-AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query,
-                                   const SearchProgress& progress = {});
+// order a name prefix leaves, not with the parent chains.
+AirportSearchResult SearchAirports(const FacilityIndex& index, const AirportQuery& query);
 // The same answer by a walk over the whole table, reading every airport's
 // texts and parent chain: the reference the ordered search is checked
-// against.
+// against. Only a walk in table order can tell progress in table order.
 AirportSearchResult SearchAirportsLinear(const FacilityIndex& index, const AirportQuery& query,
                                          const SearchProgress& progress = {});
 
@@ -130,7 +129,7 @@ int CompareResultRows(const MappedFile* indexFile, uint32_t a, uint32_t b, int c
 // their present order. By identifier, a row without one compares equal to
 // every row: it stays where it stands, and the rows between two such rows
 // are ordered among themselves.
-void SortResultRows(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending);
+void SortRowsByComparison(const MappedFile* indexFile, std::vector<uint32_t>& rows, int column, bool ascending);
 // The same order for rows that are distinct airports of the index (a
 // search's rows, in any order): by identifier through the order worked out
 // at open (every airport from the name order in one pass, whatever the

@@ -44,7 +44,7 @@ const uint8_t* AirportTable(const MappedFile* strIndex);
 // Element i of a table returned by the accessors above.
 inline uint32_t TableElement(const uint8_t* table, int32_t i) { return ReadU32(table + 4 * size_t(i)); }
 
-// Entry fields of a validated INDEX_FILE (see ValidateIndexPair): plain
+// Entry fields of a validated INDEX_FILE (see ValidatePair, index/pair_validation.h): plain
 // address arithmetic, no checks.
 inline const uint8_t* EntryAt(const MappedFile* indexFile, uint32_t offset) { return indexFile->view + offset; }
 inline uint32_t EntryParent(const MappedFile* indexFile, uint32_t offset) {
@@ -92,17 +92,6 @@ struct IndexProblem {
   std::string field;    // the field found wrong there: "parentOffset", "nameText", "tableOffset[2]"...
   std::string what;     // what is wrong, with the values involved
 };
-
-// Checks everything the readers rely on, and nothing else (ARCHITECTURE.md
-// lists each check and why): the header and every table inside STR_INDEX,
-// with offsets that never decrease; no entry listed twice, in one table or in
-// two; every table element and identifier an entry inside INDEX_FILE whose
-// name ends with its zero inside the file, within kMaxNameScanBytes; every
-// country's parent a region, every state's a country, every city's a state,
-// every airport's a city; every airport's AirportFileRef inside the file.
-// nameLength is never checked. 1, or 0 with ERROR_INVALID_DATA and the first
-// problem found.
-int ValidateIndexPair(const MappedFile* indexFile, const MappedFile* strIndex, IndexProblem* problem);
 
 // The airports' name and identifier orders and where each lies in the tree
 // of regions, countries, states and cities, worked out once when a pair is

@@ -278,9 +278,4 @@ bool ValidatePair(const MappedFile* indexFile, const MappedFile* strIndex, Index
   return PairValidator(indexFile, strIndex, problem).Run(airportsByOffset);
 }
 
-int ValidateIndexPair(const MappedFile* indexFile, const MappedFile* strIndex, IndexProblem* problem) {
-  std::vector<uint64_t> airports;
-  return ValidatePair(indexFile, strIndex, problem, &airports) ? 1 : 0;
-}
-
 }  // namespace wexo

@@ -10,29 +10,19 @@
 
 #include "platform/host_path.h"
 #include "platform/private_profile.h"
+#include "platform/user_folders.h"
 
 namespace wexo {
 
 std::string UserSettingsPath() {
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    config = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    config = std::string(home && *home ? home : ".") + "/.config";
-  }
+  const std::string config = UserFolder(UserFolderKind::Config);
+  if (config.empty()) return {};
   return config + "/" + kSettingsOrganization + "/" + kSettingsApplication + ".conf";
 }
 
 std::string SearchCachePath(const std::string& simFolder) {
-  std::string cache;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
-    cache = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    cache = std::string(home) + "/.cache";
-  } else {
-    return {};
-  }
+  const std::string cache = UserFolder(UserFolderKind::Cache);
+  if (cache.empty()) return {};
   // The same folder name in two Wine prefixes is two simulators.
   const std::string where = WinePrefix() + '\n' + simFolder;
   char name[40];
@@ -42,6 +32,7 @@ std::string SearchCachePath(const std::string& simFolder) {
 }
 
 bool SettingsFileUsable(const std::string& settingsPath) {
+  if (settingsPath.empty()) return false;
   struct stat st;
   if (::stat(settingsPath.c_str(), &st) != 0) return errno == ENOENT;
   return S_ISREG(st.st_mode);

@@ -23,19 +23,21 @@ inline constexpr char kSettingsSection[] = "General";
 inline constexpr int kDefaultSimRow = kSimFs2002;
 
 // The host path of the settings file: <config>/quorvent/wexo_airports.conf,
-// <config> being $XDG_CONFIG_HOME or ~/.config.
+// <config> being the user's config folder (UserFolder: $XDG_CONFIG_HOME when
+// absolute, or ~/.config). Empty without one: nothing is read or stored then.
 std::string UserSettingsPath();
 
 // The host path of the query tool's cache of a simulator folder's search
 // rows: <cache>/quorvent/wexo_airports/search-<16 hex digits>.cache, the
-// digits a hash of the Wine prefix and the folder's name, <cache> being
-// $XDG_CACHE_HOME (when absolute) or ~/.cache. Empty without a home folder:
-// no cache is kept then.
+// digits a hash of the Wine prefix and the folder's name, <cache> being the
+// user's cache folder (UserFolder: $XDG_CACHE_HOME when absolute, or
+// ~/.cache). Empty without one: no cache is kept then.
 std::string SearchCachePath(const std::string& simFolder);
 
 // True when the settings file can be read and written without waiting: it
 // is a regular file, or there is none yet. A named pipe, a folder or a device
-// in its place is left alone (the setting is then neither read nor stored).
+// in its place is left alone (the setting is then neither read nor stored),
+// and so is an empty path, when there is no config folder.
 bool SettingsFileUsable(const std::string& settingsPath);
 
 // The stored "DefaultSim" text as a row: a whole decimal number, an optional

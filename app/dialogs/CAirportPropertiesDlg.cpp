@@ -3,17 +3,14 @@
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QToolTip>
-#include <cstdio>
 
 #include "controls/XFlatEdit.h"
 #include "controls/dialog_units.h"
 #include "controls/windows1252_text.h"
+#include "facility/airport_texts.h"
 #include "ui_CAirportPropertiesDlg.h"
 
 namespace {
-
-// The caption is a text of at most 259 characters.
-constexpr size_t kMaxCaption = 259;
 
 using wexo::ui::FromWindows1252;
 
@@ -56,38 +53,17 @@ void CAirportPropertiesDlg::setVisible(bool visible) {
   QDialog::setVisible(visible);
 }
 
-std::string CAirportPropertiesDlg::GuidText(const uint32_t guid[4]) {
-  char text[64];
-  std::snprintf(text, sizeof text, "{%08X, %08X, %08X, %08X}", guid[0], guid[1], guid[2], guid[3]);
-  return text;
-}
-
-std::string CAirportPropertiesDlg::OffsetText(uint32_t offset) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%08X, %d decimal", offset, static_cast<int32_t>(offset));
-  return text;
-}
-
-std::string CAirportPropertiesDlg::FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('\\');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool CAirportPropertiesDlg::OnInitDialog() {
   // The tips: the file name's text becomes the full path below.
   AddTool(m_fileNameEdit, QString());
   AddTool(m_guidEdit, QString::fromLatin1(kGuidTip));
   AddTool(m_offsetEdit, QString::fromLatin1(kOffsetTip));
 
-  if (!m_airportName.empty()) {
-    std::string caption = "Properties for " + m_airportName;
-    if (caption.size() > kMaxCaption) caption.resize(kMaxCaption);
-    setWindowTitle(FromWindows1252(caption));
-  }
-  m_fileNameEdit->setText(FromWindows1252(FileNameOf(m_filePath)));
+  if (!m_airportName.empty()) setWindowTitle(FromWindows1252(wexo::PropertiesCaption(m_airportName)));
+  m_fileNameEdit->setText(FromWindows1252(wexo::SceneryFileNameOf(m_filePath)));
   UpdateTipText(m_fileNameEdit, FromWindows1252(m_filePath));
-  m_guidEdit->setText(QString::fromLatin1(GuidText(m_fileGuid)));
-  m_offsetEdit->setText(QString::fromLatin1(OffsetText(m_airportOffset)));
+  m_guidEdit->setText(QString::fromLatin1(wexo::FileGuidText(m_fileGuid)));
+  m_offsetEdit->setText(QString::fromLatin1(wexo::AirportOffsetText(m_airportOffset)));
   for (XFlatEdit* edit : {m_fileNameEdit, m_guidEdit, m_offsetEdit}) {
     // Long texts show their beginning.
     edit->setCursorPosition(0);

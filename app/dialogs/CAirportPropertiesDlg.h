@@ -31,14 +31,6 @@ class CAirportPropertiesDlg : public QDialog {
   // The tip registered for one of the three fields; empty for anything else.
   QString ToolTipOf(const QWidget* field) const;
 
-  // "{%08X, %08X, %08X, %08X}" of the four words.
-  static std::string GuidText(const uint32_t guid[4]);
-  // "%08X, %d decimal": eight capital hexadecimal digits, then the same
-  // 32 bits as a signed decimal number.
-  static std::string OffsetText(uint32_t offset);
-  // The part of a path after its last backslash (the whole path without one).
-  static std::string FileNameOf(const std::string& path);
-
   // Controls 1032, 1030 and 1031.
   XFlatEdit* m_offsetEdit = nullptr;
   XFlatEdit* m_fileNameEdit = nullptr;

@@ -261,7 +261,7 @@ TEST(AirportOrder, TellsOverlappingAirportsApart) {
   for (bool ascending : {true, false}) {
     std::vector<uint32_t> ordered = rows, compared = rows;
     SortResultRows(pair.index, ordered, 1, ascending);
-    SortResultRows(pair.idx(), compared, 1, ascending);
+    SortRowsByComparison(pair.idx(), compared, 1, ascending);
     EXPECT_EQ(ordered, compared);
   }
 }

@@ -197,15 +197,15 @@ TEST_F(World, RowsOrderByNameOrIdentifierEitherWay) {
   // An airport without an identifier compares equal to every row, which
   // leaves no total order by identifier; order the identified ones.
   std::erase_if(rows, [&](uint32_t r) { return *AirportRowCell(index, r, 1) == 0; });
-  SortResultRows(index.indexFile.get(), rows, 1, true);
+  SortRowsByComparison(index.indexFile.get(), rows, 1, true);
   EXPECT_EQ(Names(index, rows, 1),
             (std::vector<std::string>{"CA83", "CYYZ", "KBFI", "KSAN", "KSEA", "ksmx", "LFPG", "LFPO"}));
-  SortResultRows(index.indexFile.get(), rows, 0, false);
+  SortRowsByComparison(index.indexFile.get(), rows, 0, false);
   EXPECT_EQ(Names(index, rows).front(), "Toronto Pearson");
   EXPECT_EQ(Names(index, rows).back(), "Boeing Field");
   // Columns 2 to 5 compare every pair equal: the order stays.
   const auto before = rows;
-  SortResultRows(index.indexFile.get(), rows, 3, true);
+  SortRowsByComparison(index.indexFile.get(), rows, 3, true);
   EXPECT_EQ(rows, before);
 }
 
@@ -245,7 +245,7 @@ TEST(AirportSearch, OrderingFromTheOrdersMatchesTheRowComparison) {
   ASSERT_EQ(index.order().size(), 9u);
   const auto searched = SearchAirports(index, {}).rows;
   auto compared = searched;
-  SortResultRows(index.indexFile.get(), compared, 0, true);
+  SortRowsByComparison(index.indexFile.get(), compared, 0, true);
   EXPECT_EQ(searched, compared);
   for (int column : {0, 1})
     for (bool ascending : {true, false}) {
@@ -254,7 +254,7 @@ TEST(AirportSearch, OrderingFromTheOrdersMatchesTheRowComparison) {
       std::reverse(byOrder.begin(), byOrder.end());  // start from another present order
       std::reverse(byCompare.begin(), byCompare.end());
       SortResultRows(index, byOrder, column, ascending);
-      SortResultRows(index.indexFile.get(), byCompare, column, ascending);
+      SortRowsByComparison(index.indexFile.get(), byCompare, column, ascending);
       EXPECT_EQ(byOrder, byCompare) << "column " << column << (ascending ? " ascending" : " descending");
     }
 }
@@ -300,7 +300,7 @@ TEST(AirportSearch, RowsWithoutIdentifierStayWhereTheyStandInAnOrderingById) {
       if (fromTheOrders)
         SortResultRows(index, rows, 1, c.ascending);
       else
-        SortResultRows(index.indexFile.get(), rows, 1, c.ascending);
+        SortRowsByComparison(index.indexFile.get(), rows, 1, c.ascending);
       EXPECT_EQ(Names(index, rows), c.expected) << c.what << (fromTheOrders ? ", from the orders" : ", compared");
     }
   // Ordered up, then down: the rows without identifier have not moved.
@@ -333,7 +333,7 @@ TEST(AirportSearch, EveryAirportByIdentifierWhateverTheIdentifiers) {
     const std::vector<uint32_t> byName = SearchAirports(index, {}).rows;
     ASSERT_EQ(byName.size(), size_t(kAirports));
     std::vector<uint32_t> ascending = byName;
-    SortResultRows(index.indexFile.get(), ascending, 1, true);
+    SortRowsByComparison(index.indexFile.get(), ascending, 1, true);
     std::vector<uint32_t> shuffled = byName;
     std::shuffle(shuffled.begin(), shuffled.end(), random);
     auto reversed = byName;
@@ -344,7 +344,7 @@ TEST(AirportSearch, EveryAirportByIdentifierWhateverTheIdentifiers) {
       for (bool up : {true, false}) {
         std::vector<uint32_t> ordered = *present, compared = *present;
         SortResultRows(index, ordered, 1, up);
-        SortResultRows(index.indexFile.get(), compared, 1, up);
+        SortRowsByComparison(index.indexFile.get(), compared, 1, up);
         EXPECT_EQ(ordered, compared) << what << (up ? ", up" : ", down");
       }
   }
@@ -393,8 +393,11 @@ TEST(AirportSearch, CountAndProgressTexts) {
     AirportQuery q;
     if (!c.all) q.name = "K";
     std::vector<std::string> progress;
-    const auto result = SearchAirports(index, q, [&](const std::string& t) { progress.push_back(t); });
+    const auto walked = SearchAirportsLinear(index, q, [&](const std::string& t) { progress.push_back(t); });
     EXPECT_EQ(progress, c.progress) << c.count;
+    EXPECT_EQ(walked.countText, c.count);
+    EXPECT_EQ(walked.tableCount, c.airports);
+    const auto result = SearchAirports(index, q);
     EXPECT_EQ(result.countText, c.count);
     EXPECT_EQ(result.tableCount, c.airports);
   }
@@ -554,7 +557,7 @@ size_t ExpectSameAnswers(const FacilityIndex& index, const std::vector<std::stri
               if (shuffled) std::shuffle(ordered.begin(), ordered.end(), shuffle);
               std::vector<uint32_t> compared = ordered;
               SortResultRows(index, ordered, column, ascending);
-              SortResultRows(index.indexFile.get(), compared, column, ascending);
+              SortRowsByComparison(index.indexFile.get(), compared, column, ascending);
               EXPECT_EQ(ordered, compared) << what << ", column " << column << (ascending ? " up" : " down")
                                            << (shuffled ? " from a shuffled order" : "");
             }
@@ -684,7 +687,7 @@ TEST(OrderedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
   for (bool ascending : {true, false}) {
     std::vector<uint32_t> ranked = all, compared = all;
     SortResultRows(index, ranked, 1, ascending);
-    SortResultRows(index.indexFile.get(), compared, 1, ascending);
+    SortRowsByComparison(index.indexFile.get(), compared, 1, ascending);
     EXPECT_EQ(ranked, compared) << (ascending ? "ascending" : "descending");
   }
 }

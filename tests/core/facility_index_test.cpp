@@ -22,6 +22,13 @@ using formats::IndexWriter;
 using formats::WriteFileBytes;
 using testing::TempDir;
 
+// The ordered search and the walk over the table, which answer alike.
+using SearchFunction = AirportSearchResult (*)(const FacilityIndex&, const AirportQuery&);
+AirportSearchResult WalkTheTable(const FacilityIndex& index, const AirportQuery& query) {
+  return SearchAirportsLinear(index, query);
+}
+const SearchFunction kBothSearches[] = {&SearchAirports, &WalkTheTable};
+
 MappedFilePtr MapBytes(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
   WriteFileBytes(dir / name, bytes);
   return MappedFilePtr(OpenMappedFile((dir / name).c_str()));
@@ -543,6 +550,83 @@ const Allowed kAllowed[] = {
 INSTANTIATE_TEST_SUITE_P(Edges, AllowedIndex, ::testing::ValuesIn(kAllowed),
                          [](const ::testing::TestParamInfo<Allowed>& info) { return std::string(info.param.name); });
 
+// Every element of the airport table is an airport, its first and its last
+// too: each is ordered, found by its name, identifier and city, and shown
+// with its city. The table order is unlike the name and identifier orders,
+// so that neither edge is found by lying at an edge of an order.
+struct TableEdgeAirport {
+  const char* name;
+  const char* ident;
+  const char* city;
+};
+
+const TableEdgeAirport kTableEdgeAirports[] = {
+    {"Kilo Field", "KKIL", "Kent"},  {"Alpha Strip", "PAAA", "Ash"},    {"Zulu Base", "BZZZ", "York"},
+    {"Delta Park", "XDDD", "Dover"}, {"Mike Airfield", "MMMM", "Mold"},
+};
+
+TEST(AirportTable, FirstAndLastAirportsAreOrderedFoundAndShown) {
+  // For the table of the first n airports above: the names in name order and
+  // in identifier order.
+  struct Case {
+    size_t n;
+    std::vector<std::string> byName;
+    std::vector<std::string> byIdent;
+  };
+  const Case cases[] = {
+      {1, {"Kilo Field"}, {"Kilo Field"}},
+      {2, {"Alpha Strip", "Kilo Field"}, {"Kilo Field", "Alpha Strip"}},
+      {3, {"Alpha Strip", "Kilo Field", "Zulu Base"}, {"Zulu Base", "Kilo Field", "Alpha Strip"}},
+      {5,
+       {"Alpha Strip", "Delta Park", "Kilo Field", "Mike Airfield", "Zulu Base"},
+       {"Zulu Base", "Kilo Field", "Mike Airfield", "Alpha Strip", "Delta Park"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("airports in the table: " + std::to_string(c.n));
+    IndexWriter w;
+    const uint32_t state = w.AddState("Shire", w.AddCountry("Land", w.AddRegion("Zone")));
+    std::vector<uint32_t> airports, cities;
+    for (size_t k = 0; k < c.n; ++k) {
+      cities.push_back(w.AddCity(kTableEdgeAirports[k].city, state));
+      airports.push_back(w.AddAirport(kTableEdgeAirports[k].name, kTableEdgeAirports[k].ident, cities.back()));
+    }
+    TempDir dir;
+    w.WriteTo(dir.path());
+    FacilityIndex index;
+    std::string message;
+    ASSERT_EQ(OpenIndexPair(dir.path(), index, &message), 1) << message;
+    ASSERT_EQ(index.order().size(), c.n);
+    ASSERT_EQ(index.order().identCount(), c.n);
+
+    std::vector<std::string> byName, byIdent;
+    for (uint32_t a : index.order().byName()) byName.push_back(EntryName(index.indexFile.get(), a));
+    for (size_t i = 0; i < c.n; ++i)
+      byIdent.push_back(EntryName(index.indexFile.get(), index.order().IdentOrderAirport(i)));
+    EXPECT_EQ(byName, c.byName);
+    EXPECT_EQ(byIdent, c.byIdent);
+
+    for (SearchFunction search : kBothSearches) {
+      EXPECT_EQ(search(index, {}).rows.size(), c.n);
+      for (size_t k : {size_t(0), c.n - 1}) {
+        SCOPED_TRACE(kTableEdgeAirports[k].name);
+        const std::vector<uint32_t> just = {airports[k]};
+        EXPECT_EQ(search(index, {kTableEdgeAirports[k].name, "", {}}).rows, just);
+        EXPECT_EQ(search(index, {"", kTableEdgeAirports[k].ident, {}}).rows, just);
+        AirportQuery byCity;
+        byCity.filters.city = cities[k];
+        EXPECT_EQ(search(index, byCity).rows, just);
+      }
+    }
+    for (size_t k : {size_t(0), c.n - 1}) {
+      EXPECT_STREQ(ReadAirportRow(index, airports[k]).city, kTableEdgeAirports[k].city);
+      EXPECT_STREQ(AirportRowCell(index, airports[k], 1), kTableEdgeAirports[k].ident);
+    }
+    const auto cityList = FillFilterList(index, FilterLevel::City, {});
+    ASSERT_TRUE(cityList);
+    EXPECT_EQ(cityList->items, cities);
+  }
+}
+
 // Names of any length open whatever their nameLength; what is shown, searched
 // and ordered of a name is its first 259 bytes.
 enum class NameLengthIs { Length, LengthAndZero, Zero, MinusOne, RoundedUpTo4, Largest };
@@ -594,12 +678,12 @@ TEST_P(LongName, OpensShownSearchedAndOrderedByItsFirst259Bytes) {
 
   // 'Lisbon' < 'Long field' < 'Lyon', by name and by the walk alike.
   const std::vector<uint32_t> byName = {first, longOne, last};
-  for (auto* search : {&SearchAirports, &SearchAirportsLinear}) {
-    EXPECT_EQ(search(index, {"l", "", {}}, {}).rows, byName);
-    EXPECT_EQ(search(index, {"LONG FIELD", "", {}}, {}).rows, std::vector<uint32_t>{longOne});
-    EXPECT_EQ(search(index, {shown, "", {}}, {}).rows, std::vector<uint32_t>{longOne});
+  for (SearchFunction search : kBothSearches) {
+    EXPECT_EQ(search(index, {"l", "", {}}).rows, byName);
+    EXPECT_EQ(search(index, {"LONG FIELD", "", {}}).rows, std::vector<uint32_t>{longOne});
+    EXPECT_EQ(search(index, {shown, "", {}}).rows, std::vector<uint32_t>{longOne});
     // Nothing past the shown part is matched: a longer prefix finds nothing.
-    EXPECT_EQ(search(index, {shown + "Y", "", {}}, {}).rows, std::vector<uint32_t>{});
+    EXPECT_EQ(search(index, {shown + "Y", "", {}}).rows, std::vector<uint32_t>{});
   }
   std::vector<uint32_t> rows = {last, longOne, first};
   SortResultRows(index, rows, 0, true);
@@ -638,10 +722,9 @@ TEST(LongNames, CompareByTheirShownPart) {
   EXPECT_LT(CompareEntryNames(idx, markA, tailZ), 0);
   const std::vector<uint32_t> expected = {markA, tailZ, tailA, shortB};
   EXPECT_EQ(index.order().byName(), (std::vector<uint32_t>{t.airport, markA, tailZ, tailA, shortB}));
-  for (auto* search : {&SearchAirports, &SearchAirportsLinear})
-    EXPECT_EQ(search(index, {base, "", {}}, {}).rows, expected);
+  for (SearchFunction search : kBothSearches) EXPECT_EQ(search(index, {base, "", {}}).rows, expected);
   std::vector<uint32_t> rows = {shortB, tailA, markA, tailZ};
-  SortResultRows(idx, rows, 0, true);
+  SortRowsByComparison(idx, rows, 0, true);
   EXPECT_EQ(rows, (std::vector<uint32_t>{markA, shortB, tailA, tailZ}));
 }
 

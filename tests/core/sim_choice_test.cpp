@@ -9,12 +9,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/settings_cases.h"
 #include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
+#include "platform/user_folders.h"
 
 namespace wexo {
 namespace {
@@ -60,6 +62,87 @@ TEST(SimChoice, SettingsFileFollowsTheConfigFolder) {
     ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// Sets or unsets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (m_old)
+      ::setenv(m_name, m_old->c_str(), 1);
+    else
+      ::unsetenv(m_name);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+// Config, cache and data folders follow one rule: the XDG variable when it
+// holds an absolute path, else the folder under an absolute $HOME, else none.
+TEST(UserFolders, OneRuleForConfigCacheAndData) {
+  const struct {
+    UserFolderKind kind;
+    const char* variable;
+    const char* value;  // nullptr: unset
+    const char* home;   // nullptr: unset
+    const char* folder;
+  } cases[] = {
+      {UserFolderKind::Config, "XDG_CONFIG_HOME", "/srv/config", "/home/ann", "/srv/config"},
+      {UserFolderKind::Config, "XDG_CONFIG_HOME", "config", "/home/ann", "/home/ann/.config"},
+      {UserFolderKind::Config, "XDG_CONFIG_HOME", "", "/home/ann", "/home/ann/.config"},
+      {UserFolderKind::Config, "XDG_CONFIG_HOME", nullptr, "/home/ann", "/home/ann/.config"},
+      {UserFolderKind::Config, "XDG_CONFIG_HOME", nullptr, "ann", ""},
+      {UserFolderKind::Config, "XDG_CONFIG_HOME", "./config", nullptr, ""},
+      {UserFolderKind::Cache, "XDG_CACHE_HOME", "/srv/cache", "/home/ann", "/srv/cache"},
+      {UserFolderKind::Cache, "XDG_CACHE_HOME", "cache", "/home/ann", "/home/ann/.cache"},
+      {UserFolderKind::Cache, "XDG_CACHE_HOME", nullptr, "/home/ann", "/home/ann/.cache"},
+      {UserFolderKind::Cache, "XDG_CACHE_HOME", nullptr, "", ""},
+      {UserFolderKind::Data, "XDG_DATA_HOME", "/srv/data", "/home/ann", "/srv/data"},
+      {UserFolderKind::Data, "XDG_DATA_HOME", "../data", "/home/ann", "/home/ann/.local/share"},
+      {UserFolderKind::Data, "XDG_DATA_HOME", nullptr, "/home/ann", "/home/ann/.local/share"},
+      {UserFolderKind::Data, "XDG_DATA_HOME", nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)") +
+                 " HOME=" + (c.home ? c.home : "(unset)"));
+    const ScopedEnv variable(c.variable, c.value);
+    const ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(UserFolder(c.kind), c.folder);
+  }
+}
+
+// The settings file and the search cache lie in those folders; without a
+// folder nothing is read or stored, rather than a file in the working
+// directory.
+TEST(UserFolders, SettingsAndCacheFollowThem) {
+  {
+    const ScopedEnv config("XDG_CONFIG_HOME", "relative/config");
+    const ScopedEnv cache("XDG_CACHE_HOME", "relative/cache");
+    const ScopedEnv home("HOME", "/home/ann");
+    EXPECT_EQ(UserSettingsPath(), "/home/ann/.config/quorvent/wexo_airports.conf");
+    const std::string cachePath = SearchCachePath("C:\\FS2002\\");
+    EXPECT_EQ(cachePath.rfind("/home/ann/.cache/quorvent/wexo_airports/search-", 0), 0u) << cachePath;
+  }
+  {
+    const ScopedEnv config("XDG_CONFIG_HOME", "relative/config");
+    const ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    const ScopedEnv home("HOME", nullptr);
+    EXPECT_EQ(UserSettingsPath(), "");
+    EXPECT_EQ(SearchCachePath("C:\\FS2002\\"), "");
+    EXPECT_FALSE(SettingsFileUsable(UserSettingsPath()));
+    EXPECT_EQ(ReadDefaultSim(), kDefaultSimRow);
+  }
 }
 
 TEST(SimChoice, StartRowFromWhatWasStoredAndFound) {

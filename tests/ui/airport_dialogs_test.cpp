@@ -33,6 +33,7 @@
 #include "controls/error_box.h"
 #include "core/test_support.h"
 #include "facility/airport_record.h"
+#include "facility/airport_texts.h"
 #include "facility/facility_report.h"
 #include "format_writer/airport_record_writer.h"
 #include "format_writer/byte_buffer.h"
@@ -504,9 +505,9 @@ class AirportDialogsTest : public QObject {
   void offsetAndGuidTexts() {
     QFETCH(uint, offset);
     QFETCH(QString, text);
-    QCOMPARE(QString::fromStdString(CAirportPropertiesDlg::OffsetText(offset)), text);
+    QCOMPARE(QString::fromStdString(wexo::AirportOffsetText(offset)), text);
     const uint32_t guid[4] = {0, 0xA, 0xFFFFFFFF, 0x00C0FFEE};
-    QCOMPARE(QString::fromStdString(CAirportPropertiesDlg::GuidText(guid)),
+    QCOMPARE(QString::fromStdString(wexo::FileGuidText(guid)),
              QStringLiteral("{00000000, 0000000A, FFFFFFFF, 00C0FFEE}"));
   }
 
@@ -523,7 +524,7 @@ class AirportDialogsTest : public QObject {
   void theFileNameIsThePartAfterTheLastBackslash() {
     QFETCH(QString, path);
     QFETCH(QString, name);
-    QCOMPARE(QString::fromStdString(CAirportPropertiesDlg::FileNameOf(path.toStdString())), name);
+    QCOMPARE(QString::fromStdString(wexo::SceneryFileNameOf(path.toStdString())), name);
     CAirportPropertiesDlg dialog(nullptr, "", path.toStdString(), nullptr, 1);
     dialog.show();
     QCOMPARE(dialog.m_fileNameEdit->text(), name);

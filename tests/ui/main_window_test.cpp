@@ -21,6 +21,7 @@
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
+#include "controls/tool_tips.h"
 #include "ui/support/modal_helpers.h"
 #include "ui/support/sim_fixture.h"
 
@@ -519,7 +520,6 @@ void MainWindowTest::failedReloadEmptiesTheListsAndLeavesAWayOut() {
   QCOMPARE(dlg->m_cityCombo->count(), 0);
   QVERIFY(!dlg->MarkedAirport());
   QCOMPARE(dlg->m_foundLabel->text(), QString("ERROR:2 Cannot open index files."));
-  QCOMPARE(dlg->m_errorText, std::string("The system cannot find the file specified.\r\n"));
   // Nothing to search, but the user can choose again or quit.
   QVERIFY(!dlg->m_nameEdit->isEnabled());
   QVERIFY(!dlg->m_regionCombo->isEnabled());
@@ -765,7 +765,7 @@ void MainWindowTest::tooltipsSitOnLabelsAndButtons() {
   QCOMPARE(withTips, 12 + 8);
   for (QWidget* w : dlg->findChild<QWidget*>("m_factsRow")->findChildren<QWidget*>()) {
     for (const QString& line : w->toolTip().split('\n'))
-      QVERIFY2(fm.horizontalAdvance(line) <= CAirportSearchDlg::kTipWidth, qPrintable(line));
+      QVERIFY2(fm.horizontalAdvance(line) <= wexo::ui::kTipWidth, qPrintable(line));
   }
   for (const auto& [id, text] : tips) {
     QWidget* control = nullptr;
@@ -774,7 +774,7 @@ void MainWindowTest::tooltipsSitOnLabelsAndButtons() {
     QVERIFY2(control, qPrintable(QString::number(id)));
     QString tip = control->toolTip();
     for (const QString& line : tip.split('\n'))
-      QVERIFY2(fm.horizontalAdvance(line) <= CAirportSearchDlg::kTipWidth, qPrintable(line));
+      QVERIFY2(fm.horizontalAdvance(line) <= wexo::ui::kTipWidth, qPrintable(line));
     QCOMPARE(tip.replace('\n', ' '), text);
   }
   // The fields and lists beside the labels have none of their own.

@@ -1,0 +1,157 @@
+#include "app/SimulatorLoader.h"
+
+#include <algorithm>
+
+#include "controls/windows1252_text.h"
+#include "platform/last_error.h"
+#include "sim/scenery_library.h"
+
+using wexo::FilterLevel;
+using wexo::ui::FromWindows1252;
+
+IndexOpening OpenSimIndex(const wexo::SimInstall* sims, int simIndex, wexo::FacilityIndex& index) {
+  IndexOpening result;
+  if (const std::string* folder = wexo::SimPath(sims, simIndex)) {
+    result.indexPath = wexo::IndexFilePath(*folder);
+    result.strIndexPath = wexo::StrIndexPath(*folder);
+    result.message = wexo::SimFolderProblem(*folder);
+    if (!result.message.empty())
+      wexo::SetLastError(ERROR_INVALID_NAME);
+    else
+      result.opened = wexo::OpenIndexPair(*folder, index, &result.message) == 1;
+  } else {
+    wexo::SetLastError(ERROR_INVALID_PARAMETER);
+    result.message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
+  }
+  result.code = wexo::LastError();
+  return result;
+}
+
+SimulatorLoader::SimulatorLoader(QObject* parent, Handlers handlers)
+    : QObject(parent), m_handlers(std::move(handlers)) {}
+
+SimulatorLoader::~SimulatorLoader() { Stop(); }
+
+void SimulatorLoader::Start(const wexo::SimInstall* sims, int simIndex) {
+  SimArray copy;
+  std::copy(sims, sims + wexo::kSimCount, copy.begin());
+  m_thread = std::thread(&SimulatorLoader::ThreadProc, this, std::move(copy), simIndex);
+}
+
+void SimulatorLoader::Stop() {
+  if (!m_thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_boxMutex);
+    m_closing = true;
+  }
+  m_boxClosed.notify_all();
+  // The loader looks for the request between its steps.
+  m_thread.join();
+  m_stopped = true;
+}
+
+bool SimulatorLoader::Closing() {
+  std::lock_guard<std::mutex> lock(m_boxMutex);
+  return m_closing;
+}
+
+void SimulatorLoader::Post(std::function<void()> f) {
+  {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    m_posted.push_back(std::move(f));
+  }
+  // The work itself goes through the queue above, whose lock orders the
+  // handoff where every thread checker sees it; the window thread is only
+  // woken here.
+  QMetaObject::invokeMethod(this, &SimulatorLoader::RunPosted, Qt::QueuedConnection);
+}
+
+void SimulatorLoader::RunPosted() {
+  std::deque<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    work.swap(m_posted);
+  }
+  for (std::function<void()>& step : work) {
+    // What a stopped loader posted before it stopped is dropped: the window
+    // is closing.
+    if (m_stopped) return;
+    step();
+  }
+}
+
+void SimulatorLoader::ShowErrorBoxAndWait(const std::string& message) {
+  {
+    std::lock_guard<std::mutex> lock(m_boxMutex);
+    m_boxOpen = true;
+  }
+  Post([this, message] {
+    m_handlers.showErrorBox(message);
+    {
+      std::lock_guard<std::mutex> lock(m_boxMutex);
+      m_boxOpen = false;
+    }
+    m_boxClosed.notify_all();
+  });
+  // The loader waits until the user has closed the box, as it would for a
+  // box of its own.
+  std::unique_lock<std::mutex> lock(m_boxMutex);
+  m_boxClosed.wait(lock, [this] { return !m_boxOpen || m_closing; });
+}
+
+void SimulatorLoader::ThreadProc(SimArray sims, int simIndex) {
+  // Nothing thrown may end the program from this thread: memory running out
+  // on a huge file ends the load with a message, and the window stays usable.
+  try {
+    Run(sims, simIndex);
+  } catch (const std::exception&) {
+    const std::string text = wexo::ErrorLine(ERROR_NOT_ENOUGH_MEMORY, "Cannot load the simulator's files.");
+    Post([this, text] { m_handlers.failed(text); });
+  }
+}
+
+void SimulatorLoader::Run(const SimArray& sims, int simIndex) {
+  Post([this] { m_handlers.disableSearch(); });
+
+  auto index = std::make_shared<wexo::FacilityIndex>();
+  const IndexOpening opening = OpenSimIndex(sims.data(), simIndex, *index);
+  Post([this, index, opening] { m_handlers.indexOpened(index, opening.indexPath, opening.strIndexPath); });
+  if (!opening.opened) {
+    wexo::SetLastError(opening.code);
+    ShowErrorBoxAndWait(opening.message);
+    if (Closing()) return;
+    const QString text = FromWindows1252(wexo::ErrorLine(opening.code, "Cannot open index files."));
+    Post([this, text] { m_handlers.countText(text); });
+  }
+
+  auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
+  const int loaded = wexo::LoadSceneryLibrary(sims.data(), simIndex, *catalogue);
+  Post([this, catalogue] { m_handlers.catalogueRead(catalogue); });
+  if (!loaded) {
+    const QString text = FromWindows1252(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
+    Post([this, text] { m_handlers.countText(text); });
+  }
+  Post([this] { m_handlers.disableSearch(); });
+
+  // At start every list is on its summary item: each is filled under "any".
+  const wexo::FilterSelection any;
+  for (int level = 0; level < 4; ++level) {
+    if (Closing()) return;
+    const QString progress = QString::fromLatin1(wexo::FilterProgressText(FilterLevel(level)));
+    Post([this, progress] { m_handlers.progressText(progress); });
+    std::optional<wexo::FilterListContents> contents = wexo::FillFilterList(*index, FilterLevel(level), any);
+    Post([this, index, level, contents] { m_handlers.filterList(FilterLevel(level), index, contents); });
+  }
+  if (Closing()) return;
+  Post([this] { m_handlers.progressText(QStringLiteral("Loading airports")); });
+  // Every airport is listed: the ordered search answers that without a walk
+  // over the table, in less time than one progress interval, so the count
+  // label shows only the first text a walk would show, "(0 of N)", then the
+  // count.
+  if (const int32_t count = index->isOpen() ? wexo::AirportCount(index->strIndex.get()) : -1; count > 0) {
+    const QString first = QString::fromStdString(wexo::SearchProgressText(0, count));
+    Post([this, first] { m_handlers.countText(first); });
+  }
+  wexo::AirportSearchResult result = wexo::SearchAirports(*index, wexo::AirportQuery{});
+  Post([this, index, result] { m_handlers.finished(index, result); });
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What the main window keeps between runs, in the user's settings file
+// (UserSettingsPath, the file the query tool reads "DefaultSim" from): the
+// simulator it was closed on and its place and size on the desktop.
+#include <QRect>
+#include <optional>
+
+namespace wexo::ui {
+
+// Stores the simulator row, the window's normal place and whether it was
+// maximized. Nothing is stored when
+// the file is not usable (a named pipe or another special file in its
+// place, which the store would block on, or no config folder at all).
+void StoreWindowSettings(int simIndex, const QRect& geometry, bool maximized);
+
+// What was stored at the last close: the place, when a screen present now
+// still shows its title bar and a fair part of it (a monitor may have been
+// unplugged), and whether the window was maximized.
+struct StoredWindowPlace {
+  std::optional<QRect> geometry;
+  bool maximized = false;
+};
+StoredWindowPlace StoredWindowSettings();
+
+}  // namespace wexo::ui
