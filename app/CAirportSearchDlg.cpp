@@ -23,6 +23,7 @@
 #include "app/airport_commands.h"
 #include "app/dialogs/CSelectSimDlg.h"
 #include "app/feedback.h"
+#include "app/map_pane.h"
 #include "app/runway_list.h"
 #include "app/window_settings.h"
 #include "controls/XFlatComboBox.h"
@@ -153,6 +154,7 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   ConnectMessageMap();
+  InstallMapPane(this);
   m_factsRow->SetSelectedAirportSource([this]() -> std::string {
     const std::optional<uint32_t> airport = MarkedAirport();
     if (!airport || !m_index || !m_index->isOpen()) return {};
