@@ -102,7 +102,8 @@ const wexo::SceneryCatalogue& CatalogueOrNone(const std::shared_ptr<const wexo::
 
 }  // namespace
 
-CAirportSearchDlg::CAirportSearchDlg(QWidget* parent) : QDialog(parent) {
+CAirportSearchDlg::CAirportSearchDlg(QWidget* parent, std::optional<wexo::WinePrefix> prefix)
+    : QDialog(parent), m_prefix(prefix ? std::move(*prefix) : wexo::WinePrefixFromEnvironment()) {
   Ui_CAirportSearchDlg ui;
   ui.setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -281,13 +282,12 @@ int CAirportSearchDlg::FindSimulators() {
     const uint32_t code = wexo::LastError();
     // A registry file that is there but unreadable is named with its cause
     // (a host path, in UTF-8; the box shows Windows-1252).
-    ShowErrorBox(
-        NoSimulatorMessage(code, registry.text.empty() ? std::string() : wexo::Utf8ToWindows1252(registry.text)));
+    ShowErrorBox(NoSimulatorMessage(m_prefix, code,
+                                    registry.text.empty() ? std::string() : wexo::Utf8ToWindows1252(registry.text)));
     return 0;
   };
-  wexo::SetSimEnableMask(wexo::kSupportedSimMask);
   wexo::FileFailure registry;
-  if (!wexo::DetectSimInstalls(m_sims, nullptr, &registry)) return cannotLocate(registry);
+  if (!wexo::DetectSupportedSims(m_sims, m_prefix, &registry)) return cannotLocate(registry);
 
   // The stored row is read from the store's file by the same reader as the
   // query tool uses, so a hand-edited file starts both on the same simulator.
@@ -306,13 +306,14 @@ int CAirportSearchDlg::FindSimulators() {
   return 1;
 }
 
-std::string CAirportSearchDlg::NoSimulatorMessage(uint32_t code, const std::string& cause) {
+std::string CAirportSearchDlg::NoSimulatorMessage(const wexo::WinePrefix& searched, uint32_t code,
+                                                  const std::string& cause) {
   std::string message = wexo::ErrorMessage(code, "Flight Simulator cannot be located.");
   if (!cause.empty()) message += cause + "\r\n";
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   // On Linux the simulators live in a Wine prefix: say which one was
   // searched and how to point the program at another.
-  const std::string prefix = wexo::Utf8ToWindows1252(wexo::WinePrefix());
+  const std::string prefix = wexo::Utf8ToWindows1252(searched.Root());
   message += "\r\n\r\nThe simulators were searched for in the Wine prefix " + prefix +
              ". To use another prefix, start Wexo Airports with WINEPREFIX set to its folder, for example:\r\n"
              "WINEPREFIX=$HOME/.wine-fs2002 wexo_airports\r\n";
@@ -355,7 +356,7 @@ void CAirportSearchDlg::OnSelectSimulator() {
     return;
   }
   auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
-  const int loaded = wexo::LoadSceneryLibrary(m_sims, m_simIndex, *catalogue);
+  const int loaded = wexo::LoadSceneryLibrary(m_prefix, m_sims, m_simIndex, *catalogue);
   m_catalogue = std::move(catalogue);
   if (!loaded) {
     ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
@@ -367,7 +368,7 @@ void CAirportSearchDlg::OnSelectSimulator() {
   EnableSearchControls(1);
   m_nameEdit->setFocus();
   if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex))
-    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
+    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), m_prefix, *folder);
 }
 
 void CAirportSearchDlg::ReloadFailed(const std::string& countText) {
@@ -392,7 +393,7 @@ int CAirportSearchDlg::OpenIndexFiles() {
   ClearIndexViews();
   m_index.reset();
   auto index = std::make_shared<wexo::FacilityIndex>();
-  const IndexOpening opening = OpenSimIndex(m_sims, m_simIndex, *index);
+  const IndexOpening opening = OpenSimIndex(m_prefix, m_sims, m_simIndex, *index);
   if (!opening.indexPath.empty()) {
     m_indexPath = opening.indexPath;
     m_strIndexPath = opening.strIndexPath;
@@ -498,8 +499,8 @@ void CAirportSearchDlg::FillRunwayList() {
   const std::optional<uint32_t> airport =
       m_loading || selected.size() != 1 ? std::nullopt : m_resultList->results()->EntryAt(selected.first().row());
   m_runwayCombo->clear();
-  m_runwayCombo->addItems(
-      wexo::ui::StartingPositionItems(IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex, airport));
+  m_runwayCombo->addItems(wexo::ui::StartingPositionItems(IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_prefix,
+                                                          m_sims, m_simIndex, airport));
 }
 
 void CAirportSearchDlg::OnNameChanged() {
@@ -577,8 +578,8 @@ void CAirportSearchDlg::OnProperties() {
 }
 
 void CAirportSearchDlg::OnFacilityInformation() {
-  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex,
-                                    MarkedAirport());
+  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_prefix, m_sims,
+                                    m_simIndex, MarkedAirport());
 }
 
 void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
@@ -589,7 +590,7 @@ void CAirportSearchDlg::OnOK() {
   // A text still being edited counts as searched.
   m_recentNames->Remember();
   m_recentIds->Remember();
-  wexo::ui::StoreWindowSettings(m_simIndex, isMaximized() || isFullScreen() ? normalGeometry() : geometry(),
+  wexo::ui::StoreWindowSettings(m_simIndex, m_prefix, isMaximized() || isFullScreen() ? normalGeometry() : geometry(),
                                 isMaximized());
   QDialog::accept();
 }
@@ -658,7 +659,7 @@ void CAirportSearchDlg::StartLoader() {
   m_loading = true;
   m_resultList->SetRowsLocked(true);
   EnableSearchControls(0);
-  m_loader->Start(m_sims, m_simIndex);
+  m_loader->Start(m_prefix, m_sims, m_simIndex);
 }
 
 void CAirportSearchDlg::LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, const std::string& indexPath,
@@ -677,15 +678,15 @@ void CAirportSearchDlg::WatchIndexFiles() {
   if (!m_indexWatcher->files().isEmpty()) m_indexWatcher->removePaths(m_indexWatcher->files());
   if (!m_index || !m_index->isOpen()) return;
   for (const std::string& path : {m_indexPath, m_strIndexPath})
-    m_indexWatcher->addPath(QString::fromStdString(wexo::HostPath(path)));
+    m_indexWatcher->addPath(QString::fromStdString(wexo::HostPath(m_prefix, path)));
 }
 
 void CAirportSearchDlg::OnIndexFilesChanged() {
   // The pair was read whole when it was opened, so the search goes on over
   // the bytes read; the user is told that they are no longer the files'.
   if (!m_index || !m_index->isOpen()) return;
-  if (!wexo::MappedFileChangedOnDisk(m_index->indexFile.get()) &&
-      !wexo::MappedFileChangedOnDisk(m_index->strIndex.get()))
+  if (!wexo::MappedFileChangedOnDisk(m_prefix, m_index->indexFile.get()) &&
+      !wexo::MappedFileChangedOnDisk(m_prefix, m_index->strIndex.get()))
     return;
   SetFoundText(QStringLiteral("(The simulator's airport files changed on disk: choose the simulator again to reload)"));
 }
@@ -708,5 +709,5 @@ void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex
 void CAirportSearchDlg::StartFactsReading() {
   m_factsAfterPaint = false;
   if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex))
-    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), *folder);
+    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), m_prefix, *folder);
 }

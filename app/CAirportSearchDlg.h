@@ -14,6 +14,7 @@
 #include "app/row_export.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "platform/host_path.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
@@ -39,7 +40,9 @@ class CAirportSearchDlg : public QDialog {
   // The result the window ends with when no usable simulator was found.
   static constexpr int kNoSimulatorResult = 546;
 
-  explicit CAirportSearchDlg(QWidget* parent = nullptr);
+  // The window looks for simulators in `prefix` ($WINEPREFIX, else ~/.wine,
+  // when none is given).
+  explicit CAirportSearchDlg(QWidget* parent = nullptr, std::optional<wexo::WinePrefix> prefix = std::nullopt);
   ~CAirportSearchDlg() override;
 
   // The start sequence: tooltips, icon, the simulators, the result columns,
@@ -98,7 +101,7 @@ class CAirportSearchDlg : public QDialog {
   // The message when no usable simulator was found: the error line and the
   // system's text, the cause of a registry file that could not be read (when
   // given), then the Wine prefix searched and how to choose another.
-  static std::string NoSimulatorMessage(uint32_t code, const std::string& cause = {});
+  static std::string NoSimulatorMessage(const wexo::WinePrefix& prefix, uint32_t code, const std::string& cause = {});
 
   // Control members, bound to the template's controls by DoDataExchange.
   QLabel* m_loadingLabel = nullptr;
@@ -131,6 +134,8 @@ class CAirportSearchDlg : public QDialog {
   // scenery library and handed to the window as the index is.
   std::shared_ptr<const wexo::SceneryCatalogue> m_catalogue;
   wexo::SimTable m_sims;
+  // The Wine prefix m_sims was found in: every file is opened in it.
+  wexo::WinePrefix m_prefix;
 
  signals:
   // The loader has handed over its results and the window is ready.

@@ -35,14 +35,14 @@ void CAirportSearchDlg::OnCopyRows() { wexo::ui::CopyRows(*m_resultList->results
 void CAirportSearchDlg::OnExportRows() {
   if (m_loading || m_resultList->rowsLocked()) return;
   const std::string* folder = wexo::SimPath(m_sims, m_simIndex);
-  wexo::ui::ExportRows(this, *m_resultList->results(), folder ? wexo::HostPath(*folder) : std::string());
+  wexo::ui::ExportRows(this, *m_resultList->results(), folder ? wexo::HostPath(m_prefix, *folder) : std::string());
 }
 
 wexo::ui::SearchCommand CAirportSearchDlg::CurrentSearchCommand() const {
   wexo::ui::SearchCommand c;
   // A window started on the sample runs on a prefix the user's shell does not name.
   const QString sample = wexo::ui::UserSamplePrefix();
-  if (!sample.isEmpty() && QString::fromStdString(wexo::WinePrefix()) == sample) c.winePrefix = sample.toStdString();
+  if (!sample.isEmpty() && QString::fromStdString(m_prefix.Root()) == sample) c.winePrefix = sample.toStdString();
   if (m_simIndex >= 0 && m_simIndex < wexo::kSimCount) c.simName = m_sims[m_simIndex].shortName;
   c.name = m_nameEdit->text().toStdString();
   c.id = m_idEdit->text().toStdString();

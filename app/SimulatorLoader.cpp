@@ -4,12 +4,14 @@
 
 #include "controls/windows1252_text.h"
 #include "platform/last_error.h"
+#include "platform/windows1252.h"
 #include "sim/scenery_library.h"
 
 using wexo::FilterLevel;
 using wexo::ui::FromWindows1252;
 
-IndexOpening OpenSimIndex(const wexo::SimInstall* sims, int simIndex, wexo::FacilityIndex& index) {
+IndexOpening OpenSimIndex(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex,
+                          wexo::FacilityIndex& index) {
   IndexOpening result;
   if (const std::string* folder = wexo::SimPath(sims, simIndex)) {
     result.indexPath = wexo::IndexFilePath(*folder);
@@ -17,8 +19,13 @@ IndexOpening OpenSimIndex(const wexo::SimInstall* sims, int simIndex, wexo::Faci
     result.message = wexo::SimFolderProblem(*folder);
     if (!result.message.empty())
       wexo::SetLastError(ERROR_INVALID_NAME);
-    else
-      result.opened = wexo::OpenIndexPair(*folder, index, &result.message) == 1;
+    else {
+      wexo::FileFailure failure;
+      result.opened = wexo::OpenIndexPair(prefix, *folder, index, &result.message, &failure) == 1;
+      // The file as the host names it, and why it failed, as the query tool
+      // tells it: the Windows path alone does not say where to look.
+      if (!failure.text.empty()) result.message += wexo::Utf8ToWindows1252(failure.text) + "\r\n";
+    }
   } else {
     wexo::SetLastError(ERROR_INVALID_PARAMETER);
     result.message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
@@ -32,10 +39,10 @@ SimulatorLoader::SimulatorLoader(QObject* parent, Handlers handlers)
 
 SimulatorLoader::~SimulatorLoader() { Stop(); }
 
-void SimulatorLoader::Start(const wexo::SimInstall* sims, int simIndex) {
+void SimulatorLoader::Start(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex) {
   SimArray copy;
   std::copy(sims, sims + wexo::kSimCount, copy.begin());
-  m_thread = std::thread(&SimulatorLoader::ThreadProc, this, std::move(copy), simIndex);
+  m_thread = std::thread(&SimulatorLoader::ThreadProc, this, prefix, std::move(copy), simIndex);
 }
 
 void SimulatorLoader::Stop() {
@@ -99,22 +106,22 @@ void SimulatorLoader::ShowErrorBoxAndWait(const std::string& message) {
   m_boxClosed.wait(lock, [this] { return !m_boxOpen || m_closing; });
 }
 
-void SimulatorLoader::ThreadProc(SimArray sims, int simIndex) {
+void SimulatorLoader::ThreadProc(wexo::WinePrefix prefix, SimArray sims, int simIndex) {
   // Nothing thrown may end the program from this thread: memory running out
   // on a huge file ends the load with a message, and the window stays usable.
   try {
-    Run(sims, simIndex);
+    Run(prefix, sims, simIndex);
   } catch (const std::exception&) {
     const std::string text = wexo::ErrorLine(ERROR_NOT_ENOUGH_MEMORY, "Cannot load the simulator's files.");
     Post([this, text] { m_handlers.failed(text); });
   }
 }
 
-void SimulatorLoader::Run(const SimArray& sims, int simIndex) {
+void SimulatorLoader::Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex) {
   Post([this] { m_handlers.disableSearch(); });
 
   auto index = std::make_shared<wexo::FacilityIndex>();
-  const IndexOpening opening = OpenSimIndex(sims.data(), simIndex, *index);
+  const IndexOpening opening = OpenSimIndex(prefix, sims.data(), simIndex, *index);
   Post([this, index, opening] { m_handlers.indexOpened(index, opening.indexPath, opening.strIndexPath); });
   if (!opening.opened) {
     wexo::SetLastError(opening.code);
@@ -125,7 +132,7 @@ void SimulatorLoader::Run(const SimArray& sims, int simIndex) {
   }
 
   auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
-  const int loaded = wexo::LoadSceneryLibrary(sims.data(), simIndex, *catalogue);
+  const int loaded = wexo::LoadSceneryLibrary(prefix, sims.data(), simIndex, *catalogue);
   Post([this, catalogue] { m_handlers.catalogueRead(catalogue); });
   if (!loaded) {
     const QString text = FromWindows1252(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));

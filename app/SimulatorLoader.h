@@ -17,6 +17,7 @@
 
 #include "index/airport_search.h"
 #include "index/facility_index.h"
+#include "platform/host_path.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
@@ -53,8 +54,9 @@ class SimulatorLoader : public QObject {
   SimulatorLoader(QObject* parent, Handlers handlers);
   ~SimulatorLoader() override;
 
-  // Starts loading row `simIndex` of `sims` (the loader reads its own copy).
-  void Start(const wexo::SimInstall* sims, int simIndex);
+  // Starts loading row `simIndex` of `sims`, found in `prefix` (the loader
+  // reads its own copies).
+  void Start(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex);
   // Asks the loader to stop and waits for the step it is in to end; what it
   // posted and the window has not run yet is dropped.
   void Stop();
@@ -62,8 +64,8 @@ class SimulatorLoader : public QObject {
 
  private:
   using SimArray = std::array<wexo::SimInstall, wexo::kSimCount>;
-  void ThreadProc(SimArray sims, int simIndex);
-  void Run(const SimArray& sims, int simIndex);
+  void ThreadProc(wexo::WinePrefix prefix, SimArray sims, int simIndex);
+  void Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex);
   bool Closing();
   // Hands `f` to the window thread, which runs it in posting order.
   void Post(std::function<void()> f);
@@ -95,4 +97,5 @@ struct IndexOpening {
 
 // Opens the index pair of row `simIndex` into `index`; the loader and the
 // window's own open share it.
-IndexOpening OpenSimIndex(const wexo::SimInstall* sims, int simIndex, wexo::FacilityIndex& index);
+IndexOpening OpenSimIndex(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex,
+                          wexo::FacilityIndex& index);

@@ -176,13 +176,14 @@ void XAirportFactsRow::ShowProgress(const QString& text) {
 }
 
 void XAirportFactsRow::StartReading(std::shared_ptr<const wexo::FacilityIndex> index,
-                                    const wexo::SceneryCatalogue& catalogue, const std::string& simFolder) {
+                                    const wexo::SceneryCatalogue& catalogue, const wexo::WinePrefix& prefix,
+                                    const std::string& simFolder) {
   Stop();
   if (!index || !index->isOpen()) return;
   m_index = std::move(index);
   // The catalogue is the window thread's: every GUID is looked up here, and
   // the worker gets plain paths.
-  auto plan = std::make_shared<const wexo::FactsReadPlan>(wexo::PlanFactsRead(*m_index, catalogue, simFolder));
+  auto plan = std::make_shared<const wexo::FactsReadPlan>(wexo::PlanFactsRead(*m_index, catalogue, prefix, simFolder));
   const unsigned generation = m_generation;
   const size_t total = plan->entries.size();
   ShowProgress(QStringLiteral("(Reading facts %1 of %2)").arg(0).arg(total));

@@ -34,7 +34,7 @@ class XAirportFactsRow : public QWidget {
   // `simFolder` that `catalogue` names (it is consulted here, on the calling
   // thread, and not kept). Any earlier reading is stopped first.
   void StartReading(std::shared_ptr<const wexo::FacilityIndex> index, const wexo::SceneryCatalogue& catalogue,
-                    const std::string& simFolder);
+                    const wexo::WinePrefix& prefix, const std::string& simFolder);
   // Stops a reading in progress and forgets the facts (before the index or
   // the scenery catalogue they came from goes away).
   void Stop();

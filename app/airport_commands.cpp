@@ -56,7 +56,8 @@ std::optional<MarkedAirport> MarkedAirportOf(const FacilityIndex& index, std::op
 }
 
 void ShowFacilityInformation(QWidget* owner, const FacilityIndex& index, const SceneryCatalogue& catalogue,
-                             const SimInstall* sims, int simIndex, std::optional<uint32_t> markedEntry) {
+                             const WinePrefix& prefix, const SimInstall* sims, int simIndex,
+                             std::optional<uint32_t> markedEntry) {
   std::optional<CommandTarget> target = TargetOf(index, sims, simIndex, markedEntry);
   if (!target) return;
   const AirportFileRef& ref = target->airport.fileRef;
@@ -69,7 +70,7 @@ void ShowFacilityInformation(QWidget* owner, const FacilityIndex& index, const S
   // into the path at once all the same.
   std::optional<std::string> path = PathOrMessage(owner, target->simFolder, fileName);
   if (!path) return;
-  CFacilityInfoDlg dialog(owner, target->airport.name, *path, ref.airportOffset);
+  CFacilityInfoDlg dialog(owner, target->airport.name, prefix, *path, ref.airportOffset);
   dialog.exec();
 }
 

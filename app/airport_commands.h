@@ -7,6 +7,7 @@
 #include <string>
 
 #include "index/facility_index.h"
+#include "platform/host_path.h"
 #include "sim/sim_table.h"
 
 class QWidget;
@@ -37,7 +38,8 @@ std::optional<MarkedAirport> MarkedAirportOf(const FacilityIndex& index, std::op
 // "ERROR:CE Cannot open file(%s)." and no dialog for a path that would not
 // fit in 260 characters.
 void ShowFacilityInformation(QWidget* owner, const FacilityIndex& index, const SceneryCatalogue& catalogue,
-                             const SimInstall* sims, int simIndex, std::optional<uint32_t> markedEntry);
+                             const WinePrefix& prefix, const SimInstall* sims, int simIndex,
+                             std::optional<uint32_t> markedEntry);
 
 // "Proper&ties...": where the airport's record lives, in the Airport
 // Properties dialog, run modally over `owner`. As ShowFacilityInformation,

@@ -8,8 +8,9 @@
 
 namespace wexo::ui {
 
-QStringList StartingPositionItems(const FacilityIndex& index, const SceneryCatalogue& catalogue, const SimInstall* sims,
-                                  int simIndex, std::optional<uint32_t> airport) {
+QStringList StartingPositionItems(const FacilityIndex& index, const SceneryCatalogue& catalogue,
+                                  const WinePrefix& prefix, const SimInstall* sims, int simIndex,
+                                  std::optional<uint32_t> airport) {
   QStringList items;
   const std::optional<MarkedAirport> marked = MarkedAirportOf(index, airport);
   const std::string* folder = SimPath(sims, simIndex);
@@ -18,7 +19,7 @@ QStringList StartingPositionItems(const FacilityIndex& index, const SceneryCatal
   if (!name) return items;
   const std::optional<std::string> path = SceneryFilePath(*folder, name);
   if (!path) return items;
-  MappedFilePtr file(OpenMappedFile(path->c_str()));
+  MappedFilePtr file(OpenMappedFile(prefix, path->c_str()));
   if (!file) return items;
   for (const std::string& item : StartingPositions(AirportRecordAt(file.get(), marked->fileRef.airportOffset)))
     items << FromWindows1252(item);

@@ -14,7 +14,8 @@ namespace wexo::ui {
 
 // Empty when no airport is given, the open index does not list it, or its
 // scenery file or record cannot be read: the list then simply stays empty.
-QStringList StartingPositionItems(const FacilityIndex& index, const SceneryCatalogue& catalogue, const SimInstall* sims,
-                                  int simIndex, std::optional<uint32_t> airport);
+QStringList StartingPositionItems(const FacilityIndex& index, const SceneryCatalogue& catalogue,
+                                  const WinePrefix& prefix, const SimInstall* sims, int simIndex,
+                                  std::optional<uint32_t> airport);
 
 }  // namespace wexo::ui

@@ -35,18 +35,16 @@ constexpr char kWrittenMark[] = "written-by-wexo-airports";
 
 // The message the window shows when it finds no simulator it can use, or an
 // empty string when it would find one.
-std::string NoSimulatorMessage() {
-  const uint32_t previousMask = SetSimEnableMask(kSupportedSimMask);
+std::string NoSimulatorMessage(const WinePrefix& prefix) {
   SimTable sims;
   uint32_t code = 0;
-  if (!DetectSimInstalls(sims)) {
+  if (!DetectSupportedSims(sims, prefix)) {
     code = LastError();
   } else if (!sims[kSimFs2002].path && !sims[kSimCfs2].path) {
     // Flight Simulator 2004 alone, as in the window: the message names what
     // is missing, not the success detection reported.
     code = ERROR_FILE_NOT_FOUND;
   }
-  SetSimEnableMask(previousMask);
   return code ? ErrorMessage(code, "Flight Simulator cannot be located.") : std::string();
 }
 
@@ -74,10 +72,10 @@ void RememberSampleChosen() {
 
 // An offer, not a failure: nothing is wrong with a machine that has no
 // simulator yet, so the question carries no error code.
-bool AskForSample(QWidget* owner) {
+bool AskForSample(QWidget* owner, const WinePrefix& prefix) {
   QMessageBox box(
       QMessageBox::Question, QString::fromLatin1(kMessageCaption),
-      QStringLiteral("No Flight Simulator was found in the Wine prefix %1.").arg(QString::fromStdString(WinePrefix())),
+      QStringLiteral("No Flight Simulator was found in the Wine prefix %1.").arg(QString::fromStdString(prefix.Root())),
       QMessageBox::NoButton, owner);
   box.setTextFormat(Qt::PlainText);
   box.setInformativeText(QStringLiteral(
@@ -146,27 +144,27 @@ QString UserSamplePrefix() {
   return folder.isEmpty() ? QString() : folder + QStringLiteral("/sample");
 }
 
-bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData) {
+bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData, WinePrefix* prefix) {
   if (sampleData.isEmpty()) return true;
-  const std::string message = NoSimulatorMessage();
+  const std::string message = NoSimulatorMessage(*prefix);
   if (message.empty()) return true;
-  if (!SampleWasChosen() && !AskForSample(owner)) return false;
+  if (!SampleWasChosen() && !AskForSample(owner, *prefix)) return false;
 
-  const QString prefix = UserSamplePrefix();
-  if (prefix.isEmpty()) {
+  const QString sample = UserSamplePrefix();
+  if (sample.isEmpty()) {
     ShowErrorBox(owner, "The sample simulator cannot be written: there is no data folder for it.\r\n");
     return false;
   }
-  if (!SampleIsWritten(prefix)) {
-    const std::string failure = WriteSample(owner, sampleData, prefix);
+  if (!SampleIsWritten(sample)) {
+    const std::string failure = WriteSample(owner, sampleData, sample);
     if (!failure.empty()) {
       ShowErrorBox(owner,
                    Utf8ToWindows1252("The sample simulator cannot be written to " +
-                                     QDir::toNativeSeparators(prefix).toStdString() + ":\r\n" + failure + "\r\n"));
+                                     QDir::toNativeSeparators(sample).toStdString() + ":\r\n" + failure + "\r\n"));
       return false;
     }
   }
-  qputenv("WINEPREFIX", QFile::encodeName(prefix));
+  *prefix = WinePrefix(QFile::encodeName(sample).toStdString());
   RememberSampleChosen();
   return true;
 }

@@ -5,6 +5,8 @@
 // place of only saying that Flight Simulator cannot be located.
 #include <QString>
 
+#include "platform/host_path.h"
+
 class QWidget;
 
 namespace wexo::ui {
@@ -18,14 +20,14 @@ QString InstalledSampleData();
 // the program's own data folder (QStandardPaths::AppDataLocation).
 QString UserSamplePrefix();
 
-// With a usable simulator in the prefix, or without `sampleData`, does
-// nothing and gives true: the window then runs as ever. Otherwise asks
-// whether to open the sample (a question, not an error box), unless an
-// earlier run's user chose it ("StartOnSample" in the settings file). Taken: writes the sample from
-// `sampleData` into UserSamplePrefix() unless an earlier run did, with a
-// progress box and the busy cursor meanwhile, points $WINEPREFIX at it,
-// remembers the choice and gives true. Refused, or the sample could not be written (after a box that
-// says why): false, and the program ends.
-bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData);
+// With a usable simulator in *prefix, or without `sampleData`, does nothing
+// and gives true: the window then runs as ever. Otherwise asks whether to
+// open the sample (a question, not an error box), unless an earlier run's
+// user chose it ("StartOnSample" in the settings file). Taken: writes the
+// sample from `sampleData` into UserSamplePrefix() unless an earlier run
+// did, with a progress box and the busy cursor meanwhile, sets *prefix to
+// it, remembers the choice and gives true. Refused, or the sample could not
+// be written (after a box that says why): false, and the program ends.
+bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData, WinePrefix* prefix);
 
 }  // namespace wexo::ui

@@ -29,12 +29,13 @@ bool ShownOnSomeScreen(const QRect& rect) {
 
 }  // namespace
 
-void StoreWindowSettings(int simIndex, const QRect& geometry, bool maximized) {
+void StoreWindowSettings(int simIndex, const WinePrefix& prefix, const QRect& geometry, bool maximized) {
   // The store reads the file before it writes it.
   const std::string file = UserSettingsPath();
   if (!SettingsFileUsable(file)) return;
   QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
   settings.setValue(QLatin1String(kDefaultSimKey), simIndex);
+  settings.setValue(QLatin1String(kDefaultPrefixKey), QString::fromStdString(prefix.Root()));
   settings.setValue(QLatin1String(kGeometryKey), geometry);
   settings.setValue(QLatin1String(kMaximizedKey), maximized);
   settings.sync();

@@ -6,13 +6,16 @@
 #include <QRect>
 #include <optional>
 
+#include "platform/host_path.h"
+
 namespace wexo::ui {
 
-// Stores the simulator row, the window's normal place and whether it was
-// maximized. Nothing is stored when
+// Stores the simulator row and the Wine prefix it lives in (the next start
+// without $WINEPREFIX opens the same one), the window's normal place and
+// whether it was maximized. Nothing is stored when
 // the file is not usable (a named pipe or another special file in its
 // place, which the store would block on, or no config folder at all).
-void StoreWindowSettings(int simIndex, const QRect& geometry, bool maximized);
+void StoreWindowSettings(int simIndex, const WinePrefix& prefix, const QRect& geometry, bool maximized);
 
 // What was stored at the last close: the place, when a screen present now
 // still shows its title bar and a fair part of it (a monitor may have been

@@ -54,7 +54,7 @@ class TempFolders {
 FacilityIndex OpenFs2002(const std::string& prefix) {
   FacilityIndex index;
   std::string message;
-  if (!OpenIndexPair(Fs2002HostFolder(prefix), index, &message))
+  if (!OpenIndexPair(WinePrefix(), Fs2002HostFolder(prefix), index, &message))
     throw std::runtime_error("cannot open the airport directory in " + prefix + ": " + message);
   return index;
 }

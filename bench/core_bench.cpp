@@ -98,7 +98,7 @@ struct DataSet {
     prefix = wexo::bench::PrefixWithAirports(n, idents);
     folder = wexo::bench::Fs2002HostFolder(prefix);
     std::string message;
-    if (!OpenIndexPair(folder, index, &message)) throw std::runtime_error(message);
+    if (!OpenIndexPair(WinePrefix(), folder, index, &message)) throw std::runtime_error(message);
     if (!full) return;
     const MappedFile* idx = index.indexFile.get();
     const uint8_t* countries = CountryTable(index.strIndex.get());
@@ -340,7 +340,7 @@ void BM_CoreOpen(benchmark::State& state, const DataSet* s) {
   for (auto _ : state) {
     FacilityIndex index;
     std::string message;
-    if (!OpenIndexPair(s->folder, index, &message)) state.SkipWithError(message.c_str());
+    if (!OpenIndexPair(WinePrefix(), s->folder, index, &message)) state.SkipWithError(message.c_str());
   }
 }
 

@@ -145,6 +145,7 @@ struct Sample {
     static Sample sample;
     return sample;
   }
+  WinePrefix wine;
   SimTable sims;
   std::string folder;
   SceneryCatalogue catalogue;
@@ -163,14 +164,13 @@ struct Sample {
       temp = prefix = tmpl;
       sample::WriteSampleSim(sample::LoadDataset(WEXO_SAMPLE_DATA_DIR), prefix);
     }
-    setenv("WINEPREFIX", prefix.c_str(), 1);
-    SetSimEnableMask(kSupportedSimMask);
-    Check(DetectSimInstalls(sims) && SimPath(sims, kSimFs2002), "no sample in " + prefix);
+    wine = WinePrefix(prefix);
+    Check(DetectSupportedSims(sims, wine) && SimPath(sims, kSimFs2002), "no sample in " + prefix);
     folder = *SimPath(sims, kSimFs2002);
     std::string message;
-    Check(OpenIndexPair(folder, world.index, &message), message);
-    Check(LoadSceneryLibrary(sims, kSimFs2002, catalogue), "no scenery library");
-    world.facts = ReadAirportFacts(PlanFactsRead(world.index, catalogue, folder));
+    Check(OpenIndexPair(wine, folder, world.index, &message), message);
+    Check(LoadSceneryLibrary(wine, sims, kSimFs2002, catalogue), "no scenery library");
+    world.facts = ReadAirportFacts(PlanFactsRead(world.index, catalogue, wine, folder));
     const AirportFacts* sea = world.facts.AtPosition(AirportPositionOfIdent(world.index, "KSEA"));
     Check(sea && sea->hasPosition(), "no KSEA");
     world.ksea = {sea->latDeg, sea->lonDeg};
@@ -237,7 +237,7 @@ struct Million {
     dir = tmpl;
     w.WriteTo(dir);
     std::string message;
-    Check(OpenIndexPair(dir, world.index, &message), message);
+    Check(OpenIndexPair(WinePrefix(), dir, world.index, &message), message);
     world.facts = AirportFactsTable(std::move(facts));
     world.ksea = Sample::Get().world.ksea;
     world.BuildDatabase();
@@ -316,7 +316,7 @@ void Sqlite(benchmark::State& state, const World& w, bool rtree) {
 // every record read through the bounded readers.
 void BM_ReadFacts(benchmark::State& state) {
   Sample& s = Sample::Get();
-  const FactsReadPlan plan = PlanFactsRead(s.world.index, s.catalogue, s.folder);
+  const FactsReadPlan plan = PlanFactsRead(s.world.index, s.catalogue, s.wine, s.folder);
   size_t known = 0;
   for (auto _ : state) known = ReadAirportFacts(plan).KnownCount();
   state.counters["airports"] = double(plan.entries.size());
@@ -329,7 +329,8 @@ void BM_ReadFacts(benchmark::State& state) {
 // airport's scenery file looked up in the catalogue.
 void BM_PlanFactsRead(benchmark::State& state) {
   Sample& s = Sample::Get();
-  for (auto _ : state) benchmark::DoNotOptimize(PlanFactsRead(s.world.index, s.catalogue, s.folder).files.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(PlanFactsRead(s.world.index, s.catalogue, s.wine, s.folder).files.size());
 }
 
 // What the loader does before the facts can be planned: Scenery.cfg read and
@@ -339,7 +340,7 @@ void BM_LoadSceneryLibrary(benchmark::State& state) {
   uint32_t records = 0;
   for (auto _ : state) {
     SceneryCatalogue catalogue;
-    if (!LoadSceneryLibrary(s.sims, kSimFs2002, catalogue)) {
+    if (!LoadSceneryLibrary(s.wine, s.sims, kSimFs2002, catalogue)) {
       state.SkipWithError("no scenery library");
       return;
     }

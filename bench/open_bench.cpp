@@ -34,8 +34,8 @@ struct DataSet {
 
   explicit DataSet(size_t n) {
     folder = wexo::bench::Fs2002HostFolder(wexo::bench::PrefixWithAirports(n));
-    indexFile.reset(OpenMappedFile((folder + "/INDEX_FILE").c_str()));
-    strIndex.reset(OpenMappedFile((folder + "/STR_INDEX").c_str()));
+    indexFile.reset(OpenMappedFile(WinePrefix(), (folder + "/INDEX_FILE").c_str()));
+    strIndex.reset(OpenMappedFile(WinePrefix(), (folder + "/STR_INDEX").c_str()));
     if (!indexFile || !strIndex) throw std::runtime_error("cannot read the pair in " + folder);
     IndexProblem problem;
     if (!ValidatePair(indexFile.get(), strIndex.get(), &problem, &airportsByOffset))
@@ -45,8 +45,8 @@ struct DataSet {
 
 void BM_Read(benchmark::State& state, const DataSet* s) {
   for (auto _ : state) {
-    MappedFilePtr a(OpenMappedFile((s->folder + "/INDEX_FILE").c_str()));
-    MappedFilePtr b(OpenMappedFile((s->folder + "/STR_INDEX").c_str()));
+    MappedFilePtr a(OpenMappedFile(WinePrefix(), (s->folder + "/INDEX_FILE").c_str()));
+    MappedFilePtr b(OpenMappedFile(WinePrefix(), (s->folder + "/STR_INDEX").c_str()));
     if (!a || !b) state.SkipWithError("cannot read the pair");
     benchmark::DoNotOptimize(a.get());
   }
@@ -69,7 +69,7 @@ void BM_Whole(benchmark::State& state, const DataSet* s) {
   for (auto _ : state) {
     FacilityIndex index;
     std::string message;
-    if (!OpenIndexPair(s->folder, index, &message)) state.SkipWithError(message.c_str());
+    if (!OpenIndexPair(WinePrefix(), s->folder, index, &message)) state.SkipWithError(message.c_str());
     benchmark::DoNotOptimize(index.order().size());
   }
 }

@@ -105,12 +105,13 @@ std::optional<FactsOptions> ParseFactsOptions(const FactsOptionText& text, std::
   return o;
 }
 
-AirportFactsTable LoadFactsForSearch(const FacilityIndex& index, const SimInstall* sims, int row) {
+AirportFactsTable LoadFactsForSearch(const FacilityIndex& index, const WinePrefix& prefix, const SimInstall* sims,
+                                     int row) {
   // A library that cannot be read leaves every airport without facts.
   SceneryCatalogue catalogue;
-  LoadSceneryLibrary(sims, row, catalogue);
+  LoadSceneryLibrary(prefix, sims, row, catalogue);
   const std::string* folder = SimPath(sims, row);
-  return ReadAirportFacts(PlanFactsRead(index, catalogue, folder ? *folder : std::string()));
+  return ReadAirportFacts(PlanFactsRead(index, catalogue, prefix, folder ? *folder : std::string()));
 }
 
 std::optional<GeoPoint> ReferencePointOf(const FacilityIndex& index, const AirportFactsTable& facts,

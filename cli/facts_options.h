@@ -42,7 +42,8 @@ std::optional<FactsOptions> ParseFactsOptions(const FactsOptionText& text, std::
 
 // The facts of every airport of the simulator's open index, read through its
 // scenery library (loaded here).
-AirportFactsTable LoadFactsForSearch(const FacilityIndex& index, const SimInstall* sims, int row);
+AirportFactsTable LoadFactsForSearch(const FacilityIndex& index, const WinePrefix& prefix, const SimInstall* sims,
+                                     int row);
 
 // The reference point of --near IDENT: the first airport in table order with
 // that identifier, letter case ignored, as `report --id` finds it; none with

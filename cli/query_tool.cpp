@@ -2,9 +2,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,6 +25,7 @@
 #include "platform/mapped_file.h"
 #include "platform/open_file.h"
 #include "platform/windows1252.h"
+#include "sim/prefix_discovery.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/scenery_library.h"
 #include "sim/sim_choice.h"
@@ -40,6 +43,7 @@ struct Options {
   std::set<std::string> flags;
   std::vector<std::string> services;  // every --service, in order
   int idCount = 0;                    // --id given this often: a search adds each to the list
+  WinePrefix prefix;                  // the Wine prefix the command reads
   bool has(const std::string& name) const { return values.count(name) || flags.count(name); }
   const std::string* value(const std::string& name) const {
     const auto it = values.find(name);
@@ -47,14 +51,15 @@ struct Options {
   }
 };
 
-const std::set<std::string> kValueOptions = {"sim",        "name",    "id",      "region",     "country", "state",
-                                             "city",       "sort",    "format",  "entry",      "near",    "radius",
-                                             "min-runway", "surface", "service", "min-radius", "level"};
-const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version", "ils", "words", "no-cache"};
+const std::set<std::string> kValueOptions = {"sim",    "prefix",     "name",    "id",      "region",     "country",
+                                             "state",  "city",       "sort",    "format",  "entry",      "near",
+                                             "radius", "min-runway", "surface", "service", "min-radius", "level"};
+const std::set<std::string> kFlagOptions = {"descending", "crlf", "help", "version", "ils", "words", "no-cache", "all"};
 
-// The options each command takes besides --sim.
+// The options each command takes besides --sim and --prefix.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
-    {"sims", {}},
+    {"prefixes", {"format"}},
+    {"sims", {"all"}},
     {"start-sim", {}},
     {"search",
      {"name", "id", "region", "country", "state", "city", "sort", "descending", "format", "near", "radius",
@@ -169,14 +174,41 @@ int CannotLocate(uint32_t code, const FileFailure& registry, std::string* err) {
   return kExitNothingFound;
 }
 
-// Detects the simulators and chooses the one the window starts on, from the
-// "DefaultSim" of the window's own settings file. 0 with *row set, or the
-// exit status after the window's message.
-int ChooseStartSimulator(SimInstall* sims, int* row, std::string* err) {
-  SetSimEnableMask(kSupportedSimMask);
-  FileFailure registry;
-  if (!DetectSimInstalls(sims, nullptr, &registry)) return CannotLocate(LastError(), registry, err);
-  *row = ChooseStartSim(sims, ReadDefaultSim());
+// The prefix --prefix names, else $WINEPREFIX; none when neither is given.
+std::optional<WinePrefix> ExplicitPrefix(const Options& o, std::string* label) {
+  if (const std::string* p = o.value("prefix")) {
+    *label = "--prefix";
+    return WinePrefix(*p);
+  }
+  if (const char* env = std::getenv("WINEPREFIX"); env && *env) {
+    *label = "WINEPREFIX";
+    return WinePrefix(env);
+  }
+  return std::nullopt;
+}
+
+// The prefix and simulator the window starts on: the one named outright,
+// else the remembered one, else the first discovered prefix holding Combat
+// Flight Simulator 2 or Flight Simulator 2002.
+StartLocation StartOf(const Options& o, PrefixDiscovery* discovered = nullptr) {
+  std::string label;
+  const std::optional<WinePrefix> named = ExplicitPrefix(o, &label);
+  const std::string settings = UserSettingsPath();
+  return ChooseStartLocation(named ? &*named : nullptr, label, ReadDefaultPrefix(settings), ReadDefaultSim(settings),
+                             DiscoveryPlacesFromEnvironment(), discovered);
+}
+
+// The simulators of the start prefix and the one the window starts on, from
+// the "DefaultSim" of the window's own settings file. 0 with *prefix, *row
+// and the table set, or the exit status after the window's message.
+int ChooseStartSimulator(const Options& o, WinePrefix* prefix, SimInstall* sims, int* row, std::string* err) {
+  const StartLocation start = StartOf(o);
+  *prefix = start.where.prefix;
+  std::copy(std::begin(start.where.sims), std::end(start.where.sims), sims);
+  *row = start.row;
+  const FileFailure& registry = start.where.registry;
+  if (CountFoundSims(sims) == 0)
+    return CannotLocate(registry.code ? registry.code : ERROR_FILE_NOT_FOUND, registry, err);
   // Only Combat Flight Simulator 2 and Flight Simulator 2002 keep the window
   // open: Flight Simulator 2004 found alone is not enough.
   if (*row < 0) return CannotLocate(ERROR_FILE_NOT_FOUND, registry, err);
@@ -185,8 +217,8 @@ int ChooseStartSimulator(SimInstall* sims, int* row, std::string* err) {
 
 // The window's choice of simulator, then --sim as its selection dialog
 // would make it. 0 with *row set, or the exit status after a message.
-int ChooseSimulator(const Options& o, SimInstall* sims, int* row, std::string* err) {
-  if (int status = ChooseStartSimulator(sims, row, err)) return status;
+int ChooseSimulator(Options& o, SimInstall* sims, int* row, std::string* err) {
+  if (int status = ChooseStartSimulator(o, &o.prefix, sims, row, err)) return status;
   if (const std::string* chosen = o.value("sim")) {
     const int r = ParseSimRow(*chosen);
     if (!SimPath(sims, r)) {
@@ -199,14 +231,14 @@ int ChooseSimulator(const Options& o, SimInstall* sims, int* row, std::string* e
   return 0;
 }
 
-int OpenIndex(const std::string& folder, FacilityIndex* index, std::string* err) {
+int OpenIndex(const WinePrefix& prefix, const std::string& folder, FacilityIndex* index, std::string* err) {
   if (const std::string problem = SimFolderProblem(folder); !problem.empty()) {
     *err += TerminalLines(Utf8(problem));
     return kExitUnreadable;
   }
   std::string message;
   FileFailure failure;
-  if (OpenIndexPair(folder, *index, &message, &failure)) return 0;
+  if (OpenIndexPair(prefix, folder, *index, &message, &failure)) return 0;
   *err += TerminalLines(Utf8(message));
   // The line names a host path: UTF-8 already.
   if (!failure.text.empty()) *err += failure.text + "\n";
@@ -222,23 +254,92 @@ std::string SimLine(const SimInstall* sims, int row) {
          TsvField(Utf8(*SimPath(sims, row))) + "\n";
 }
 
-int RunSims(CommandOutput* out, std::string* err) {
-  SetSimEnableMask(kSupportedSimMask);
-  SimTable sims;
-  FileFailure registry;
-  if (!DetectSimInstalls(sims, nullptr, &registry)) return CannotLocate(LastError(), registry, err);
+// The simulators of the start prefix; with --all, those of every prefix
+// found, each line ending in the prefix's label and folder.
+int RunSims(const Options& o, CommandOutput* out, std::string* err) {
+  if (o.has("all")) {
+    std::string label;
+    const std::optional<WinePrefix> named = ExplicitPrefix(o, &label);
+    PrefixDiscovery found = DiscoverWinePrefixes(DiscoveryPlacesFromEnvironment());
+    if (o.value("prefix")) {
+      // --prefix is the one prefix asked about, in place of the others.
+      found.prefixes.clear();
+      FoundPrefix p;
+      p.prefix = *named;
+      p.label = label;
+      DetectSupportedSims(p.sims, p.prefix, &p.registry);
+      found.prefixes.push_back(std::move(p));
+    }
+    bool any = false;
+    for (const FoundPrefix& p : found.prefixes) {
+      for (int row = 0; row < kSimCount; ++row) {
+        if (!SimPath(p.sims, row)) continue;
+        std::string line = SimLine(p.sims, row);
+        line.pop_back();
+        *out += line + "\t" + TsvField(p.label) + "\t" + TsvField(p.prefix.Root()) + "\n";
+        any = true;
+      }
+    }
+    if (!any) return CannotLocate(ERROR_FILE_NOT_FOUND, FileFailure{}, err);
+    return kExitOk;
+  }
+  const StartLocation start = StartOf(o);
+  const FileFailure& registry = start.where.registry;
+  if (CountFoundSims(start.where.sims) == 0)
+    return CannotLocate(registry.code ? registry.code : ERROR_FILE_NOT_FOUND, registry, err);
   for (int row = 0; row < kSimCount; ++row)
-    if (SimPath(sims, row)) *out += SimLine(sims, row);
+    if (SimPath(start.where.sims, row)) *out += SimLine(start.where.sims, row);
   return kExitOk;
 }
 
 // The line of the simulator the window would start on.
-int RunStartSim(CommandOutput* out, std::string* err) {
+int RunStartSim(Options& o, CommandOutput* out, std::string* err) {
   SimTable sims;
   int row = -1;
-  if (int status = ChooseStartSimulator(sims, &row, err)) return status;
+  if (int status = ChooseStartSimulator(o, &o.prefix, sims, &row, err)) return status;
   *out += SimLine(sims, row);
   return kExitOk;
+}
+
+// What discovery found: one line per prefix, its label, folder and the
+// short names of its simulators.
+int RunPrefixes(const Options& o, CommandOutput* out, std::string* err) {
+  RowFormat format = RowFormat::kTsv;
+  if (const std::string* f = o.value("format")) {
+    if (*f == "csv")
+      format = RowFormat::kCsv;
+    else if (*f == "json")
+      format = RowFormat::kJson;
+    else if (*f != "tsv")
+      return UsageError(err, "--format takes tsv, csv or json, not '" + *f + "'");
+  }
+  const PrefixDiscovery found = DiscoverWinePrefixes(DiscoveryPlacesFromEnvironment());
+  if (format == RowFormat::kTsv) *out += "Prefix\tFolder\tSimulators\n";
+  if (format == RowFormat::kCsv) *out += "Prefix,Folder,Simulators\n";
+  if (format == RowFormat::kJson) *out += "[";
+  bool first = true;
+  for (const FoundPrefix& p : found.prefixes) {
+    std::string sims;
+    std::string jsonSims;
+    for (int row = 0; row < kSimCount; ++row) {
+      if (!SimPath(p.sims, row)) continue;
+      sims += std::string(sims.empty() ? "" : " ") + p.sims[row].shortName;
+      jsonSims += std::string(jsonSims.empty() ? "" : ", ") + JsonString(p.sims[row].shortName);
+    }
+    if (format == RowFormat::kTsv) *out += TsvField(p.label) + "\t" + TsvField(p.prefix.Root()) + "\t" + sims + "\n";
+    if (format == RowFormat::kCsv)
+      *out += CsvField(p.label) + "," + CsvField(p.prefix.Root()) + "," + CsvField(sims) + "\n";
+    if (format == RowFormat::kJson)
+      *out += std::string(first ? "\n" : ",\n") + "{\"label\": " + JsonString(p.label) +
+              ", \"folder\": " + JsonString(p.prefix.Root()) + ", \"simulators\": [" + jsonSims + "]}";
+    first = false;
+  }
+  if (format == RowFormat::kJson) *out += first ? "]\n" : "\n]\n";
+  char count[96];
+  std::snprintf(count, sizeof count, "(%zu Wine prefixes found, %zu folders looked at%s)\n", found.prefixes.size(),
+                found.foldersLooked, found.budgetSpent ? ", search cut short" : "");
+  *err += count;
+  return found.prefixes.empty() ? kExitNothingFound : kExitOk;
 }
 
 // ---------------------------------------------------------------------------
@@ -322,11 +423,11 @@ AirportQuestion QuestionOf(const Options& o, const FactsOptions& facts) {
 // is missing, stale or damaged where the question reads it (the cache then
 // removes itself, for the pair to be read and the cache written anew). Every
 // block the rows need is read and checked before the first row goes out.
-std::optional<int> SearchFromCache(const AirportQuestion& question, const std::string& folder,
+std::optional<int> SearchFromCache(const AirportQuestion& question, const WinePrefix& prefix, const std::string& folder,
                                    const std::string& cachePath, RowFormat format, CommandOutput* out, std::string* err,
                                    std::string* distrust) {
   SearchCache cache;
-  if (!cache.Open(cachePath, folder)) {
+  if (!cache.Open(cachePath, prefix, folder)) {
     *distrust = cache.distrust();
     return std::nullopt;
   }
@@ -362,8 +463,8 @@ extern "C" void StopDuringCacheWrite(int signal) {
 
 // Writes the search cache; Ctrl-C or a SIGTERM meanwhile stops the program
 // as it would have, the rows already out, and removes the half-written file.
-void WriteCacheStoppable(const std::string& cachePath, const std::string& folder, const FacilityIndex& index,
-                         std::string* distrust) {
+void WriteCacheStoppable(const std::string& cachePath, const WinePrefix& prefix, const std::string& folder,
+                         const FacilityIndex& index, std::string* distrust) {
   struct sigaction stop {
   }, old[2];
   stop.sa_handler = StopDuringCacheWrite;
@@ -382,7 +483,7 @@ void WriteCacheStoppable(const std::string& cachePath, const std::string& folder
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   const bool sizeIgnored = ::sigaction(SIGXFSZ, &ignore, &oldSize) == 0;
-  WriteSearchCache(cachePath, folder, index, distrust);
+  WriteSearchCache(cachePath, prefix, folder, index, distrust);
   if (sizeIgnored) ::sigaction(SIGXFSZ, &oldSize, nullptr);
   for (int i = 0; i < 2; ++i)
     if (installed[i]) ::sigaction(signals[i], &old[i], nullptr);
@@ -406,10 +507,10 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   // --near alone filters nothing but adds the distance cells the cache does not hold.
   const bool cacheable =
       question.answerableFromCache() && !factsOptions->needsFacts() && sortColumn <= 0 && !descending && !geojson;
-  std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(folder);
+  std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(o.prefix, folder);
   if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
     std::string distrust;
-    if (std::optional<int> status = SearchFromCache(question, folder, cachePath, format, out, err, &distrust))
+    if (std::optional<int> status = SearchFromCache(question, o.prefix, folder, cachePath, format, out, err, &distrust))
       return *status;
     // A cache another user could have written is neither read nor written.
     if (!distrust.empty()) {
@@ -419,7 +520,7 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   }
 
   FacilityIndex index;
-  if (int status = OpenIndex(folder, &index, err)) return status;
+  if (int status = OpenIndex(o.prefix, folder, &index, err)) return status;
   // A place that names nothing is told with the nearest names; the question
   // itself matches the places by name.
   PlaceEntries places;
@@ -429,7 +530,7 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   }
 
   AirportFactsTable facts;
-  if (factsOptions->needsFacts() || geojson) facts = LoadFactsForSearch(index, sims, row);
+  if (factsOptions->needsFacts() || geojson) facts = LoadFactsForSearch(index, o.prefix, sims, row);
   if (!factsOptions->nearIdent.empty()) {
     factsOptions->point = ReferencePointOf(index, facts, factsOptions->nearIdent, &problem);
     if (!factsOptions->point) {
@@ -472,7 +573,7 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   if (!cachePath.empty()) {
     out->Flush();
     std::string distrust;
-    WriteCacheStoppable(cachePath, folder, index, &distrust);
+    WriteCacheStoppable(cachePath, o.prefix, folder, index, &distrust);
     if (!distrust.empty()) *err += CacheNotUsedLine(distrust);
   }
   *err += result.countText + "\n";
@@ -497,7 +598,7 @@ int RunPlaces(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   const std::string* levelText = o.value("level");
   const FilterLevel level = FilterLevel(levelText ? PlaceLevelOf(*levelText) : 0);
   FacilityIndex index;
-  if (int status = OpenIndex(*SimPath(sims, row), &index, err)) return status;
+  if (int status = OpenIndex(o.prefix, *SimPath(sims, row), &index, err)) return status;
   PlaceEntries places;
   std::string problem;
   if (!ResolvePlaces(index, PlaceOptions(o), &places, &problem)) {
@@ -544,12 +645,12 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
   const bool report = o.command == "report";
   const std::string& folder = *SimPath(sims, row);
   FacilityIndex index;
-  if (int status = OpenIndex(folder, &index, err)) return status;
+  if (int status = OpenIndex(o.prefix, folder, &index, err)) return status;
   uint32_t airport = 0;
   if (int status = FindAirport(o, index, &airport, err)) return status;
 
   SceneryCatalogue catalogue;
-  if (!LoadSceneryLibrary(sims, row, catalogue)) {
+  if (!LoadSceneryLibrary(o.prefix, sims, row, catalogue)) {
     char line[64];
     std::snprintf(line, sizeof line, "ERROR:%X Cannot find afd files.\n", LastError());
     *err += line;
@@ -579,7 +680,7 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
 
   const std::string name = ShownAirportName(index, airport);
   std::string message;
-  std::optional<std::string> built = FacilityReportFromFile(*path, ref.airportOffset, name, &message);
+  std::optional<std::string> built = FacilityReportFromFile(o.prefix, *path, ref.airportOffset, name, &message);
   if (!built) {
     *err += TerminalLines(Utf8(message));
     return kExitUnreadable;
@@ -601,15 +702,29 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
 }  // namespace
 
 std::string HelpText() {
-  return std::string("Usage: ") + kProgram + " [--sim ROW|NAME] COMMAND [OPTIONS]\n" +
+  return std::string("Usage: ") + kProgram + " [--prefix DIR] [--sim ROW|NAME] COMMAND [OPTIONS]\n" +
          R"HELP(
-Answers what Wexo Airports shows, from the simulators installed in the Wine
-prefix $WINEPREFIX (default ~/.wine). Texts are printed in UTF-8.
+Answers what Wexo Airports shows, from the simulators installed in a Wine
+prefix: the one --prefix names, else $WINEPREFIX, else the one the window
+last used, else the first prefix found that holds Combat Flight Simulator 2
+or Flight Simulator 2002 (see prefixes). Texts are printed in UTF-8.
 
 Commands:
-  sims
+  prefixes [--format tsv|csv|json]
+      The Wine prefixes found on this machine, one line each: where it was
+      found ("WINEPREFIX", "Wine default", "Lutris: NAME", "Bottles: NAME",
+      "Bottles (Flatpak): NAME", "PlayOnLinux: NAME", "CrossOver: NAME",
+      "Steam: GAME"), its folder and the short names of its simulators.
+      Looked for in $WINEPREFIX, ~/.wine, the prefix: of Lutris's game files
+      and ~/Games/*, Bottles's bottles (also its Flatpak's), PlayOnLinux's
+      ~/.PlayOnLinux/wineprefix/*, CrossOver's ~/.cxoffice/* and the
+      compatdata/*/pfx of every Steam library. The count goes to standard
+      error.
+
+  sims [--all]
       One line per simulator found: row, short name, display name, folder,
-      separated by tabs.
+      separated by tabs. --all lists the simulators of every prefix found,
+      each line ending in the prefix's label and folder.
 
   start-sim
       The line of the simulator the window starts on, as sims prints it: the
@@ -706,6 +821,8 @@ Commands:
       scenery library does not know shows as ERROR.bgl, as in the dialog.
 
 Options:
+  --prefix DIR     the Wine prefix to read (a folder holding system.reg), in
+                   place of $WINEPREFIX and of the prefixes found.
   --sim ROW|NAME   the simulator to use: its row (4, 5 or 6) or its short
                    name (CFS2, FS22, FS24), letter case ignored. Without
                    it, the window's choice: the row it stored as
@@ -748,12 +865,14 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
   const auto allowed = kCommandOptions.find(o.command);
   if (allowed == kCommandOptions.end()) return UsageError(err, "unknown command '" + o.command + "'");
   for (const auto& [name, value] : o.values)
-    if (name != "sim" && !allowed->second.count(name)) return UsageError(err, o.command + " takes no option --" + name);
+    if (name != "sim" && name != "prefix" && !allowed->second.count(name))
+      return UsageError(err, o.command + " takes no option --" + name);
   for (const std::string& name : o.flags)
     if (!allowed->second.count(name)) return UsageError(err, o.command + " takes no option --" + name);
   if (const std::string* sim = o.value("sim")) {
     // These two tell what was found and what the window would choose.
-    if (o.command == "sims" || o.command == "start-sim") return UsageError(err, o.command + " takes no option --sim");
+    if (o.command == "sims" || o.command == "start-sim" || o.command == "prefixes")
+      return UsageError(err, o.command + " takes no option --sim");
     if (ParseSimRow(*sim) < 0)
       return UsageError(err, "--sim takes a row or a short name (CFS2, FS22, FS24), not '" + *sim + "'");
   }
@@ -793,8 +912,12 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
           err, "--entry takes an INDEX_FILE offset in decimal or 0x-hexadecimal, not '" + *o.value("entry") + "'");
   }
 
-  if (o.command == "sims") return RunSims(out, err);
-  if (o.command == "start-sim") return RunStartSim(out, err);
+  // --prefix or the environment names the prefix, else the remembered or
+  // discovered one is used; the program never sets the variable.
+  if (const std::string* p = o.value("prefix"); p && p->empty()) return UsageError(err, "--prefix needs a folder");
+  if (o.command == "prefixes") return RunPrefixes(o, out, err);
+  if (o.command == "sims") return RunSims(o, out, err);
+  if (o.command == "start-sim") return RunStartSim(o, out, err);
 
   SimTable sims;
   int row = -1;

@@ -236,9 +236,10 @@ size_t AirportFactsTable::KnownCount() const {
   return size_t(std::count_if(m_facts.begin(), m_facts.end(), [](const AirportFacts& f) { return f.known(); }));
 }
 
-FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue,
+FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue, const WinePrefix& prefix,
                             const std::string& simFolder) {
   FactsReadPlan plan;
+  plan.prefix = prefix;
   const MappedFile* str = index.strIndex.get();
   const MappedFile* idx = index.indexFile.get();
   const int32_t count = str && idx ? AirportCount(str) : -1;
@@ -280,7 +281,7 @@ AirportFactsTable ReadAirportFacts(const FactsReadPlan& plan, const FactsProgres
   for (const FactsReadPlan::File& file : plan.files) {
     if (cancel && cancel->load(std::memory_order_relaxed)) break;
     // A file that cannot be opened leaves its airports without facts.
-    MappedFilePtr mapped(OpenMappedFile(file.path.c_str()));
+    MappedFilePtr mapped(OpenMappedFile(plan.prefix, file.path.c_str()));
     if (mapped) {
       for (const auto& [offset, position] : file.airports) {
         const RecordView record = AirportRecordAt(mapped.get(), offset);

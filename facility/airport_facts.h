@@ -137,6 +137,7 @@ struct FactsReadPlan {
     // (airportOffset, table position), ascending by offset.
     std::vector<std::pair<uint32_t, int32_t>> airports;
   };
+  WinePrefix prefix;  // the one the files' paths lie in
   std::vector<File> files;
   std::vector<uint32_t> entries;  // entry offset by table position
 };
@@ -145,7 +146,7 @@ struct FactsReadPlan {
 // in the scenery catalogue once. Airports whose GUID the catalogue does not
 // know, whose path would not fit, or whose record offset is 0 are left out
 // (they get no facts).
-FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue,
+FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue, const WinePrefix& prefix,
                             const std::string& simFolder);
 
 // Called now and then with the number of airports read so far and the total.

@@ -77,13 +77,13 @@ RecordView AirportRecordCopy::view() const {
   return RecordView{bytes.empty() ? &kNoBytes : bytes.data(), bytes.size(), 0};
 }
 
-std::optional<AirportRecordCopy> ReadAirportRecord(const char* path, uint32_t airportOffset) {
+std::optional<AirportRecordCopy> ReadAirportRecord(const WinePrefix& prefix, const char* path, uint32_t airportOffset) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::nullopt;
   }
   bool folderMissing = false;
-  const std::string host = HostPath(path, &folderMissing);
+  const std::string host = HostPath(prefix, path, &folderMissing);
   // A scenery file may be large; only the record's bytes are read from it.
   OpenedFile file;
   if (!OpenRegularFile(host, 0, &file, nullptr, folderMissing)) return std::nullopt;

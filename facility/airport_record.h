@@ -166,11 +166,11 @@ struct AirportRecordCopy {
 };
 
 // Reads the record at `airportOffset` of the scenery file at `path` (a
-// Windows or host path), opened as every reader opens a file (no named pipe,
+// Windows path in `prefix` or a host path), opened as every reader opens a file (no named pipe,
 // no folder, no waiting). None with the last error set when the file cannot
 // be opened or read; an offset past the end gives empty bytes, which
 // CheckAirportRecord refuses.
-std::optional<AirportRecordCopy> ReadAirportRecord(const char* path, uint32_t airportOffset);
+std::optional<AirportRecordCopy> ReadAirportRecord(const WinePrefix& prefix, const char* path, uint32_t airportOffset);
 
 // One sub-record met by a walk; its header and body lie inside the file.
 struct SubRecord {

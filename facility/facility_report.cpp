@@ -408,8 +408,9 @@ std::string BuildFacilityReport(const RecordView& record, std::string_view airpo
   return report;
 }
 
-std::optional<std::string> FacilityReportFromFile(const std::string& path, uint32_t airportOffset,
-                                                  std::string_view airportName, std::string* message) {
+std::optional<std::string> FacilityReportFromFile(const WinePrefix& prefix, const std::string& path,
+                                                  uint32_t airportOffset, std::string_view airportName,
+                                                  std::string* message) {
   auto fail = [message](uint32_t code, const std::string& what) -> std::optional<std::string> {
     if (message) *message = ErrorMessage(code, what);
     SetLastError(code);
@@ -419,7 +420,7 @@ std::optional<std::string> FacilityReportFromFile(const std::string& path, uint3
   if (path.size() >= kMaxPath) return fail(ERROR_FILENAME_EXCED_RANGE, openWhat);
   // An airport at offset 0 cannot be shown.
   if (airportOffset == 0) return fail(ERROR_INVALID_PARAMETER, "Cannot get container.");
-  const std::optional<AirportRecordCopy> record = ReadAirportRecord(path.c_str(), airportOffset);
+  const std::optional<AirportRecordCopy> record = ReadAirportRecord(prefix, path.c_str(), airportOffset);
   if (!record) return fail(LastError(), openWhat);
   const RecordView view = record->view();
   if (!CheckAirportRecord(view)) return fail(LastError(), "Cannot get container.");

@@ -103,7 +103,7 @@ const char* ParkingNamePrefix(uint32_t parkingName);
 std::string BuildFacilityReport(const RecordView& record, std::string_view airportName);
 
 // The report of the airport whose record lies at `airportOffset` of the
-// scenery file at `path` (Windows or host path), as the Facility Information
+// scenery file at `path` (a Windows path in `prefix` or a host path), as the Facility Information
 // dialog and the query tool's report show it: the record's bytes are read
 // once (ReadAirportRecord), checked and turned into the text. None on
 // failure, with the last error set and *message (if given) holding the
@@ -112,7 +112,8 @@ std::string BuildFacilityReport(const RecordView& record, std::string_view airpo
 // could name another file) or a file that cannot be opened or read;
 // "ERROR:%X Cannot get container.\r\n\r\n<text>" for offset 0 or a record
 // header outside the file.
-std::optional<std::string> FacilityReportFromFile(const std::string& path, uint32_t airportOffset,
-                                                  std::string_view airportName, std::string* message);
+std::optional<std::string> FacilityReportFromFile(const WinePrefix& prefix, const std::string& path,
+                                                  uint32_t airportOffset, std::string_view airportName,
+                                                  std::string* message);
 
 }  // namespace wexo

@@ -38,6 +38,7 @@ void Check(bool ok) {
 struct Prefix {
   std::string root, sim;
   fuzz::MemoryFile config{"Scenery.cfg"};
+  WinePrefix wine;
   Prefix() {
     // In memory where the system offers a memory filesystem: every area of
     // an input is a folder looked up and a catalogue opened through the
@@ -56,7 +57,7 @@ struct Prefix {
     formats::WriteFileBytes(sim + "/Scenery/Cities/scenery.dat",
                             formats::CatalogueFileBytes(22, {{{5, 6, 7, 8}, "Scenery\\Cities\\scenery\\b"}}));
     std::filesystem::create_symlink(config.path(), sim + "/Scenery.cfg");
-    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    wine = WinePrefix(prefix);
   }
   ~Prefix() {
     std::error_code ec;
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The library reading, as the window and the query tool run it.
   SceneryCatalogue catalogue;
-  Check(ReadSceneryLibrary(catalogue, kCatalogueKind22, "C:\\Sim", "Scenery.cfg") == 1);
+  Check(ReadSceneryLibrary(catalogue, kCatalogueKind22, ThePrefix().wine, "C:\\Sim", "Scenery.cfg") == 1);
   Check(CatalogueCount(catalogue) <= kCatalogueCapacity);
   const uint32_t world[4] = {1, 2, 3, 4};
   if (const char* name = FindSceneryFileName(catalogue, world))

@@ -50,13 +50,13 @@ const std::string& PairFolder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& folder = PairFolder();
   std::vector<uint8_t> bytes(data, data + size);
-  SealSearchCache(bytes, folder);
+  SealSearchCache(bytes, WinePrefix(), folder);
   static fuzz::MemoryFile file("search.cache");
   file.Rewrite(bytes.data(), bytes.size());
   OpenedFile opened;
   Check(OpenRegularFile(file.path(), 0, &opened));
   SearchCache cache;
-  Check(cache.Open(std::move(opened), folder));
+  Check(cache.Open(std::move(opened), WinePrefix(), folder));
   const std::string freedonia = "freedonia", riverside = "Riverside", port = "PORT", europe = "europe", town = "town";
   std::vector<CachedQuery> questions(8);
   questions[1].name = "a";

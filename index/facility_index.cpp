@@ -127,7 +127,8 @@ int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFi
   return 1;
 }
 
-int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message, FileFailure* failure) {
+int OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index, std::string* message,
+                  FileFailure* failure) {
   index.reset();
   if (failure) *failure = {};
   auto fail = [&](const char* what) {
@@ -143,14 +144,14 @@ int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::strin
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return fail("Cannot open INDEX_FILE.");
   }
-  MappedFilePtr indexFile(OpenMappedFile(indexPath.c_str(), kMaxMappedFileBytes, failure));
+  MappedFilePtr indexFile(OpenMappedFile(prefix, indexPath.c_str(), kMaxMappedFileBytes, failure));
   if (!indexFile) return fail("Cannot open INDEX_FILE.");
   if (strPath.size() >= kMaxPath) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     index.KeepIndexFileOnly(std::move(indexFile));
     return fail("Cannot open STR_INDEX.");
   }
-  MappedFilePtr strIndex(OpenMappedFile(strPath.c_str(), kMaxMappedFileBytes, failure));
+  MappedFilePtr strIndex(OpenMappedFile(prefix, strPath.c_str(), kMaxMappedFileBytes, failure));
   if (!strIndex) {
     // The window keeps INDEX_FILE open when only STR_INDEX fails.
     const uint32_t code = LastError();

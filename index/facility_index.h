@@ -204,8 +204,8 @@ class FacilityIndex {
   void reset();
 
  private:
-  friend int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message,
-                           FileFailure* failure);
+  friend int OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index,
+                           std::string* message, FileFailure* failure);
   friend int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes,
                                      uint64_t strSize, FacilityIndex& index, IndexProblem* problem);
   // Validates the pair and keeps it with its order; on a refusal `index`
@@ -229,7 +229,7 @@ std::string StrIndexPath(const std::string& simFolder);
 // When a file cannot be opened or read, *failure (if given) names its host
 // path and the cause, as the registry file's failures do; it is left empty
 // otherwise.
-int OpenIndexPair(const std::string& simFolder, FacilityIndex& index, std::string* message,
+int OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index, std::string* message,
                   FileFailure* failure = nullptr);
 
 // The same validation and ordering over two files' bytes, which the caller

@@ -195,9 +195,9 @@ std::vector<uint8_t> BlockHashes(const std::vector<std::span<const uint8_t>>& pi
 
 // The two files of the pair in `simFolder` as they are now; false when
 // either is not there to stat.
-bool CurrentPair(const std::string& simFolder, PairVersion* pair) {
-  return FileInformationAt(IndexFilePath(simFolder), &(*pair)[0]) &&
-         FileInformationAt(StrIndexPath(simFolder), &(*pair)[1]);
+bool CurrentPair(const WinePrefix& prefix, const std::string& simFolder, PairVersion* pair) {
+  return FileInformationAt(prefix, IndexFilePath(simFolder), &(*pair)[0]) &&
+         FileInformationAt(prefix, StrIndexPath(simFolder), &(*pair)[1]);
 }
 
 // 100-nanosecond units since 1601, as FileInformation counts file times.
@@ -455,8 +455,8 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
 
 }  // namespace
 
-bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder, const FacilityIndex& index,
-                      std::string* distrust) {
+bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                      const FacilityIndex& index, std::string* distrust) {
   if (distrust) distrust->clear();
   if (cachePath.empty() || !index.isOpen() || simFolder.size() > kMaxFolderBytes) return false;
   const MappedFile* idx = index.indexFile.get();
@@ -491,7 +491,7 @@ bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder
   if (ChangedNear(h.pair, NowTicks())) return false;
   // What was read must still be what the files hold, or the cache would
   // vouch for bytes nobody checked.
-  if (MappedFileChangedOnDisk(idx) || MappedFileChangedOnDisk(str)) return false;
+  if (MappedFileChangedOnDisk(prefix, idx) || MappedFileChangedOnDisk(prefix, str)) return false;
   // The cache is an aid: memory running out while it is made is no error.
   try {
     return WriteCache(folder, name, index, h);
@@ -506,10 +506,10 @@ void AbandonSearchCacheWrite() {
   if (g_pending.set) ::unlinkat(g_pending.folder, g_pending.name, 0);
 }
 
-void SealSearchCache(std::vector<uint8_t>& file, const std::string& simFolder) {
+void SealSearchCache(std::vector<uint8_t>& file, const WinePrefix& prefix, const std::string& simFolder) {
   if (file.size() < kHeaderBytes) file.resize(kHeaderBytes, 0);
   Header h;
-  if (!CurrentPair(simFolder, &h.pair)) h.pair = {};
+  if (!CurrentPair(prefix, simFolder, &h.pair)) h.pair = {};
   h.folder = simFolder.substr(0, kMaxFolderBytes);
   // The sections' sizes as the bytes give them, cut to what the file holds
   // and made to agree as a writer's do.
@@ -542,7 +542,7 @@ SearchCache::~SearchCache() {
   if (m_body) ::munmap(m_body, size_t(m_bodySize));
 }
 
-bool SearchCache::Open(const std::string& cachePath, const std::string& simFolder) {
+bool SearchCache::Open(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder) {
   m_distrust.clear();
   if (m_body) return false;
   const auto [folderPath, name] = SplitCachePath(cachePath);
@@ -551,7 +551,7 @@ bool SearchCache::Open(const std::string& cachePath, const std::string& simFolde
   OpenedFile file;
   if (!m_folder.OpenFile(name, kMaxCacheBytes, &file, &m_distrust)) return false;
   m_name = name;
-  if (!Open(std::move(file), simFolder)) return false;
+  if (!Open(std::move(file), prefix, simFolder)) return false;
   // Marked as used, for the write that removes caches unused for 30 days;
   // at most once a day, as the file's access time is kept by the system.
   if (Ticks(m_file.st.st_atim) < NowTicks() - kDayTicks) {
@@ -561,10 +561,10 @@ bool SearchCache::Open(const std::string& cachePath, const std::string& simFolde
   return true;
 }
 
-bool SearchCache::Open(OpenedFile file, const std::string& simFolder) {
+bool SearchCache::Open(OpenedFile file, const WinePrefix& prefix, const std::string& simFolder) {
   PairVersion pair;
   Header h;
-  if (m_body || !CurrentPair(simFolder, &pair)) return false;
+  if (m_body || !CurrentPair(prefix, simFolder, &pair)) return false;
   m_file = std::move(file);
   if (!IsCurrent(m_file, simFolder, pair, &h)) return false;
   std::vector<uint8_t> hashes(8 * h.blockCount());

@@ -28,13 +28,13 @@
 
 namespace wexo {
 
-// The cache file of a simulator folder:
+// The cache file of a simulator folder in a Wine prefix:
 // "$XDG_CACHE_HOME/quorvent/wexo_airports/search-<16 hex digits>.cache"
 // ($XDG_CACHE_HOME: ~/.cache when unset or not absolute). Empty when there
 // is no home folder to keep it in.
-std::string SearchCachePath(const std::string& simFolder);
+std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFolder);
 
-// Writes the cache of `index`, opened from `simFolder`, to `cachePath`,
+// Writes the cache of `index`, opened from `simFolder` in `prefix`, to `cachePath`,
 // creating its folders private to the user and replacing any older file in
 // one rename, so a reader sees the old file or the new one whole. Nothing is
 // written when the file there is already this pair's, when either file of the
@@ -47,8 +47,8 @@ std::string SearchCachePath(const std::string& simFolder);
 // the file there is not the user's alone, nothing is written and
 // *distrust (if given) says why; it is left empty otherwise. The write
 // removes the new files of cut-off writes and caches unused for 30 days.
-bool WriteSearchCache(const std::string& cachePath, const std::string& simFolder, const FacilityIndex& index,
-                      std::string* distrust = nullptr);
+bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                      const FacilityIndex& index, std::string* distrust = nullptr);
 
 // Removes the new file of the write in progress, if any: for a handler of
 // SIGINT or SIGTERM (async-signal-safe), so that a search stopped while it
@@ -59,7 +59,7 @@ void AbandonSearchCacheWrite();
 // file's bytes however damaged, so that it passes every check against damage
 // (its header names the pair now in `simFolder`, its sections lie where the
 // header says, every hash is right), leaving what its sections hold as it is.
-void SealSearchCache(std::vector<uint8_t>& file, const std::string& simFolder);
+void SealSearchCache(std::vector<uint8_t>& file, const WinePrefix& prefix, const std::string& simFolder);
 
 // A question the cache answers: the query tool's search by name and
 // identifier prefixes and by the names of the places above an airport.
@@ -97,10 +97,10 @@ class SearchCache {
   // within 2 seconds of the cache's time. A folder or file that is not the
   // user's alone (another owner, writable by others, a symbolic link) is
   // not used, and distrust() says why.
-  bool Open(const std::string& cachePath, const std::string& simFolder);
+  bool Open(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder);
   // The same checks of a cache file already open (a memory file when
   // fuzzing); a damaged one is then not removed.
-  bool Open(OpenedFile file, const std::string& simFolder);
+  bool Open(OpenedFile file, const WinePrefix& prefix, const std::string& simFolder);
   // Why the cache folder or file was not trusted by Open; empty when it was,
   // or when there was none.
   const std::string& distrust() const { return m_distrust; }

@@ -173,9 +173,9 @@ completion=$(bash --norc --noprofile -c '
   "wexo_airports_query report --" \
   "wexo_airports_query --sim CFS2 properties --name x --" \
   "wexo_airports_query search --name ")
-expected_completion="wexo_airports_query |sims start-sim search places report properties
+expected_completion="wexo_airports_query |prefixes sims start-sim search places report properties
 wexo_airports_query se|search
-wexo_airports_query --|--sim --help --version
+wexo_airports_query --|--prefix --sim --help --version
 wexo_airports_query --sim F|FS22 FS24
 wexo_airports_query --sim 4 rep|report
 wexo_airports_query search --f|--format
@@ -185,9 +185,9 @@ wexo_airports_query search --sort |name id distance
 wexo_airports_query search --m|--min-radius --min-runway
 wexo_airports_query search --surface |hard soft water
 wexo_airports_query st|start-sim
-wexo_airports_query start-sim --|--help
-wexo_airports_query report --|--sim --id --entry --crlf --help
-wexo_airports_query --sim CFS2 properties --name x --|--sim --id --entry --help
+wexo_airports_query start-sim --|--prefix --help
+wexo_airports_query report --|--prefix --sim --id --entry --crlf --help
+wexo_airports_query --sim CFS2 properties --name x --|--prefix --sim --id --entry --help
 wexo_airports_query search --name |"
 [ "$completion" = "$expected_completion" ] ||
   fail "completion:"$'\n'"$(diff <(echo "$expected_completion") <(echo "$completion"))"

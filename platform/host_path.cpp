@@ -61,22 +61,27 @@ bool IsWindowsName(std::string_view component) {
   return true;
 }
 
-std::string WinePrefix() {
-  if (const char* p = std::getenv("WINEPREFIX"); p && *p) return p;
+WinePrefix WinePrefixFromEnvironment() {
+  if (const char* p = std::getenv("WINEPREFIX"); p && *p) return WinePrefix(p);
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.wine";
+  return WinePrefix(std::string(home && *home ? home : ".") + "/.wine");
 }
 
-std::string HostPath(std::string_view path, bool* folderMissing) {
+std::string HostPath(const WinePrefix& prefix, std::string_view path, bool* folderMissing) {
   if (folderMissing) *folderMissing = false;
   std::string cur;
   std::string_view rest = path;
   const bool hasDrive =
       path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (hasDrive) {
+    if (prefix.Empty()) {
+      // No prefix maps no drive: the path names no file at all.
+      if (folderMissing) *folderMissing = true;
+      return std::string();
+    }
     char letter = path[0];
     if (letter >= 'A' && letter <= 'Z') letter += 32;
-    cur = WinePrefix() + "/dosdevices/" + letter + ":";
+    cur = prefix.Root() + "/dosdevices/" + letter + ":";
     rest = path.substr(2);
   } else if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
     cur = "";  // components are appended with a leading '/'

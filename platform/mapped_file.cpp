@@ -71,7 +71,7 @@ void RecordInformation(MappedFile* file, const struct stat& st) {
 
 }  // namespace
 
-MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap, FileFailure* failure) {
+MappedFile* OpenMappedFile(const WinePrefix& prefix, const char* path, uint64_t sizeCap, FileFailure* failure) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -83,7 +83,7 @@ MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap, FileFailure* fail
   KeepPath(file, path);
 
   bool folderMissing = false;
-  const std::string host = HostPath(path, &folderMissing);
+  const std::string host = HostPath(prefix, path, &folderMissing);
   OpenedFile opened;
   if (!OpenRegularFile(host, sizeCap, &opened, failure, folderMissing)) {
     FreeBlock(file);
@@ -178,17 +178,17 @@ bool MappedFileReadFromDisk(const MappedFile* file) {
   return file && file->view && (file->mappingHandle == kOwnedCopy || file->mappingHandle == kOwnedPages);
 }
 
-bool MappedFileChangedOnDisk(const MappedFile* file) {
+bool MappedFileChangedOnDisk(const WinePrefix& prefix, const MappedFile* file) {
   if (!MappedFileReadFromDisk(file)) return false;
   // The name is looked up again: a file replaced under the same name (the
   // usual way a program rewrites one) is another file.
   FileInformation now;
-  return !FileInformationAt(std::string_view(file->path, strnlen(file->path, kMaxPath)), &now) ||
+  return !FileInformationAt(prefix, std::string_view(file->path, strnlen(file->path, kMaxPath)), &now) ||
          !SameFileVersion(file->info, now);
 }
 
-bool FileInformationAt(std::string_view path, FileInformation* info) {
-  const std::string host = HostPath(path);
+bool FileInformationAt(const WinePrefix& prefix, std::string_view path, FileInformation* info) {
+  const std::string host = HostPath(prefix, path);
   struct stat st;
   if (host.empty() || ::stat(host.c_str(), &st) != 0) return false;
   MappedFile record{};

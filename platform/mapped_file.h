@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/host_path.h"
 #include "platform/open_file.h"
 #include "platform/windows_path.h"
 
@@ -51,13 +52,14 @@ struct MappedFile {
 };
 
 // Opens a whole file and reads it into memory owned by the record; the file
-// stays open until the record is closed. The path is a Windows or host path
-// (see HostPath). Null with the last error set on failure (see
+// stays open until the record is closed. The path is a Windows path in
+// `prefix` or a host path (see HostPath). Null with the last error set on failure (see
 // OpenRegularFile: a named pipe, a folder, a file over `sizeCap` bytes are
 // refused without waiting); an empty file is refused with ERROR_FILE_INVALID
 // as the platform refuses to map it, and so is a file cut short while it is
 // read. `failure` (if given) names the host path and the cause.
-MappedFile* OpenMappedFile(const char* path, uint64_t sizeCap = kMaxMappedFileBytes, FileFailure* failure = nullptr);
+MappedFile* OpenMappedFile(const WinePrefix& prefix, const char* path, uint64_t sizeCap = kMaxMappedFileBytes,
+                           FileFailure* failure = nullptr);
 
 // A record over bytes already in memory, which the caller keeps alive and
 // unchanged until the record is closed; for readers fed from memory (tests,
@@ -82,13 +84,13 @@ bool MappedFileReadFromDisk(const MappedFile* file);
 // True when the file on disk at the record's path is no longer the one that
 // was read: it is gone, replaced, or its size, modification or change time
 // differ from those recorded at the open. False for a closed record or one
-// made by MapMemory.
-bool MappedFileChangedOnDisk(const MappedFile* file);
+// made by MapMemory. `prefix` is the one the file was opened in.
+bool MappedFileChangedOnDisk(const WinePrefix& prefix, const MappedFile* file);
 
-// What OpenMappedFile would record for the file at `path` (a Windows or host
-// path) as it stands now, without opening it; false when it cannot be
-// stat'ed.
-bool FileInformationAt(std::string_view path, FileInformation* info);
+// What OpenMappedFile would record for the file at `path` (a Windows path in
+// `prefix` or a host path) as it stands now, without opening it; false when
+// it cannot be stat'ed.
+bool FileInformationAt(const WinePrefix& prefix, std::string_view path, FileInformation* info);
 // True when two records name the same file with the same size, modification
 // and change times: a file rewritten in place or replaced differs.
 bool SameFileVersion(const FileInformation& a, const FileInformation& b);

@@ -36,9 +36,9 @@ std::string Cut(std::string_view v, bool* cut) {
 
 }  // namespace
 
-PrivateProfile PrivateProfile::Load(const std::string& path) {
+PrivateProfile PrivateProfile::Load(const WinePrefix& prefix, const std::string& path) {
   bool folderMissing = false;
-  const std::string host = HostPath(path, &folderMissing);
+  const std::string host = HostPath(prefix, path, &folderMissing);
   // One byte beyond the cap tells a file that was cut from one that fits.
   try {
     std::string text;
@@ -112,9 +112,9 @@ std::string PrivateProfile::GetString(std::string_view section, std::string_view
   return Cut(defaultValue, cut);
 }
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                    const std::string& fileName) {
-  return PrivateProfile::Load(fileName).GetString(section, key, defaultValue);
+std::string GetPrivateProfileString(const WinePrefix& prefix, std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, const std::string& fileName) {
+  return PrivateProfile::Load(prefix, fileName).GetString(section, key, defaultValue);
 }
 
 }  // namespace wexo

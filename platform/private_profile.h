@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host_path.h"
+
 namespace wexo {
 
 // The longest value handed out; longer values are cut here.
@@ -35,11 +37,13 @@ inline constexpr uint64_t kMaxProfileFileBytes = 4u << 20;
 
 class PrivateProfile {
  public:
-  // Reads a file named by a Windows or host path (opened through HostPath
-  // and the opening helper: a named pipe or a folder is refused at once). A
-  // file that cannot be read gives an empty profile with the last error set;
-  // every lookup on it gives the default. Never throws.
-  static PrivateProfile Load(const std::string& path);
+  // Reads a file named by a Windows path in `prefix` or a host path (opened
+  // through HostPath and the opening helper: a named pipe or a folder is
+  // refused at once). A file that cannot be read gives an empty profile with
+  // the last error set; every lookup on it gives the default. Never throws.
+  static PrivateProfile Load(const WinePrefix& prefix, const std::string& path);
+  // The same for a host path (the program's own settings file).
+  static PrivateProfile LoadHostFile(const std::string& hostPath) { return Load(WinePrefix(), hostPath); }
 
   // Parses text already in memory (at most kMaxProfileFileBytes of it).
   static PrivateProfile Parse(std::string_view text);
@@ -64,9 +68,9 @@ class PrivateProfile {
   std::unordered_map<std::string, size_t> m_index;
 };
 
-// One lookup in one file: PrivateProfile::Load(fileName).GetString(...). A
-// caller that asks many questions of one file loads it once instead.
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                    const std::string& fileName);
+// One lookup in one file: PrivateProfile::Load(prefix, fileName).GetString(...).
+// A caller that asks many questions of one file loads it once instead.
+std::string GetPrivateProfileString(const WinePrefix& prefix, std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, const std::string& fileName);
 
 }  // namespace wexo

@@ -372,7 +372,9 @@ WineRegistry WineRegistry::LoadFile(const std::string& hostPath, FileFailure* fa
   }
 }
 
-WineRegistry WineRegistry::LoadMachine(FileFailure* failure) { return LoadFile(WinePrefix() + "/system.reg", failure); }
+WineRegistry WineRegistry::LoadMachine(const WinePrefix& prefix, FileFailure* failure) {
+  return LoadFile(prefix.SystemReg(), failure);
+}
 
 size_t WineRegistry::CreateKey(const std::vector<std::u16string>& folded) {
   size_t key = 0;

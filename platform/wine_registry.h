@@ -16,6 +16,8 @@
 
 namespace wexo {
 
+class WinePrefix;
+
 class WineRegistry {
  public:
   // An empty registry: no keys.
@@ -32,8 +34,8 @@ class WineRegistry {
   // and the cause. Never throws.
   static WineRegistry LoadFile(const std::string& hostPath, FileFailure* failure = nullptr);
 
-  // The machine's registry: WinePrefix() + "/system.reg".
-  static WineRegistry LoadMachine(FileFailure* failure = nullptr);
+  // The machine-wide registry of a Wine prefix: its system.reg.
+  static WineRegistry LoadMachine(const WinePrefix& prefix, FileFailure* failure = nullptr);
 
   // True when the key exists (a key named in the file, or a key on the way
   // to one). The path is relative to HKEY_LOCAL_MACHINE, components split by

@@ -71,7 +71,8 @@ int AllocateCatalogueSlots(SceneryCatalogue& catalogue) {
 
 uint32_t CatalogueCount(const SceneryCatalogue& catalogue) { return catalogue.count; }
 
-int ReadAreaCatalogue(SceneryCatalogue& catalogue, const char* simFolder, const char* areaFolder) {
+int ReadAreaCatalogue(SceneryCatalogue& catalogue, const WinePrefix& prefix, const char* simFolder,
+                      const char* areaFolder) {
   const CatalogueLayout* layout = CatalogueLayoutOf(catalogue.kind);
   if (!simFolder || !areaFolder || !layout) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -82,12 +83,12 @@ int ReadAreaCatalogue(SceneryCatalogue& catalogue, const char* simFolder, const 
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
-  return ReadCatalogueFile(catalogue, path.c_str());
+  return ReadCatalogueFile(catalogue, prefix, path.c_str());
 }
 
-int ReadCatalogueFile(SceneryCatalogue& catalogue, const char* path) {
+int ReadCatalogueFile(SceneryCatalogue& catalogue, const WinePrefix& prefix, const char* path) {
   // The file is released on every way out by the pointer's deleter.
-  MappedFilePtr file(OpenMappedFile(path, kMaxCatalogueFileBytes));
+  MappedFilePtr file(OpenMappedFile(prefix, path, kMaxCatalogueFileBytes));
   if (!file) return 0;
   return ParseCatalogue(catalogue, MappedFileAt(file.get(), 0), MappedFileSize(file.get())) ? 1 : 0;
 }

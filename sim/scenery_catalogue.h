@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/host_path.h"
 #include "platform/windows_path.h"
 
 namespace wexo {
@@ -92,11 +93,12 @@ uint32_t CatalogueCount(const SceneryCatalogue& catalogue);
 // kind, ERROR_FILENAME_EXCED_RANGE for a path over 259 characters (such a
 // path is refused rather than cut, which could name another file), or the
 // open's own error.
-int ReadAreaCatalogue(SceneryCatalogue& catalogue, const char* simFolder, const char* areaFolder);
+int ReadAreaCatalogue(SceneryCatalogue& catalogue, const WinePrefix& prefix, const char* simFolder,
+                      const char* areaFolder);
 
-// Reads one catalogue file (Windows or host path) and adds its records. 1
+// Reads one catalogue file (a Windows path in `prefix` or a host path) and adds its records. 1
 // when it was opened, mapped and of a known kind, whatever it added; else 0.
-int ReadCatalogueFile(SceneryCatalogue& catalogue, const char* path);
+int ReadCatalogueFile(SceneryCatalogue& catalogue, const WinePrefix& prefix, const char* path);
 
 // Walks the record table of a catalogue file's bytes by the file's own kind
 // and adds every record that fits inside the file; the walk ends (with

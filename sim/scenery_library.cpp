@@ -41,7 +41,8 @@ std::optional<std::string> SceneryAreaFolder(std::string_view local) {
   return folder;
 }
 
-int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const char* simFolder, const char* configFileName) {
+int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const WinePrefix& prefix, const char* simFolder,
+                       const char* configFileName) {
   if (!simFolder || !configFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -59,7 +60,7 @@ int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const char* simFol
   }
 
   // Read once, asked a thousand times.
-  const PrivateProfile profile = PrivateProfile::Load(configPath);
+  const PrivateProfile profile = PrivateProfile::Load(prefix, configPath);
   for (int area = 0; area < kAreaCount; ++area) {
     char section[16];
     std::snprintf(section, sizeof section, "Area.%03d", area);
@@ -69,7 +70,7 @@ int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const char* simFol
     const std::optional<std::string> folder = SceneryAreaFolder(local);
     if (!folder) continue;
     // An area whose catalogue cannot be read simply adds nothing.
-    ReadAreaCatalogue(catalogue, simFolder, folder->c_str());
+    ReadAreaCatalogue(catalogue, prefix, simFolder, folder->c_str());
   }
   return 1;
 }
@@ -89,12 +90,13 @@ const char* ContainsNoCase(const char* text, const char* pattern) {
   }
 }
 
-int LoadSceneryLibrary(const SimInstall* table, int simIndex, SceneryCatalogue& catalogue) {
+int LoadSceneryLibrary(const WinePrefix& prefix, const SimInstall* table, int simIndex, SceneryCatalogue& catalogue) {
   if (!table || simIndex < 0 || simIndex >= kSimCount || !table[simIndex].path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (!ReadSceneryLibrary(catalogue, CatalogueKindForSim(simIndex), table[simIndex].path->c_str(), "Scenery.cfg"))
+  if (!ReadSceneryLibrary(catalogue, CatalogueKindForSim(simIndex), prefix, table[simIndex].path->c_str(),
+                          "Scenery.cfg"))
     return 0;
   if (CatalogueCount(catalogue) > 0) return 1;
   SetLastError(ERROR_FILE_NOT_FOUND);

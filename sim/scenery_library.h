@@ -29,7 +29,8 @@ std::optional<std::string> SceneryAreaFolder(std::string_view local);
 // catalogue is then empty). A configuration path over 259 characters is not
 // opened (ERROR_FILENAME_EXCED_RANGE) and reads no area, nor does a "Local"
 // value the profile reader had to cut.
-int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const char* simFolder, const char* configFileName);
+int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const WinePrefix& prefix, const char* simFolder,
+                       const char* configFileName);
 
 // The first place in `text` where `pattern` occurs, ASCII letters compared
 // without regard to case; null when it does not occur, or with
@@ -37,11 +38,11 @@ int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const char* simFol
 // found at the start.
 const char* ContainsNoCase(const char* text, const char* pattern);
 
-// Reads the scenery library of row `simIndex` of the simulator table from its
-// "Scenery.cfg" into `catalogue`. 1 when at least one catalogue record was
+// Reads the scenery library of row `simIndex` of the simulator table found in
+// `prefix` from its "Scenery.cfg" into `catalogue`. 1 when at least one catalogue record was
 // read; else 0 with
 // ERROR_INVALID_PARAMETER (no table, a row outside 0 to 6, or a row without a
 // folder) or ERROR_FILE_NOT_FOUND (no record read in any area).
-int LoadSceneryLibrary(const SimInstall* table, int simIndex, SceneryCatalogue& catalogue);
+int LoadSceneryLibrary(const WinePrefix& prefix, const SimInstall* table, int simIndex, SceneryCatalogue& catalogue);
 
 }  // namespace wexo

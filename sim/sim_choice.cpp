@@ -20,11 +20,11 @@ std::string UserSettingsPath() {
   return config + "/" + kSettingsOrganization + "/" + kSettingsApplication + ".conf";
 }
 
-std::string SearchCachePath(const std::string& simFolder) {
+std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFolder) {
   const std::string cache = UserFolder(UserFolderKind::Cache);
   if (cache.empty()) return {};
   // The same folder name in two Wine prefixes is two simulators.
-  const std::string where = WinePrefix() + '\n' + simFolder;
+  const std::string where = prefix.Root() + '\n' + simFolder;
   char name[40];
   std::snprintf(name, sizeof name, "search-%016llx.cache",
                 static_cast<unsigned long long>(XXH3_64bits(where.data(), where.size())));
@@ -46,10 +46,14 @@ int ParseDefaultSim(std::string_view stored) {
 }
 
 int ReadDefaultSim(const std::string& settingsPath) {
-  return ParseDefaultSim(PrivateProfile::Load(settingsPath).GetString(kSettingsSection, kDefaultSimKey, ""));
+  return ParseDefaultSim(PrivateProfile::LoadHostFile(settingsPath).GetString(kSettingsSection, kDefaultSimKey, ""));
 }
 
 int ReadDefaultSim() { return ReadDefaultSim(UserSettingsPath()); }
+
+std::string ReadDefaultPrefix(const std::string& settingsPath) {
+  return PrivateProfile::LoadHostFile(settingsPath).GetString(kSettingsSection, kDefaultPrefixKey, "");
+}
 
 int ChooseStartSim(const SimInstall* table, int storedRow) {
   if (!SimPath(table, kSimFs2002) && !SimPath(table, kSimCfs2)) return -1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_path.h"
 #include "sim/sim_table.h"
 
 namespace wexo {
@@ -16,6 +17,8 @@ namespace wexo {
 inline constexpr char kSettingsOrganization[] = "quorvent";
 inline constexpr char kSettingsApplication[] = "wexo_airports";
 inline constexpr char kDefaultSimKey[] = "DefaultSim";
+// Beside it, the host folder of the Wine prefix that simulator was found in.
+inline constexpr char kDefaultPrefixKey[] = "DefaultPrefix";
 // The section a top-level key is kept in, in the store's INI file.
 inline constexpr char kSettingsSection[] = "General";
 
@@ -32,7 +35,7 @@ std::string UserSettingsPath();
 // digits a hash of the Wine prefix and the folder's name, <cache> being the
 // user's cache folder (UserFolder: $XDG_CACHE_HOME when absolute, or
 // ~/.cache). Empty without one: no cache is kept then.
-std::string SearchCachePath(const std::string& simFolder);
+std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFolder);
 
 // True when the settings file can be read and written without waiting: it
 // is a regular file, or there is none yet. A named pipe, a folder or a device
@@ -53,6 +56,9 @@ int ParseDefaultSim(std::string_view stored);
 int ReadDefaultSim(const std::string& settingsPath);
 // The same for the user's own settings file.
 int ReadDefaultSim();
+
+// "DefaultPrefix" as read from a settings file (host path), or empty.
+std::string ReadDefaultPrefix(const std::string& settingsPath);
 
 // The row to start on, from what was stored: -1 when neither Flight
 // Simulator 2002 nor Combat Flight Simulator 2 was found (Flight Simulator

@@ -1,7 +1,5 @@
 #include "sim/sim_table.h"
 
-#include <atomic>
-
 #include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/open_file.h"
@@ -9,8 +7,6 @@
 
 namespace wexo {
 namespace {
-
-std::atomic<uint32_t> g_enableMask{127};
 
 struct SimConstants {
   const char* shortName;
@@ -33,8 +29,6 @@ constexpr SimConstants kSims[kSimCount] = {
 
 }  // namespace
 
-uint32_t SetSimEnableMask(uint32_t mask) { return g_enableMask.exchange(mask); }
-
 int InitSimTable(SimInstall* table) {
   if (!table) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -56,37 +50,29 @@ void SetSimEnabled(SimInstall* table, int row, int32_t value) {
   if (table && row >= 0 && row < kSimCount) table[row].enabled = value;
 }
 
-void ApplySimEnableMask(SimInstall* table) {
+void ApplySimEnableMask(SimInstall* table, uint32_t mask) {
   if (!table) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return;
   }
-  const uint32_t mask = g_enableMask.load();
   for (int row = 0; row < kSimCount; ++row) table[row].enabled = int32_t((mask >> row) & 1u);
 }
 
-int ReadSimPaths(SimInstall* table, const WineRegistry* hklm, FileFailure* registryFailure) {
-  if (!table) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  WineRegistry own;
-  FileFailure loadFailure;
-  if (!hklm) {
-    own = WineRegistry::LoadMachine(&loadFailure);
-    hklm = &own;
-  }
-  // A prefix without a registry file has nothing installed; a registry file
-  // that is there but cannot be read is a reason of its own.
-  const bool unreadable =
-      loadFailure.code != 0 && loadFailure.code != ERROR_FILE_NOT_FOUND && loadFailure.code != ERROR_PATH_NOT_FOUND;
-  if (registryFailure) *registryFailure = unreadable ? loadFailure : FileFailure{};
+namespace {
+
+// A prefix without a registry file has nothing installed; a registry file
+// that is there but cannot be read is a reason of its own.
+bool Unreadable(const FileFailure& f) {
+  return f.code != 0 && f.code != ERROR_FILE_NOT_FOUND && f.code != ERROR_PATH_NOT_FOUND;
+}
+
+int ReadSimPathsFrom(SimInstall* table, const WineRegistry& hklm, const FileFailure& loadFailure) {
   bool any = false;
   for (int row = 0; row < kSimCount; ++row) {
     SimInstall& s = table[row];
     s.path.reset();
     if (!s.enabled) continue;
-    std::optional<std::string> value = hklm->QueryValue(s.regKey, s.regValue);
+    std::optional<std::string> value = hklm.QueryValue(s.regKey, s.regValue);
     if (!value) continue;
     // The folder is the stored data up to its first zero, whether or not the
     // value was stored with one.
@@ -96,17 +82,49 @@ int ReadSimPaths(SimInstall* table, const WineRegistry* hklm, FileFailure* regis
     any = true;
   }
   if (!any) {
-    SetLastError(unreadable ? loadFailure.code : ERROR_FILE_NOT_FOUND);
+    SetLastError(Unreadable(loadFailure) ? loadFailure.code : ERROR_FILE_NOT_FOUND);
     return 0;
   }
   return 1;
 }
 
-int DetectSimInstalls(SimInstall* table, const WineRegistry* hklm, FileFailure* registryFailure) {
+}  // namespace
+
+int ReadSimPaths(SimInstall* table, const WineRegistry& hklm) {
+  if (!table) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return ReadSimPathsFrom(table, hklm, FileFailure{});
+}
+
+int ReadSimPaths(SimInstall* table, const WinePrefix& prefix, FileFailure* registryFailure) {
+  if (registryFailure) *registryFailure = FileFailure{};
+  if (!table) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  FileFailure loadFailure;
+  const WineRegistry hklm = WineRegistry::LoadMachine(prefix, &loadFailure);
+  if (registryFailure && Unreadable(loadFailure)) *registryFailure = loadFailure;
+  return ReadSimPathsFrom(table, hklm, loadFailure);
+}
+
+int DetectSimInstalls(SimInstall* table, uint32_t mask, const WineRegistry& hklm) {
+  if (!InitSimTable(table)) return 0;
+  ApplySimEnableMask(table, mask);
+  return ReadSimPaths(table, hklm);
+}
+
+int DetectSimInstalls(SimInstall* table, uint32_t mask, const WinePrefix& prefix, FileFailure* registryFailure) {
   if (registryFailure) *registryFailure = FileFailure{};
   if (!InitSimTable(table)) return 0;
-  ApplySimEnableMask(table);
-  return ReadSimPaths(table, hklm, registryFailure);
+  ApplySimEnableMask(table, mask);
+  return ReadSimPaths(table, prefix, registryFailure);
+}
+
+int DetectSupportedSims(SimInstall* table, const WinePrefix& prefix, FileFailure* registryFailure) {
+  return DetectSimInstalls(table, kSupportedSimMask, prefix, registryFailure);
 }
 
 int CountFoundSims(const SimInstall* table) {

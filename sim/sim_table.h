@@ -8,6 +8,7 @@
 
 namespace wexo {
 
+class WinePrefix;
 class WineRegistry;
 struct FileFailure;
 
@@ -32,25 +33,29 @@ inline constexpr int kSimFs2004 = 6;
 // The rows the running program looks for: CFS2, FS2002 and FS2004.
 inline constexpr uint32_t kSupportedSimMask = 112;
 
-// Stores the process-wide enable mask (bit i enables row i); returns the
-// previous one. The mask is 127 at program start.
-uint32_t SetSimEnableMask(uint32_t mask);
-
 // Every row to its constants, enabled, without a path. 1, or 0 without a table.
 int InitSimTable(SimInstall* table);
 void SetSimEnabled(SimInstall* table, int row, int32_t value);
-void ApplySimEnableMask(SimInstall* table);
+// Enables row i when bit i of `mask` is set, disables it otherwise; bits above
+// bit 6 change nothing.
+void ApplySimEnableMask(SimInstall* table, uint32_t mask);
 
 // Reads the folder of every enabled row from HKEY_LOCAL_MACHINE. 1 when at
-// least one row was found, else 0 with ERROR_FILE_NOT_FOUND. Without a
-// registry the prefix's own system.reg is read; when that file exists but
-// cannot be read (a named pipe, a folder, no permission, too large) the
-// last error is the reason instead, and *registryFailure (if given) names
-// the file and the cause for the message.
-int ReadSimPaths(SimInstall* table, const WineRegistry* hklm = nullptr, FileFailure* registryFailure = nullptr);
+// least one row was found, else 0 with ERROR_FILE_NOT_FOUND.
+int ReadSimPaths(SimInstall* table, const WineRegistry& hklm);
+// The same from the system.reg of `prefix`; when that file exists but cannot
+// be read (a named pipe, a folder, no permission, too large) the last error is
+// the reason instead, and *registryFailure (if given) names the file and the
+// cause for the message.
+int ReadSimPaths(SimInstall* table, const WinePrefix& prefix, FileFailure* registryFailure = nullptr);
 
-// InitSimTable, ApplySimEnableMask, ReadSimPaths.
-int DetectSimInstalls(SimInstall* table, const WineRegistry* hklm = nullptr, FileFailure* registryFailure = nullptr);
+// InitSimTable, ApplySimEnableMask with `mask`, ReadSimPaths.
+int DetectSimInstalls(SimInstall* table, uint32_t mask, const WineRegistry& hklm);
+int DetectSimInstalls(SimInstall* table, uint32_t mask, const WinePrefix& prefix,
+                      FileFailure* registryFailure = nullptr);
+// What the program itself looks for in a prefix: DetectSimInstalls with
+// kSupportedSimMask.
+int DetectSupportedSims(SimInstall* table, const WinePrefix& prefix, FileFailure* registryFailure = nullptr);
 
 // Rows that have a path, 0 to 7.
 int CountFoundSims(const SimInstall* table);

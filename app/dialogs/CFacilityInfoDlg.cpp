@@ -19,10 +19,11 @@
 #include "sim/sim_choice.h"
 #include "ui_CFacilityInfoDlg.h"
 
-CFacilityInfoDlg::CFacilityInfoDlg(QWidget* parent, std::string airportName, std::string filePath,
-                                   uint32_t airportOffset)
+CFacilityInfoDlg::CFacilityInfoDlg(QWidget* parent, std::string airportName, wexo::WinePrefix prefix,
+                                   std::string filePath, uint32_t airportOffset)
     : QDialog(parent),
       m_airportName(std::move(airportName)),
+      m_prefix(std::move(prefix)),
       m_filePath(std::move(filePath)),
       m_airportOffset(airportOffset) {
   Ui_CFacilityInfoDlg ui;
@@ -73,7 +74,7 @@ int CFacilityInfoDlg::FillReport() {
   // another program does to the file while the dialog shows can reach it.
   std::string message;
   const std::optional<std::string> report =
-      wexo::FacilityReportFromFile(m_filePath, m_airportOffset, m_airportName, &message);
+      wexo::FacilityReportFromFile(m_prefix, m_filePath, m_airportOffset, m_airportName, &message);
   if (!report) {
     const uint32_t code = wexo::LastError();
     m_errorText = wexo::SystemMessageText(code);

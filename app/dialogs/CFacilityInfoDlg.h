@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host_path.h"
 #include "platform/mapped_file.h"
 
 class LimitedTextEdit;
@@ -19,9 +20,10 @@ class CFacilityInfoDlg : public QDialog {
   static constexpr int kReportEditLimit = 4096;
 
   // The dialog for the airport `airportName` (Windows-1252) whose record lies
-  // at `airportOffset` in the scenery file `filePath` (a Windows path; empty
-  // for none).
-  CFacilityInfoDlg(QWidget* parent, std::string airportName, std::string filePath, uint32_t airportOffset);
+  // at `airportOffset` in the scenery file `filePath` (a Windows path in
+  // `prefix`; empty for none).
+  CFacilityInfoDlg(QWidget* parent, std::string airportName, wexo::WinePrefix prefix, std::string filePath,
+                   uint32_t airportOffset);
   ~CFacilityInfoDlg() override;
 
   // The set-up run once, just before the dialog is first shown: the typing
@@ -67,6 +69,7 @@ class CFacilityInfoDlg : public QDialog {
   QPushButton* m_okButton = nullptr;
   std::string m_errorText;
   const std::string m_airportName;
+  const wexo::WinePrefix m_prefix;
   const std::string m_filePath;
   const uint32_t m_airportOffset;
   bool m_initialised = false;

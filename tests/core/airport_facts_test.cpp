@@ -475,7 +475,7 @@ class FactsLibrary : public ::testing::Test {
     beyond = w.AddAirport("Beyond Field", "BYND", portland, ref(eastGuid, 1u << 20));
     w.WriteTo(dir.path());
     std::string message;
-    ASSERT_EQ(OpenIndexPair(dir.path(), index, &message), 1) << message;
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), dir.path(), index, &message), 1) << message;
 
     ResetCatalogue(catalogue);
     AllocateCatalogueSlots(catalogue);
@@ -483,7 +483,7 @@ class FactsLibrary : public ::testing::Test {
     formats::CatalogueEntry a{{1, 2, 3, 4}, "WEST"}, b{{5, 6, 7, 8}, "EAST"};
     const std::vector<uint8_t> cat = formats::CatalogueFileBytes(kCatalogueKind22, {a, b});
     ASSERT_EQ(ParseCatalogue(catalogue, cat.data(), cat.size()), 1);
-    plan = PlanFactsRead(index, catalogue, dir.path());
+    plan = PlanFactsRead(index, catalogue, WinePrefix(), dir.path());
     table = ReadAirportFacts(plan);
   }
   void TearDown() override {
@@ -525,7 +525,7 @@ TEST_F(FactsLibrary, EachFileIsReadOnceAndUnreadableRecordsHaveNoFacts) {
 
 TEST_F(FactsLibrary, AMissingSceneryFileLeavesItsAirportsWithoutFacts) {
   std::remove((dir / "EAST.bgl").c_str());
-  const AirportFactsTable again = ReadAirportFacts(PlanFactsRead(index, catalogue, dir.path()));
+  const AirportFactsTable again = ReadAirportFacts(PlanFactsRead(index, catalogue, WinePrefix(), dir.path()));
   EXPECT_EQ(again.KnownCount(), 4u);
   EXPECT_FALSE(again.ForEntry(kpdx));
   EXPECT_TRUE(again.ForEntry(ksea));

@@ -195,7 +195,8 @@ TEST(AirportOrder, OfTheSampleSimulator) {
   FacilityIndex index;
   std::string message;
   ASSERT_EQ(
-      OpenIndexPair(std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002", index, &message),
+      OpenIndexPair(WinePrefix(), std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002",
+                    index, &message),
       1)
       << message;
   ExpectOrderKeepsItsPromises(index);

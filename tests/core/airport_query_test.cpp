@@ -24,17 +24,15 @@ class OneQuery : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_world = new World;
-    testing::ScopedWinePrefix prefix(kSample);
-    SetSimEnableMask(kSupportedSimMask);
+    const WinePrefix prefix(kSample);
     SimTable sims;
-    DetectSimInstalls(sims);
+    DetectSupportedSims(sims, prefix);
     std::string message;
-    ASSERT_EQ(OpenIndexPair(kSampleFs2002, s_world->index, &message), 1) << message;
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), kSampleFs2002, s_world->index, &message), 1) << message;
     SceneryCatalogue catalogue;
-    ASSERT_EQ(LoadSceneryLibrary(sims, kFs2002Row, catalogue), 1);
-    s_world->facts = ReadAirportFacts(PlanFactsRead(s_world->index, catalogue, *SimPath(sims, kFs2002Row)));
+    ASSERT_EQ(LoadSceneryLibrary(prefix, sims, kFs2002Row, catalogue), 1);
+    s_world->facts = ReadAirportFacts(PlanFactsRead(s_world->index, catalogue, prefix, *SimPath(sims, kFs2002Row)));
     FreeCatalogue(catalogue);
-    SetSimEnableMask(127);
     ASSERT_GT(s_world->facts.KnownCount(), 40000u);
   }
   static void TearDownTestSuite() {
@@ -170,7 +168,7 @@ TEST_F(OneQuery, EveryStrategyGivesTheReferenceRows) {
   };
 
   const std::string cachePath = m_cacheHome / "search.cache";
-  ASSERT_TRUE(WriteSearchCache(cachePath, kSampleFs2002, index));
+  ASSERT_TRUE(WriteSearchCache(cachePath, WinePrefix(), kSampleFs2002, index));
   const SearchSources pair{&index, &s_world->facts, nullptr};
   size_t cached = 0;
   for (const Case& c : cases) {
@@ -192,7 +190,7 @@ TEST_F(OneQuery, EveryStrategyGivesTheReferenceRows) {
       EXPECT_EQ(a.countText, reference.countText);
     }
     SearchCache cache;
-    ASSERT_TRUE(cache.Open(cachePath, kSampleFs2002));
+    ASSERT_TRUE(cache.Open(cachePath, WinePrefix(), kSampleFs2002));
     const QuestionAnswer fromCache = Search(SearchSources{nullptr, nullptr, &cache}, q, SearchStrategy::kCache);
     EXPECT_EQ(fromCache.answered, q.answerableFromCache());
     if (fromCache.answered) {
@@ -206,7 +204,7 @@ TEST_F(OneQuery, EveryStrategyGivesTheReferenceRows) {
     // The best strategy with a cache at hand takes it where it can, and
     // reads the pair otherwise.
     SearchCache again;
-    ASSERT_TRUE(again.Open(cachePath, kSampleFs2002));
+    ASSERT_TRUE(again.Open(cachePath, WinePrefix(), kSampleFs2002));
     const QuestionAnswer best = Search(SearchSources{&index, &s_world->facts, &again}, q, SearchStrategy::kBest);
     EXPECT_EQ(best.rows, reference.rows);
     EXPECT_EQ(best.fromCache, q.answerableFromCache());

@@ -210,7 +210,7 @@ TEST(Writer, RecordsOfAMappedFileAreFoundByTheirOffset) {
   b.ident = "BBBB";
   std::vector<uint32_t> offsets;
   formats::WriteFileBytes(dir / "APX.bgl", formats::SceneryFileBytes({a, b}, &offsets));
-  MappedFilePtr file(OpenMappedFile((dir / "APX.bgl").c_str()));
+  MappedFilePtr file(OpenMappedFile(WinePrefix(), (dir / "APX.bgl").c_str()));
   ASSERT_TRUE(file);
   EXPECT_EQ(IdentOf(AirportRecordAt(file.get(), offsets[1])), "BBBB");
   EXPECT_EQ(AirportRecordAt(nullptr, offsets[1]).base, nullptr);

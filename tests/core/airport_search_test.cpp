@@ -20,7 +20,7 @@ FacilityIndex OpenWritten(const TempDir& dir, const IndexWriter& w) {
   w.WriteTo(dir.path());
   FacilityIndex index;
   std::string message;
-  EXPECT_EQ(OpenIndexPair(dir.path(), index, &message), 1) << message;
+  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), index, &message), 1) << message;
   return index;
 }
 
@@ -662,7 +662,8 @@ TEST(OrderedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
   FacilityIndex index;
   std::string message;
   ASSERT_EQ(
-      OpenIndexPair(std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002", index, &message),
+      OpenIndexPair(WinePrefix(), std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002",
+                    index, &message),
       1)
       << message;
   ASSERT_GT(AirportCount(index.strIndex.get()), 1000);

@@ -31,7 +31,7 @@ const SearchFunction kBothSearches[] = {&SearchAirports, &WalkTheTable};
 
 MappedFilePtr MapBytes(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
   WriteFileBytes(dir / name, bytes);
-  return MappedFilePtr(OpenMappedFile((dir / name).c_str()));
+  return MappedFilePtr(OpenMappedFile(WinePrefix(), (dir / name).c_str()));
 }
 
 TEST(StrIndexTables, CountsComeFromNeighbouringOffsets) {
@@ -139,7 +139,7 @@ TEST(IndexEntries, EntryComparisonsReadNamesAndIdentifiers) {
   const uint32_t field = w.AddAirport("abbey field", "kaaa", c);
   const uint32_t noIdent = w.AddAirport("Zulu", "", c);
   w.WriteTo(dir.path());
-  MappedFilePtr idx(OpenMappedFile((dir / "INDEX_FILE").c_str()));
+  MappedFilePtr idx(OpenMappedFile(WinePrefix(), (dir / "INDEX_FILE").c_str()));
   ASSERT_TRUE(idx);
   EXPECT_LT(CompareEntryNames(idx.get(), abbey, field), 0);
   EXPECT_GT(CompareEntryIdents(idx.get(), abbey, field), 0);
@@ -228,7 +228,7 @@ TEST_P(CorruptIndex, IsRefusedAtItsFieldAndOffset) {
   WriteFileBytes(dir / "STR_INDEX", pair.str);
   FacilityIndex opened;
   std::string message;
-  EXPECT_EQ(OpenIndexPair(dir.path(), opened, &message), 0);
+  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), opened, &message), 0);
   EXPECT_FALSE(opened.indexFile);
   EXPECT_EQ(LastError(), ERROR_INVALID_DATA);
   char where[64];
@@ -490,7 +490,7 @@ TEST_P(AllowedIndex, Opens) {
   WriteFileBytes(dir / "STR_INDEX", pair.str);
   FacilityIndex opened;
   std::string message;
-  EXPECT_EQ(OpenIndexPair(dir.path(), opened, &message), 1) << message;
+  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), opened, &message), 1) << message;
 }
 
 const Allowed kAllowed[] = {
@@ -594,7 +594,7 @@ TEST(AirportTable, FirstAndLastAirportsAreOrderedFoundAndShown) {
     w.WriteTo(dir.path());
     FacilityIndex index;
     std::string message;
-    ASSERT_EQ(OpenIndexPair(dir.path(), index, &message), 1) << message;
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), dir.path(), index, &message), 1) << message;
     ASSERT_EQ(index.order().size(), c.n);
     ASSERT_EQ(index.order().identCount(), c.n);
 
@@ -670,7 +670,7 @@ TEST_P(LongName, OpensShownSearchedAndOrderedByItsFirst259Bytes) {
   WriteFileBytes(dir / "STR_INDEX", t.str);
   FacilityIndex fromFiles;
   std::string message;
-  EXPECT_EQ(OpenIndexPair(dir.path(), fromFiles, &message), 1) << message;
+  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), fromFiles, &message), 1) << message;
 
   EXPECT_EQ(std::string(EntryName(index.indexFile.get(), longOne)), name);
   EXPECT_EQ(ShownName(AirportRowCell(index, longOne, 0)), shown);
@@ -732,13 +732,13 @@ TEST(OpenIndexPair, MissingFilesAreReportedWithTheSystemText) {
   TempDir dir;
   FacilityIndex pair;
   std::string message;
-  EXPECT_EQ(OpenIndexPair(dir.path(), pair, &message), 0);
+  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), pair, &message), 0);
   EXPECT_EQ(message, "ERROR:2 Cannot open INDEX_FILE.\r\n\r\nThe system cannot find the file specified.\r\n");
   EXPECT_FALSE(pair.indexFile);
 
   IndexWriter w;
   WriteFileBytes(dir / "INDEX_FILE", w.IndexFileBytes());
-  EXPECT_EQ(OpenIndexPair(dir.path(), pair, &message), 0);
+  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), pair, &message), 0);
   EXPECT_EQ(message, "ERROR:2 Cannot open STR_INDEX.\r\n\r\nThe system cannot find the file specified.\r\n");
   EXPECT_TRUE(pair.indexFile);  // INDEX_FILE stays open,
   EXPECT_FALSE(pair.strIndex);
@@ -753,7 +753,7 @@ TEST(OpenIndexPair, FolderEndingInBackslashAndOtherCase) {
   WriteFileBytes(dir / "Str_Index", w.StrIndexBytes());
   FacilityIndex pair;
   std::string message;
-  EXPECT_EQ(OpenIndexPair(dir.path() + "\\", pair, &message), 1) << message;
+  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path() + "\\", pair, &message), 1) << message;
   EXPECT_EQ(std::string(pair.indexFile->path), dir.path() + "\\\\INDEX_FILE");
   EXPECT_EQ(RegionCount(pair.strIndex.get()), 1);
 }
@@ -761,7 +761,7 @@ TEST(OpenIndexPair, FolderEndingInBackslashAndOtherCase) {
 TEST(OpenIndexPair, AFolderTooLongForThePathIsRefusedNotCut) {
   FacilityIndex pair;
   std::string message;
-  EXPECT_EQ(OpenIndexPair(std::string(250, 'a'), pair, &message), 0);
+  EXPECT_EQ(OpenIndexPair(WinePrefix(), std::string(250, 'a'), pair, &message), 0);
   EXPECT_EQ(LastError(), ERROR_FILENAME_EXCED_RANGE);
   EXPECT_EQ(message, "ERROR:CE Cannot open INDEX_FILE.\r\n\r\nThe filename or extension is too long.\r\n");
 }

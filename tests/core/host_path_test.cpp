@@ -58,15 +58,15 @@ class HostPathTable : public ::testing::TestWithParam<PathCase> {
 
   testing::TempDir m_dir;
   std::string m_prefix = m_dir / "wine";
-  testing::ScopedWinePrefix m_scoped{m_prefix};
 };
 
 TEST_P(HostPathTable, Resolves) {
   const PathCase& c = GetParam();
   bool folderMissing = !c.folderMissing;
-  EXPECT_EQ(HostPath(Expand(c.path), &folderMissing), Expand(c.expected));
+  const WinePrefix prefix(m_prefix);
+  EXPECT_EQ(HostPath(prefix, Expand(c.path), &folderMissing), Expand(c.expected));
   EXPECT_EQ(folderMissing, c.folderMissing);
-  EXPECT_EQ(HostPath(Expand(c.path)), Expand(c.expected));  // the flag is optional
+  EXPECT_EQ(HostPath(prefix, Expand(c.path)), Expand(c.expected));  // the flag is optional
 }
 
 const std::string kWorld = "{c}/program files/Sim/scenery/world";
@@ -156,6 +156,25 @@ class ScopedEnv {
   std::optional<std::string> m_old;
 };
 
+// The prefix is a value: two read side by side resolve the same drive path
+// each into its own folder, and no prefix maps no drive at all.
+TEST(WinePrefix, TwoPrefixesSideBySideAndNone) {
+  testing::TempDir dir;
+  for (const char* name : {"a", "b"}) {
+    fs::create_directories(dir / (std::string(name) + "/drive_c/FS2002"));
+    fs::create_directories(dir / (std::string(name) + "/dosdevices"));
+    fs::create_directory_symlink("../drive_c", dir / (std::string(name) + "/dosdevices/c:"));
+  }
+  const WinePrefix a(dir / "a"), b(dir / "b");
+  EXPECT_EQ(HostPath(a, "C:\\fs2002"), dir / "a/dosdevices/c:/FS2002");
+  EXPECT_EQ(HostPath(b, "C:\\fs2002"), dir / "b/dosdevices/c:/FS2002");
+  bool folderMissing = false;
+  EXPECT_EQ(HostPath(WinePrefix(), "C:\\fs2002", &folderMissing), "");
+  EXPECT_TRUE(folderMissing);
+  EXPECT_EQ(HostPath(WinePrefix(), dir / "a/drive_c/fs2002"), dir / "a/drive_c/FS2002");
+  EXPECT_EQ(a.SystemReg(), dir / "a/system.reg");
+}
+
 TEST(WinePrefix, FromTheEnvironment) {
   const struct {
     const char* name;
@@ -171,7 +190,7 @@ TEST(WinePrefix, FromTheEnvironment) {
   for (const auto& c : cases) {
     ScopedEnv prefix("WINEPREFIX", c.winePrefix);
     ScopedEnv home("HOME", c.home);
-    EXPECT_EQ(WinePrefix(), c.expected) << c.name;
+    EXPECT_EQ(WinePrefixFromEnvironment().Root(), c.expected) << c.name;
   }
 }
 

@@ -107,11 +107,11 @@ const std::vector<Reader>& Readers() {
        ERROR_FILE_TOO_LARGE},
       {"index_file",
        [](const std::string& p) {
-         return AfterReading([&] { return MappedFilePtr(OpenMappedFile(p.c_str())) != nullptr; });
+         return AfterReading([&] { return MappedFilePtr(OpenMappedFile(WinePrefix(), p.c_str())) != nullptr; });
        },
        ERROR_FILE_TOO_LARGE},
       {"scenery_cfg",
-       [](const std::string& p) { return AfterReading([&] { return PrivateProfile::Load(p).loaded(); }); },
+       [](const std::string& p) { return AfterReading([&] { return PrivateProfile::LoadHostFile(p).loaded(); }); },
        ERROR_SUCCESS},
       {"settings",
        [](const std::string& p) {
@@ -124,11 +124,13 @@ const std::vector<Reader>& Readers() {
        [](const std::string& p) {
          SceneryCatalogue catalogue;
          AllocateCatalogueSlots(catalogue);
-         return AfterReading([&] { return ReadCatalogueFile(catalogue, p.c_str()) == 1; });
+         return AfterReading([&] { return ReadCatalogueFile(catalogue, WinePrefix(), p.c_str()) == 1; });
        },
        ERROR_FILE_TOO_LARGE},
       {"scenery_file",
-       [](const std::string& p) { return AfterReading([&] { return ReadAirportRecord(p.c_str(), 16).has_value(); }); },
+       [](const std::string& p) {
+         return AfterReading([&] { return ReadAirportRecord(WinePrefix(), p.c_str(), 16).has_value(); });
+       },
        ERROR_SUCCESS},
   };
   return readers;
@@ -229,15 +231,13 @@ TEST(HostileFiles, AnUnreadableRegistryIsNamed) {
   testing::TempDir dir;
   const std::string prefix = dir / "wine";
   formats::WriteWinePrefix(prefix, {});
-  testing::ScopedWinePrefix scoped(prefix);
   const std::string reg = prefix + "/system.reg";
   fs::remove(reg);
   ASSERT_EQ(::mkfifo(reg.c_str(), 0644), 0);
   const uint32_t got = InChild([&] {
     SimTable sims;
     FileFailure failure;
-    SetSimEnableMask(kSupportedSimMask);
-    if (DetectSimInstalls(sims, nullptr, &failure)) return kNotRun;
+    if (DetectSupportedSims(sims, WinePrefix(prefix), &failure)) return kNotRun;
     return failure.text == reg + ": a named pipe, not a regular file" ? LastError() : kNotRun;
   });
   EXPECT_EQ(got, ERROR_NOT_SUPPORTED);
@@ -246,11 +246,9 @@ TEST(HostileFiles, AnUnreadableRegistryIsNamed) {
   fs::remove(reg);
   SimTable sims;
   FileFailure failure;
-  SetSimEnableMask(kSupportedSimMask);
-  EXPECT_EQ(DetectSimInstalls(sims, nullptr, &failure), 0);
+  EXPECT_EQ(DetectSupportedSims(sims, WinePrefix(prefix), &failure), 0);
   EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(failure.text, "");
-  SetSimEnableMask(127);
 }
 
 // ---------------------------------------------------------------------------
@@ -308,13 +306,13 @@ TEST(FilesChangedWhileHeld, TheBytesReadStayAndTheChangeIsSeen) {
     const std::string path = dir / "INDEX_FILE";
     const std::vector<uint8_t> original = Pattern(3 * 4096 + 5, 7);
     formats::WriteFileBytes(path, original);
-    MappedFilePtr file(OpenMappedFile(path.c_str()));
+    MappedFilePtr file(OpenMappedFile(WinePrefix(), path.c_str()));
     ASSERT_NE(file, nullptr);
-    EXPECT_FALSE(MappedFileChangedOnDisk(file.get()));
+    EXPECT_FALSE(MappedFileChangedOnDisk(WinePrefix(), file.get()));
     change.apply(path, original);
     // Every byte still reads as it was read at the open: no signal, no new bytes.
     EXPECT_EQ(std::vector<uint8_t>(file->view, file->view + MappedFileSize(file.get())), original);
-    EXPECT_TRUE(MappedFileChangedOnDisk(file.get()));
+    EXPECT_TRUE(MappedFileChangedOnDisk(WinePrefix(), file.get()));
   }
 }
 
@@ -334,7 +332,7 @@ TEST(FilesChangedWhileHeld, TheSearchGoesOnOverTheIndexRead) {
       writer.WriteTo(dir.path());
       FacilityIndex index;
       std::string message;
-      ASSERT_EQ(OpenIndexPair(dir.path(), index, &message), 1) << message;
+      ASSERT_EQ(OpenIndexPair(WinePrefix(), dir.path(), index, &message), 1) << message;
       AirportQuery query;
       query.name = "zurich";
       const std::vector<uint32_t> before = SearchAirports(index, query).rows;
@@ -345,7 +343,8 @@ TEST(FilesChangedWhileHeld, TheSearchGoesOnOverTheIndexRead) {
       change.apply(path, original);
       EXPECT_EQ(SearchAirports(index, query).rows, before);
       EXPECT_EQ(std::string(EntryName(index.indexFile.get(), before[0])).rfind("Zurich", 0), 0u);
-      EXPECT_TRUE(MappedFileChangedOnDisk(index.indexFile.get()) || MappedFileChangedOnDisk(index.strIndex.get()));
+      EXPECT_TRUE(MappedFileChangedOnDisk(WinePrefix(), index.indexFile.get()) ||
+                  MappedFileChangedOnDisk(WinePrefix(), index.strIndex.get()));
     }
   }
 }
@@ -375,10 +374,12 @@ TEST(FilesChangedWhileHeld, TheReportReadsTheRecordOnce) {
     formats::WriteFileBytes(path, scenery);
     c.apply(path);
     std::string message;
-    const uint32_t got =
-        InChild([&] { return FacilityReportFromFile(path, offsets[1], "Zurich", &message).has_value() ? 1u : 0u; });
+    const uint32_t got = InChild([&] {
+      return FacilityReportFromFile(WinePrefix(), path, offsets[1], "Zurich", &message).has_value() ? 1u : 0u;
+    });
     EXPECT_EQ(got, c.reported ? 1u : 0u);
-    const std::optional<std::string> report = FacilityReportFromFile(path, offsets[1], "Zurich", &message);
+    const std::optional<std::string> report =
+        FacilityReportFromFile(WinePrefix(), path, offsets[1], "Zurich", &message);
     EXPECT_EQ(report.has_value(), c.reported);
     if (!c.reported) {
       EXPECT_EQ(message, "ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n");
@@ -396,13 +397,13 @@ TEST(FilesChangedWhileHeld, TheRecordIsReadWithACap) {
   bytes[22] = 0xFF;
   bytes[23] = 0x7F;
   formats::WriteFileBytes(path, bytes);
-  const std::optional<AirportRecordCopy> record = ReadAirportRecord(path.c_str(), 16);
+  const std::optional<AirportRecordCopy> record = ReadAirportRecord(WinePrefix(), path.c_str(), 16);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->bytes.size(), kMaxAirportRecordBytes);
   EXPECT_EQ(record->fileOffset, 16u);
   EXPECT_EQ(CheckAirportRecord(record->view()), 1);
   // An offset at or past the end reads nothing, which the check refuses.
-  const std::optional<AirportRecordCopy> past = ReadAirportRecord(path.c_str(), uint32_t(bytes.size()));
+  const std::optional<AirportRecordCopy> past = ReadAirportRecord(WinePrefix(), path.c_str(), uint32_t(bytes.size()));
   ASSERT_TRUE(past.has_value());
   EXPECT_TRUE(past->bytes.empty());
   SetLastError(ERROR_SUCCESS);

@@ -49,7 +49,7 @@ class MappedFileTest : public ::testing::Test {
 
   testing::TempDir m_dir;
   std::string m_prefix = m_dir / "wine";
-  testing::ScopedWinePrefix m_scoped{m_prefix};
+  WinePrefix m_wine{m_prefix};
   std::vector<uint8_t> m_content = Pattern(4097);
 };
 
@@ -68,7 +68,7 @@ TEST_P(OpenFailureTable, RefusesAndLeavesNothingOpen) {
   if (const size_t at = path.find("{dir}"); at != std::string::npos) path.replace(at, 5, m_dir.path());
   const size_t before = OpenDescriptors();
   SetLastError(kUntouched);
-  EXPECT_EQ(OpenMappedFile(path.c_str()), nullptr);
+  EXPECT_EQ(OpenMappedFile(m_wine, path.c_str()), nullptr);
   EXPECT_EQ(LastError(), GetParam().error);
   EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -87,14 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MappedFileTest, NullPathIsAMissingArgument) {
   SetLastError(kUntouched);
-  EXPECT_EQ(OpenMappedFile(nullptr), nullptr);
+  EXPECT_EQ(OpenMappedFile(m_wine, nullptr), nullptr);
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(MappedFileTest, OpensAWindowsPathWholeAndRecordsIt) {
   const size_t before = OpenDescriptors();
   const char* path = "C:\\SIM\\index_file";
-  MappedFilePtr file(OpenMappedFile(path));
+  MappedFilePtr file(OpenMappedFile(m_wine, path));
   ASSERT_NE(file, nullptr);
   ASSERT_NE(file->view, nullptr);
   EXPECT_NE(file->fileHandle, -1);
@@ -117,7 +117,7 @@ TEST_F(MappedFileTest, OpensAWindowsPathWholeAndRecordsIt) {
 
 TEST_F(MappedFileTest, ClosesOnceAndStaysClosed) {
   const size_t before = OpenDescriptors();
-  MappedFile* file = OpenMappedFile("C:\\Sim\\INDEX_FILE");
+  MappedFile* file = OpenMappedFile(m_wine, "C:\\Sim\\INDEX_FILE");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(OpenDescriptors(), before + 1);
 
@@ -159,7 +159,7 @@ TEST(MappedFile, LongPathIsCutInTheRecordButOpenedWhole) {
   ASSERT_GT(path.size(), kMaxPath);
   formats::WriteFileBytes(path, Pattern(10));
 
-  MappedFilePtr file(OpenMappedFile(path.c_str()));
+  MappedFilePtr file(OpenMappedFile(WinePrefix(), path.c_str()));
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(std::string(file->path, kMaxPath), path.substr(0, kMaxPath));
   EXPECT_EQ(std::vector<uint8_t>(file->view, file->view + 10), Pattern(10));
@@ -179,7 +179,7 @@ TEST(MappedFile, LargeFilesAreReadIntoPagesOfTheirOwn) {
     const std::string path = dir / "INDEX_FILE";
     const std::vector<uint8_t> content = Pattern(size_t(c.size));
     formats::WriteFileBytes(path, content);
-    MappedFile* file = OpenMappedFile(path.c_str());
+    MappedFile* file = OpenMappedFile(WinePrefix(), path.c_str());
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->mappingHandle, c.how);
     if (c.how == kOwnedPages) {

@@ -122,16 +122,17 @@ TEST(PrivateProfileTest, TextBeyondTheReadLimitIsIgnored) {
 
 TEST(PrivateProfileTest, LoadsThroughWindowsPathsWithoutRegardToCase) {
   testing::TempDir dir;
-  testing::ScopedWinePrefix prefix(dir.path());
+  const WinePrefix prefix(dir.path());
   formats::WriteWinePrefix(dir.path(), {});
   formats::WriteFileText(dir / "drive_c/Sim/scenery.cfg", SceneryCfgText({Area(7, "Scenery\\World")}));
 
-  const PrivateProfile p = PrivateProfile::Load("C:\\SIM\\Scenery.CFG");
+  const PrivateProfile p = PrivateProfile::Load(prefix, "C:\\SIM\\Scenery.CFG");
   EXPECT_TRUE(p.loaded());
   EXPECT_EQ(p.GetString("Area.007", "Local", "ERROR:2"), "Scenery\\World");
-  EXPECT_EQ(GetPrivateProfileString("area.007", "local", "ERROR:2", "c:\\sim\\SCENERY.cfg"), "Scenery\\World");
+  EXPECT_EQ(GetPrivateProfileString(prefix, "area.007", "local", "ERROR:2", "c:\\sim\\SCENERY.cfg"), "Scenery\\World");
   // A host path is used as it is.
-  EXPECT_EQ(GetPrivateProfileString("Area.007", "Local", "", dir / "drive_c/Sim/scenery.cfg"), "Scenery\\World");
+  EXPECT_EQ(GetPrivateProfileString(prefix, "Area.007", "Local", "", dir / "drive_c/Sim/scenery.cfg"),
+            "Scenery\\World");
 }
 
 TEST(PrivateProfileTest, UnreadableFileGivesTheDefault) {
@@ -152,11 +153,11 @@ TEST(PrivateProfileTest, UnreadableFileGivesTheDefault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetLastError(ERROR_SUCCESS);
-    const PrivateProfile p = PrivateProfile::Load(c.path);
+    const PrivateProfile p = PrivateProfile::LoadHostFile(c.path);
     EXPECT_EQ(p.loaded(), c.loaded);
     EXPECT_EQ(LastError(), c.error);
     EXPECT_EQ(p.GetString("Area.000", "Local", "ERROR:2"), "ERROR:2");
-    EXPECT_EQ(GetPrivateProfileString("Area.000", "Local", "x", c.path), "x");
+    EXPECT_EQ(GetPrivateProfileString(WinePrefix(), "Area.000", "Local", "x", c.path), "x");
   }
 }
 

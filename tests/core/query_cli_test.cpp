@@ -78,8 +78,9 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The program's environment: the caller's, but WINEPREFIX = prefix and its
-// settings and search cache under `configHome` (its home folder).
+// The program's environment: the caller's, but WINEPREFIX = prefix (unset
+// for an empty one) and its settings and search cache under `configHome`
+// (its home folder).
 std::vector<std::string> ToolEnvironment(const std::string& prefix, const std::string& configHome) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -88,7 +89,7 @@ std::vector<std::string> ToolEnvironment(const std::string& prefix, const std::s
         v.rfind("HOME=", 0))
       env.push_back(v);
   }
-  env.push_back("WINEPREFIX=" + prefix);
+  if (!prefix.empty()) env.push_back("WINEPREFIX=" + prefix);
   env.push_back("XDG_CONFIG_HOME=" + configHome);
   env.push_back("HOME=" + configHome);
   return env;
@@ -123,7 +124,6 @@ struct ToolLaunch {
 // Runs the program with WINEPREFIX = prefix and its settings and search
 // cache under `configHome` (its home folder), nothing else of the caller's
 // own environment that it reads.
-
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome) {
   ToolLaunch run(args, prefix, configHome);
   posix_spawn_file_actions_t actions;
@@ -155,13 +155,11 @@ std::string Crlf(const std::string& text) {
 class SampleIndex {
  public:
   explicit SampleIndex(int row) : m_prefix(kSample) {
-    SetSimEnableMask(kSupportedSimMask);
-    DetectSimInstalls(m_sims);
+    DetectSupportedSims(m_sims, m_prefix);
     std::string message;
-    EXPECT_EQ(OpenIndexPair(*SimPath(m_sims, row), m_index, &message), 1) << message;
+    EXPECT_EQ(OpenIndexPair(m_prefix, *SimPath(m_sims, row), m_index, &message), 1) << message;
     m_row = row;
   }
-  ~SampleIndex() { SetSimEnableMask(127); }
   const FacilityIndex& index() const { return m_index; }
   uint32_t Entry(const std::string& ident) const {
     AirportQuery q;
@@ -183,7 +181,7 @@ class SampleIndex {
   }
   std::string SceneryName(const std::string& ident) {
     SceneryCatalogue catalogue;
-    EXPECT_EQ(LoadSceneryLibrary(m_sims, m_row, catalogue), 1);
+    EXPECT_EQ(LoadSceneryLibrary(m_prefix, m_sims, m_row, catalogue), 1);
     const AirportFileRef ref = Ref(ident);
     const char* name = FindSceneryFileName(catalogue, ref.fileGuid);
     return name ? name : "";
@@ -191,7 +189,7 @@ class SampleIndex {
   int32_t AirportTotal() const { return AirportCount(m_index.strIndex.get()); }
 
  private:
-  testing::ScopedWinePrefix m_prefix;
+  WinePrefix m_prefix;
   SimTable m_sims;
   FacilityIndex m_index;
   int m_row = 0;
@@ -248,6 +246,70 @@ TEST_F(QueryTool, SimsListsTheFoundSimulators) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kCfs2Line + kFs8Line + kFs9Line);
   EXPECT_EQ(r.err, "");
+}
+
+// Without $WINEPREFIX the prefixes of the home folder are found; --prefix
+// names one outright, in place of $WINEPREFIX and of those found.
+TEST_F(QueryTool, PrefixesFoundAndChosen) {
+  const std::string home = config.path();
+  auto prefixAt = [&](const std::string& folder, const std::vector<formats::RegistryKey>& keys) {
+    formats::WriteWinePrefix(folder, keys);
+    fs::remove(folder + "/dosdevices/c:");
+    fs::create_directory_symlink(fs::absolute(kSample + "/drive_c"), folder + "/dosdevices/c:");
+  };
+  prefixAt(home + "/.wine", {{kCfs2Key, {formats::StringValue("EXE PATH", kCfs2Folder)}}});
+  prefixAt(home + "/Games/FS2002", {{kFs8Key, {formats::StringValue("EXE PATH", kFs8Folder)}}});
+  fs::create_directories(home + "/Games/Music");
+
+  ToolResult r = RunTool({"prefixes"}, "", home);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Prefix\tFolder\tSimulators\nWine default\t" + home + "/.wine\tCFS2\nLutris: FS2002\t" + home +
+                       "/Games/FS2002\tFS22\n");
+  EXPECT_EQ(r.err, "(2 Wine prefixes found, 4 folders looked at)\n");
+  r = RunTool({"prefixes", "--format", "json"}, "", home);
+  EXPECT_EQ(r.out, "[\n{\"label\": \"Wine default\", \"folder\": \"" + home +
+                       "/.wine\", \"simulators\": [\"CFS2\"]},\n{\"label\": \"Lutris: FS2002\", \"folder\": \"" + home +
+                       "/Games/FS2002\", \"simulators\": [\"FS22\"]}\n]\n");
+  r = RunTool({"prefixes", "--format", "csv"}, "", home);
+  EXPECT_EQ(r.out, "Prefix,Folder,Simulators\nWine default," + home + "/.wine,CFS2\nLutris: FS2002," + home +
+                       "/Games/FS2002,FS22\n");
+
+  auto chomp = [](std::string line) {
+    line.pop_back();
+    return line;
+  };
+  r = RunTool({"sims", "--all"}, "", home);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, chomp(kCfs2Line) + "\tWine default\t" + home + "/.wine\n" + chomp(kFs8Line) + "\tLutris: FS2002\t" +
+                       home + "/Games/FS2002\n");
+
+  // The first prefix holding either simulator, then the one remembered.
+  r = RunTool({"start-sim"}, "", home);
+  EXPECT_EQ(r.out, kCfs2Line);
+  formats::WriteFileText(config / "quorvent/wexo_airports.conf",
+                         "[General]\nDefaultSim=5\nDefaultPrefix=" + home + "/Games/FS2002\n");
+  r = RunTool({"start-sim"}, "", home);
+  EXPECT_EQ(r.out, kFs8Line);
+  r = RunTool({"search", "--id", "KSEA"}, "", home);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\tKSEA\t"), std::string::npos) << r.out;
+
+  // --prefix wins over $WINEPREFIX, for every command.
+  const std::string missing = home + "/nowhere";
+  r = RunTool({"--prefix", home + "/.wine", "sims"}, missing, home);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kCfs2Line);
+  r = RunTool({"sims", "--prefix", home + "/Games/FS2002", "--all"}, missing, home);
+  EXPECT_EQ(r.out, chomp(kFs8Line) + "\t--prefix\t" + home + "/Games/FS2002\n");
+  r = RunTool({"--prefix", home + "/.wine", "search", "--sim", "FS22"}, "", home);
+  EXPECT_EQ(r.status, 3);
+  r = RunTool({"sims"}, missing, home);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, kCannotLocate);
+  r = RunTool({"prefixes", "--sim", "4"}, "", home);
+  EXPECT_EQ(r.status, 2);
+  r = RunTool({"prefixes", "--all"}, "", home);
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(QueryTool, WithoutUsableSimulator) {
@@ -727,8 +789,7 @@ TEST_F(QueryTool, SearchCacheOnlyTheUsersOwn) {
   {
     const std::string bytes = ReadFile(cacheFolder + "/" + cfs2Name);
     planted.assign(bytes.begin(), bytes.end());
-    testing::ScopedWinePrefix prefix(kSample);
-    SealSearchCache(planted, kFs8Folder);
+    SealSearchCache(planted, WinePrefix(kSample), kFs8Folder);
   }
   const std::string path = cacheFolder + "/" + name;
   auto plant = [&] {
@@ -1552,10 +1613,11 @@ TEST_F(QueryTool, Help) {
     const ToolResult r = RunSample({flag});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("Usage: wexo_airports_query [--sim ROW|NAME] COMMAND [OPTIONS]\n", 0), 0u);
-    for (const char* part : {"\n  sims\n", "\n  start-sim\n", "\n  search [--name PREFIX] [--id PREFIX]",
-                             "\n  report (--id IDENT | --entry OFFSET) [--crlf]\n",
-                             "\n  properties (--id IDENT | --entry OFFSET)\n", "\n  --sim ROW|NAME", "Exit status:"})
+    EXPECT_EQ(r.out.rfind("Usage: wexo_airports_query [--prefix DIR] [--sim ROW|NAME] COMMAND [OPTIONS]\n", 0), 0u);
+    for (const char* part :
+         {"\n  prefixes [--format tsv|csv|json]\n", "\n  sims [--all]\n", "\n  --prefix DIR", "\n  start-sim\n",
+          "\n  search [--name PREFIX] [--id PREFIX]", "\n  report (--id IDENT | --entry OFFSET) [--crlf]\n",
+          "\n  properties (--id IDENT | --entry OFFSET)\n", "\n  --sim ROW|NAME", "Exit status:"})
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
   // Help wins over everything else on the line, even a prefix without simulators.
@@ -1592,14 +1654,12 @@ class QueryToolFacts : public QueryTool {
   // The facts of the sample's Flight Simulator 2002, read through the core.
   struct Fs2002Facts {
     Fs2002Facts() : fs22(5) {
-      testing::ScopedWinePrefix prefix(kSample);
+      const WinePrefix prefix(kSample);
       SimTable sims;
-      SetSimEnableMask(kSupportedSimMask);
-      DetectSimInstalls(sims);
+      DetectSupportedSims(sims, prefix);
       SceneryCatalogue catalogue;
-      EXPECT_EQ(LoadSceneryLibrary(sims, 5, catalogue), 1);
-      table = ReadAirportFacts(PlanFactsRead(fs22.index(), catalogue, *SimPath(sims, 5)));
-      SetSimEnableMask(127);
+      EXPECT_EQ(LoadSceneryLibrary(prefix, sims, 5, catalogue), 1);
+      table = ReadAirportFacts(PlanFactsRead(fs22.index(), catalogue, prefix, *SimPath(sims, 5)));
     }
     SampleIndex fs22;
     AirportFactsTable table;

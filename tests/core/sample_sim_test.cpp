@@ -285,7 +285,7 @@ const SimExpectation kSims[] = {
     {6, "C:\\Program Files\\Microsoft Games\\Flight Simulator 9\\", 27},
 };
 
-std::string HostOf(const std::string& windowsPath) { return HostPath(windowsPath); }
+std::string HostOf(const std::string& windowsPath) { return HostPath(WinePrefix(kPrefix), windowsPath); }
 
 std::vector<const DatasetAirport*> AirportsOf(int row) {
   std::vector<const DatasetAirport*> list;
@@ -298,17 +298,15 @@ class GeneratedSample : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kPrefix + "/system.reg")) << "the build generates " << kPrefix;
-    SetSimEnableMask(kSupportedSimMask);
-    ASSERT_EQ(DetectSimInstalls(sims), 1);
+    ASSERT_EQ(DetectSupportedSims(sims, prefix), 1);
   }
-  void TearDown() override { SetSimEnableMask(127); }
   FacilityIndex Open(int row) {
     FacilityIndex index;
     std::string message;
-    EXPECT_EQ(OpenIndexPair(*SimPath(sims, row), index, &message), 1) << message;
+    EXPECT_EQ(OpenIndexPair(prefix, *SimPath(sims, row), index, &message), 1) << message;
     return index;
   }
-  testing::ScopedWinePrefix prefix{kPrefix};
+  const WinePrefix prefix{kPrefix};
   SimTable sims;
   SceneryCatalogue catalogue;
 };
@@ -503,7 +501,7 @@ TEST_F(GeneratedSample, SceneryLibraryLayout) {
   for (const SimExpectation& s : kSims) {
     SCOPED_TRACE(s.row);
     const std::string folder = s.folder;
-    const PrivateProfile cfg = PrivateProfile::Load(folder + "Scenery.cfg");
+    const PrivateProfile cfg = PrivateProfile::Load(prefix, folder + "Scenery.cfg");
     ASSERT_TRUE(cfg.loaded());
     // Numbered with gaps.
     EXPECT_EQ(cfg.GetString("Area.003", "Local", "ERROR:2"), "ERROR:2");
@@ -524,7 +522,7 @@ TEST_F(GeneratedSample, SceneryLibraryLayout) {
       EXPECT_TRUE(fs::exists(HostOf(folder + area + "\\" + catalogueName))) << area;
     }
 
-    ASSERT_EQ(LoadSceneryLibrary(sims, s.row, catalogue), 1);
+    ASSERT_EQ(LoadSceneryLibrary(prefix, sims, s.row, catalogue), 1);
     EXPECT_EQ(catalogue.kind, s.kind);
     size_t bgl = 0;
     for (const auto& e : fs::recursive_directory_iterator(HostOf(folder)))
@@ -544,7 +542,7 @@ TEST_F(GeneratedSample, EveryAirportResolvesToItsRecord) {
   for (const SimExpectation& s : kSims) {
     SCOPED_TRACE(s.row);
     FacilityIndex index = Open(s.row);
-    ASSERT_EQ(LoadSceneryLibrary(sims, s.row, catalogue), 1);
+    ASSERT_EQ(LoadSceneryLibrary(prefix, sims, s.row, catalogue), 1);
     std::map<std::string, MappedFilePtr> files;
     const uint8_t* table = AirportTable(index.strIndex.get());
     const int32_t count = AirportCount(index.strIndex.get());
@@ -560,7 +558,7 @@ TEST_F(GeneratedSample, EveryAirportResolvesToItsRecord) {
         continue;
       }
       MappedFilePtr& file = files[name];
-      if (!file) file.reset(OpenMappedFile((std::string(s.folder) + "\\" + name + ".bgl").c_str()));
+      if (!file) file.reset(OpenMappedFile(prefix, (std::string(s.folder) + "\\" + name + ".bgl").c_str()));
       ASSERT_TRUE(file) << name;
       const RecordView record = AirportRecordAt(file.get(), ref.airportOffset);
       const std::string report = BuildFacilityReport(record, EntryName(index.indexFile.get(), entry));
@@ -583,7 +581,7 @@ TEST_F(GeneratedSample, SeattleTacomaReport) {
   for (int row : {5, 6}) {
     SCOPED_TRACE(row);
     FacilityIndex index = Open(row);
-    ASSERT_EQ(LoadSceneryLibrary(sims, row, catalogue), 1);
+    ASSERT_EQ(LoadSceneryLibrary(prefix, sims, row, catalogue), 1);
     AirportQuery q;
     q.id = "KSEA";
     const std::vector<uint32_t> rows = SearchAirports(index, q).rows;
@@ -592,7 +590,7 @@ TEST_F(GeneratedSample, SeattleTacomaReport) {
     const char* name = FindSceneryFileName(catalogue, ref.fileGuid);
     ASSERT_TRUE(name);
     EXPECT_STREQ(name, "Scenery\\NAme\\Scenery\\AP_US_WA");
-    MappedFilePtr file(OpenMappedFile((std::string(*SimPath(sims, row)) + "\\" + name + ".bgl").c_str()));
+    MappedFilePtr file(OpenMappedFile(prefix, (std::string(*SimPath(sims, row)) + "\\" + name + ".bgl").c_str()));
     ASSERT_TRUE(file);
     const std::string report =
         BuildFacilityReport(AirportRecordAt(file.get(), ref.airportOffset), EntryName(index.indexFile.get(), rows[0]));

@@ -367,12 +367,12 @@ TEST_F(CatalogueFileTest, ReadsFilesAndRefusesWhatItCannotMap) {
     SCOPED_TRACE(c.name);
     PrepareCatalogue(22);
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(ReadCatalogueFile(TestCatalogue(), c.path.c_str()), c.result);
+    EXPECT_EQ(ReadCatalogueFile(TestCatalogue(), WinePrefix(), c.path.c_str()), c.result);
     EXPECT_EQ(LastError(), c.error);
     EXPECT_EQ(CatalogueCount(TestCatalogue()), c.count);
   }
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(ReadCatalogueFile(TestCatalogue(), nullptr), 0);
+  EXPECT_EQ(ReadCatalogueFile(TestCatalogue(), WinePrefix(), nullptr), 0);
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
 }
 
@@ -396,14 +396,14 @@ TEST_F(CatalogueFileTest, AreaCatalogueIsLookedForByTheCatalogueKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     PrepareCatalogue(c.kind);
-    EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), c.simFolder.c_str(), "AREA\\"), 1);
+    EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), WinePrefix(), c.simFolder.c_str(), "AREA\\"), 1);
     EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   }
   PrepareCatalogue(22);
-  ASSERT_EQ(ReadAreaCatalogue(TestCatalogue(), sim.c_str(), "Area\\"), 1);
+  ASSERT_EQ(ReadAreaCatalogue(TestCatalogue(), WinePrefix(), sim.c_str(), "Area\\"), 1);
   EXPECT_EQ(FoundName(e22), "twenty-two");
   PrepareCatalogue(9);
-  ASSERT_EQ(ReadAreaCatalogue(TestCatalogue(), sim.c_str(), "Area\\"), 1);
+  ASSERT_EQ(ReadAreaCatalogue(TestCatalogue(), WinePrefix(), sim.c_str(), "Area\\"), 1);
   EXPECT_EQ(FoundName(e9), "nine");
 
   struct Refusal {
@@ -424,7 +424,7 @@ TEST_F(CatalogueFileTest, AreaCatalogueIsLookedForByTheCatalogueKind) {
     PrepareCatalogue(22);
     SetCatalogueKind(TestCatalogue(), r.kind);
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), r.simFolder, r.areaFolder), 0);
+    EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), WinePrefix(), r.simFolder, r.areaFolder), 0);
     EXPECT_EQ(LastError(), r.error);
     EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
   }
@@ -444,7 +444,7 @@ TEST_F(CatalogueFileTest, PathOverTheLimitIsRefusedNotCut) {
   PrepareCatalogue(22);
   const std::string exact = area + "\\";
   ASSERT_EQ((sim + "\\" + exact + "SCENERY.DAT").size(), 259u);
-  EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), sim.c_str(), exact.c_str()), 1);
+  EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), WinePrefix(), sim.c_str(), exact.c_str()), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
 
   // One more character in the simulator folder's spelling (a doubled
@@ -452,7 +452,7 @@ TEST_F(CatalogueFileTest, PathOverTheLimitIsRefusedNotCut) {
   PrepareCatalogue(22);
   const std::string doubled = sim + "\\\\";
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), doubled.c_str(), exact.c_str()), 0);
+  EXPECT_EQ(ReadAreaCatalogue(TestCatalogue(), WinePrefix(), doubled.c_str(), exact.c_str()), 0);
   EXPECT_EQ(LastError(), ERROR_FILENAME_EXCED_RANGE);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
 }

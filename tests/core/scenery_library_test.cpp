@@ -51,7 +51,7 @@ class SceneryLibraryTest : public ::testing::Test {
   }
 
   testing::TempDir m_dir;
-  testing::ScopedWinePrefix m_prefix;
+  WinePrefix m_prefix;
 };
 
 TEST(SceneryAreaFolderTest, TurnsLocalValuesIntoAreaFolders) {
@@ -151,7 +151,7 @@ TEST_F(SceneryLibraryTest, WorkedExamplesOfLocalValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.local.value_or("(missing)"));
     WriteCfg({Area(3, c.local)});
-    EXPECT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+    EXPECT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, "C:\\Sim", "Scenery.cfg"), 1);
     EXPECT_EQ(CatalogueCount(TestCatalogue()), std::string(c.found) == "(none)" ? 0u : 1u);
     EXPECT_EQ(FoundName(NumberedEntry(1, "")), c.found);
   }
@@ -169,7 +169,7 @@ TEST_F(SceneryLibraryTest, EveryAreaNumberIsTriedAndOnlyThreeDigitSectionsCount)
   lower.section = "area.005";
   WriteCfg({Area(998, "A998"), shortName, Area(1, "A1"), longName, lower, Area(999, "A999")});
 
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, "C:\\Sim", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 4u);
   EXPECT_EQ(FoundName(NumberedEntry(1, "")), "area 1");
   EXPECT_EQ(FoundName(NumberedEntry(998, "")), "area 998");
@@ -189,7 +189,7 @@ TEST_F(SceneryLibraryTest, DuplicateGuidGivesTheNameOfTheLowerArea) {
   Write("Sim/Two/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "from area 2")}));
   Write("Sim/Five/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "from area 5")}));
   WriteCfg({Area(5, "Five"), Area(2, "Two")});
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, "C:\\Sim", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 2u);
   EXPECT_EQ(FoundName(NumberedEntry(1, "")), "from area 2");
 }
@@ -201,7 +201,7 @@ TEST_F(SceneryLibraryTest, ThousandFirstRecordOverAllAreasIsRefused) {
   Write("Sim/One/SCENERY.DAT", CatalogueFileBytes(22, first));
   Write("Sim/Two/SCENERY.DAT", CatalogueFileBytes(22, second));
   WriteCfg({Area(10, "One"), Area(20, "Two")});
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, "C:\\Sim", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 1000u);
   EXPECT_EQ(FoundName(NumberedEntry(999, "")), "b999");
   SetLastError(ERROR_SUCCESS);
@@ -216,7 +216,7 @@ TEST_F(SceneryLibraryTest, MissingOrBrokenCatalogueAddsNothingAndTheWalkGoesOn) 
   Write("Sim/Empty/SCENERY.DAT", {});
   Write("Sim/Good/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "good")}));
   WriteCfg({Area(0, "Missing"), Area(1, "Broken"), Area(2, "Empty"), Area(3, "Good")});
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, "C:\\Sim", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   EXPECT_EQ(FoundName(NumberedEntry(1, "")), "good");
 }
@@ -228,31 +228,31 @@ TEST_F(SceneryLibraryTest, LoadingTwiceKeepsOnlyTheSecondLoad) {
   Write("Sim9/Scenery/World/SCENERY.DAT", CatalogueFileBytes(27, {NumberedEntry(3, "fs2004")}));
   WriteCfg({Area(1, "Scenery\\World")}, "Sim9");
 
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, "C:\\Sim", "Scenery.cfg"), 1);
   ASSERT_EQ(CatalogueCount(TestCatalogue()), 2u);
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 27, "C:\\Sim9", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 27, m_prefix, "C:\\Sim9", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   EXPECT_EQ(TestCatalogue().kind, 27);
   EXPECT_EQ(FoundName(NumberedEntry(3, "")), "fs2004");
   EXPECT_EQ(FoundName(NumberedEntry(1, "")), "(none)");
 
   // The same library twice: no record is held twice.
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, "C:\\Sim", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 2u);
 }
 
 TEST_F(SceneryLibraryTest, MissingArgumentKeepsThePreviousCatalogue) {
   Write("Sim/W/SCENERY.DAT", CatalogueFileBytes(22, {NumberedEntry(1, "w")}));
   WriteCfg({Area(1, "W")});
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, "C:\\Sim", "Scenery.cfg"), 1);
   struct Case {
     const char* folder;
     const char* file;
   };
   for (const Case c : {Case{nullptr, "Scenery.cfg"}, Case{"C:\\Sim", nullptr}}) {
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, c.folder, c.file), 0);
+    EXPECT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, c.folder, c.file), 0);
     EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
   }
@@ -285,11 +285,11 @@ TEST_F(SceneryLibraryTest, PathsJoinWithOneBackslashAndStayWithin259Characters) 
   formats::WriteFileText(m_dir / ("drive_c/" + folder + "/" + config + "x"), SceneryCfgText({Area(1, "A")}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, c.simFolder.c_str(), c.config.c_str()), 1);
+    ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, c.simFolder.c_str(), c.config.c_str()), 1);
     EXPECT_EQ(CatalogueCount(TestCatalogue()), c.count);
   }
   SetLastError(ERROR_SUCCESS);
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, sim.c_str(), (config + "x").c_str()), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, sim.c_str(), (config + "x").c_str()), 1);
   EXPECT_EQ(LastError(), ERROR_FILENAME_EXCED_RANGE);
 }
 
@@ -300,7 +300,7 @@ TEST_F(SceneryLibraryTest, LocalValueCutByTheReaderIsNotUsed) {
   const std::string head = "Scenery\\World\\base.cab";
   const std::string local = head + std::string(259 - head.size(), 'z') + "\\more";
   WriteCfg({Area(1, local)});
-  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, "C:\\Sim", "Scenery.cfg"), 1);
+  ASSERT_EQ(ReadSceneryLibrary(TestCatalogue(), 22, m_prefix, "C:\\Sim", "Scenery.cfg"), 1);
   EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
 }
 
@@ -336,7 +336,7 @@ TEST_F(SceneryLibraryTest, LoadSceneryLibraryChoosesTheKindByTheRow) {
     SCOPED_TRACE(c.row);
     const std::vector<SimInstall> table = Table({{c.row, c.folder}});
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(LoadSceneryLibrary(table.data(), c.row, TestCatalogue()), 1);
+    EXPECT_EQ(LoadSceneryLibrary(m_prefix, table.data(), c.row, TestCatalogue()), 1);
     EXPECT_EQ(TestCatalogue().kind, c.kind);
     EXPECT_EQ(CatalogueCount(TestCatalogue()), 1u);
     EXPECT_EQ(FoundName(NumberedEntry(c.guid, "")), c.found);
@@ -364,12 +364,12 @@ TEST_F(SceneryLibraryTest, LoadSceneryLibraryFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(LoadSceneryLibrary(c.table.data(), c.row, TestCatalogue()), 0);
+    EXPECT_EQ(LoadSceneryLibrary(m_prefix, c.table.data(), c.row, TestCatalogue()), 0);
     EXPECT_EQ(LastError(), c.error);
     EXPECT_EQ(CatalogueCount(TestCatalogue()), 0u);
   }
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(LoadSceneryLibrary(nullptr, 5, TestCatalogue()), 0);
+  EXPECT_EQ(LoadSceneryLibrary(m_prefix, nullptr, 5, TestCatalogue()), 0);
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
 }
 

@@ -84,7 +84,7 @@ Answer FromCache(const std::string& cachePath, const std::string& folder, const 
   Answer a;
   SearchCache cache;
   std::vector<uint64_t> rows;
-  if (!cache.Open(cachePath, folder) || !cache.Search(q, &rows) || !cache.Prepare(rows)) return a;
+  if (!cache.Open(cachePath, WinePrefix(), folder) || !cache.Search(q, &rows) || !cache.Prepare(rows)) return a;
   for (uint64_t row : rows) {
     CachedRow r;
     if (!cache.Row(row, &r)) return a;
@@ -204,9 +204,9 @@ class SearchCacheWorlds : public ::testing::Test {
   void ExpectSameAnswers(const std::string& folder) {
     FacilityIndex index;
     std::string message;
-    ASSERT_EQ(OpenIndexPair(folder, index, &message), 1) << message;
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), folder, index, &message), 1) << message;
     const std::string cachePath = m_cacheHome / "search.cache";
-    ASSERT_TRUE(WriteSearchCache(cachePath, folder, index));
+    ASSERT_TRUE(WriteSearchCache(cachePath, WinePrefix(), folder, index));
     size_t rows = 0;
     for (const Question& question : kQuestions) {
       std::vector<std::string> names;
@@ -244,12 +244,12 @@ class CachedPair : public ::testing::Test {
     m_writer.WriteTo(m_sim.path());
     WaitUntilPairSettled(m_sim.path());
     std::string message;
-    ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
-    ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), m_sim.path(), m_index, &message), 1) << message;
+    ASSERT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   }
   bool Opens() {
     SearchCache cache;
-    return cache.Open(m_cachePath, m_sim.path());
+    return cache.Open(m_cachePath, WinePrefix(), m_sim.path());
   }
   TempDir m_sim, m_cacheHome;
   const std::string m_cachePath = m_cacheHome / "cache/quorvent/search.cache";
@@ -297,12 +297,12 @@ TEST_F(CachedPair, IsNotUsedOnceEitherFileIsAnother) {
     m_writer.WriteTo(m_sim.path());
     WaitUntilPairSettled(m_sim.path());
     std::string message;
-    ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
-    EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), m_sim.path(), m_index, &message), 1) << message;
+    EXPECT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   }
   // Another folder's cache, even of the same files, is not this one's.
   SearchCache cache;
-  EXPECT_FALSE(cache.Open(m_cachePath, m_sim.path() + "/"));
+  EXPECT_FALSE(cache.Open(m_cachePath, WinePrefix(), m_sim.path() + "/"));
 }
 
 TEST_F(CachedPair, DamageIsNeverAWrongRow) {
@@ -389,7 +389,7 @@ TEST_F(CachedPair, DamageLeavesTheCacheToBeWrittenAnew) {
     std::ofstream(m_cachePath, std::ios::binary | std::ios::trunc) << bad;
     EXPECT_FALSE(FromCache(m_cachePath, m_sim.path(), CachedQuery{}).ok);
     EXPECT_EQ(fs::exists(m_cachePath), !c.removed);
-    ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+    ASSERT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
     EXPECT_TRUE(FromCache(m_cachePath, m_sim.path(), CachedQuery{}).ok);
   }
 }
@@ -402,21 +402,21 @@ TEST_F(CachedPair, WritesOnlyWhatItCanVouchFor) {
   ASSERT_EQ(OpenIndexPairFromMemory(indexBytes.data(), indexBytes.size(), strBytes.data(), strBytes.size(), fromMemory,
                                     &problem),
             1);
-  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "memory.cache", m_sim.path(), fromMemory));
+  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "memory.cache", WinePrefix(), m_sim.path(), fromMemory));
   EXPECT_FALSE(fs::exists(m_cacheHome / "memory.cache"));
   // A file rewritten after the pair was read: what was read is unchecked
   // against what is there.
   const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (m_sim / "STR_INDEX").c_str(), times, 0), 0);
-  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "changed.cache", m_sim.path(), m_index));
+  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "changed.cache", WinePrefix(), m_sim.path(), m_index));
   EXPECT_FALSE(fs::exists(m_cacheHome / "changed.cache"));
   // A cache folder that cannot be made.
   std::ofstream(m_cacheHome / "file") << "x";
   WaitUntilPairSettled(m_sim.path());
   std::string message;
-  ASSERT_EQ(OpenIndexPair(m_sim.path(), m_index, &message), 1) << message;
-  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "file/sub/search.cache", m_sim.path(), m_index));
-  ASSERT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  ASSERT_EQ(OpenIndexPair(WinePrefix(), m_sim.path(), m_index, &message), 1) << message;
+  EXPECT_FALSE(WriteSearchCache(m_cacheHome / "file/sub/search.cache", WinePrefix(), m_sim.path(), m_index));
+  ASSERT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   // The new file of a write that was cut off (no writer holds its lock) is
   // removed by the next search, however young; one whose writer still holds
   // its lock stays.
@@ -430,7 +430,7 @@ TEST_F(CachedPair, WritesOnlyWhatItCanVouchFor) {
   EXPECT_FALSE(fs::exists(abandoned));
   EXPECT_TRUE(fs::exists(inProgress));
   close(writer);
-  EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  EXPECT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   EXPECT_FALSE(fs::exists(inProgress));
   // Nothing is ever written beside the simulator's files.
   std::vector<std::string> simFiles;
@@ -512,8 +512,8 @@ TEST(SearchCacheRacy, NoCacheForAPairChangedWithinTwoSeconds) {
     const std::string cachePath = cacheHome / "cache/search.cache";
     FacilityIndex index;
     std::string message;
-    ASSERT_EQ(OpenIndexPair(sim, index, &message), 1) << message;
-    EXPECT_EQ(WriteSearchCache(cachePath, sim, index), c.written);
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), sim, index, &message), 1) << message;
+    EXPECT_EQ(WriteSearchCache(cachePath, WinePrefix(), sim, index), c.written);
     EXPECT_EQ(fs::exists(cachePath), c.written);
     EXPECT_EQ(FromCache(cachePath, sim, CachedQuery{}).ok, c.written);
   }
@@ -540,7 +540,7 @@ TEST(SearchCacheRacy, OldRowsNeverReturnOnAOneSecondFilesystem) {
     std::vector<std::string> found;
     SearchCache cache;
     std::vector<uint64_t> rows;
-    if (cache.Open(cachePath, sim) && cache.Search(CachedQuery{}, &rows) && cache.Prepare(rows)) {
+    if (cache.Open(cachePath, WinePrefix(), sim) && cache.Search(CachedQuery{}, &rows) && cache.Prepare(rows)) {
       for (uint64_t row : rows) {
         CachedRow r;
         cache.Row(row, &r);
@@ -550,9 +550,9 @@ TEST(SearchCacheRacy, OldRowsNeverReturnOnAOneSecondFilesystem) {
     }
     FacilityIndex index;
     std::string message;
-    EXPECT_EQ(OpenIndexPair(sim, index, &message), 1) << message;
+    EXPECT_EQ(OpenIndexPair(WinePrefix(), sim, index, &message), 1) << message;
     for (uint32_t airport : SearchAirports(index, {}).rows) found.push_back(EntryName(index.indexFile.get(), airport));
-    WriteSearchCache(cachePath, sim, index);
+    WriteSearchCache(cachePath, WinePrefix(), sim, index);
     return found;
   };
   auto version = [&](const char* file) {
@@ -604,7 +604,7 @@ TEST_F(CachedPair, CachesUnusedForThirtyDaysAreRemoved) {
     const timespec times[2] = {{now - c.readDaysAgo * 24 * 3600, 0}, {now - c.writtenDaysAgo * 24 * 3600, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
-  EXPECT_TRUE(WriteSearchCache(m_cachePath, m_sim.path(), m_index));
+  EXPECT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   for (const Case& c : cases) EXPECT_EQ(fs::exists(folder / c.name), c.stays) << c.name;
   EXPECT_TRUE(fs::exists(m_cachePath));
 }

@@ -131,7 +131,7 @@ TEST(UserFolders, SettingsAndCacheFollowThem) {
     const ScopedEnv cache("XDG_CACHE_HOME", "relative/cache");
     const ScopedEnv home("HOME", "/home/ann");
     EXPECT_EQ(UserSettingsPath(), "/home/ann/.config/quorvent/wexo_airports.conf");
-    const std::string cachePath = SearchCachePath("C:\\FS2002\\");
+    const std::string cachePath = SearchCachePath(WinePrefix("/home/ann/.wine"), "C:\\FS2002\\");
     EXPECT_EQ(cachePath.rfind("/home/ann/.cache/quorvent/wexo_airports/search-", 0), 0u) << cachePath;
   }
   {
@@ -139,7 +139,7 @@ TEST(UserFolders, SettingsAndCacheFollowThem) {
     const ScopedEnv cache("XDG_CACHE_HOME", nullptr);
     const ScopedEnv home("HOME", nullptr);
     EXPECT_EQ(UserSettingsPath(), "");
-    EXPECT_EQ(SearchCachePath("C:\\FS2002\\"), "");
+    EXPECT_EQ(SearchCachePath(WinePrefix("/home/ann/.wine"), "C:\\FS2002\\"), "");
     EXPECT_FALSE(SettingsFileUsable(UserSettingsPath()));
     EXPECT_EQ(ReadDefaultSim(), kDefaultSimRow);
   }

@@ -6,6 +6,7 @@
 #include "format_writer/index_writer.h"
 #include "format_writer/wine_prefix_writer.h"
 #include "index/airport_search.h"
+#include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/wine_registry.h"
 #include "sim/sim_table.h"
@@ -25,10 +26,8 @@ WineRegistry Registry(const std::vector<RegistryKey>& keys) {
   return WineRegistry::Parse(formats::SystemRegText(keys));
 }
 
-// Restores the process-wide mask after each test.
 class SimTable_ : public ::testing::Test {
  protected:
-  void TearDown() override { SetSimEnableMask(127); }
   SimTable table;
 };
 
@@ -71,10 +70,9 @@ TEST_F(SimTable_, DetectionFollowsTheMask) {
       {"no keys at all", 112, {}, 0, 0, {}},
   };
   for (const auto& c : cases) {
-    SetSimEnableMask(c.mask);
     const WineRegistry reg = Registry(c.keys);
     SetLastError(0);
-    EXPECT_EQ(DetectSimInstalls(table, &reg), c.result) << c.what;
+    EXPECT_EQ(DetectSimInstalls(table, c.mask, reg), c.result) << c.what;
     if (c.result == 0) {
       EXPECT_EQ(LastError(), ERROR_FILE_NOT_FOUND) << c.what;
     }
@@ -84,13 +82,12 @@ TEST_F(SimTable_, DetectionFollowsTheMask) {
 }
 
 TEST_F(SimTable_, PathIsTheStoredTextWhateverItsTerminator) {
-  SetSimEnableMask(127);
   const WineRegistry reg = Registry({
       {kFs8, {StringValue("EXE PATH", "")}},                              // zero length: found, empty
       {kFs9, {formats::HexValue("EXE PATH", {'C', ':', '\\', 'F'})}},     // no terminating zero
       {kCfs2, {formats::HexValue("EXE PATH", {'C', ':', 0, 'x', 'y'})}},  // text ends at its zero
   });
-  ASSERT_EQ(DetectSimInstalls(table, &reg), 1);
+  ASSERT_EQ(DetectSimInstalls(table, 127, reg), 1);
   ASSERT_TRUE(table[5].path);
   EXPECT_EQ(*table[5].path, "");
   EXPECT_EQ(*table[6].path, "C:\\F");
@@ -99,20 +96,21 @@ TEST_F(SimTable_, PathIsTheStoredTextWhateverItsTerminator) {
 }
 
 TEST_F(SimTable_, MaskAndMissingTable) {
-  EXPECT_EQ(SetSimEnableMask(112), 127u);
-  EXPECT_EQ(SetSimEnableMask(5), 112u);
   InitSimTable(table);
-  ApplySimEnableMask(table);
+  ApplySimEnableMask(table, 5 | 0xFFFFFF80u);
   const int expected[] = {1, 0, 1, 0, 0, 0, 0};
   for (int row = 0; row < kSimCount; ++row) EXPECT_EQ(table[row].enabled, expected[row]);
   SetLastError(0);
-  EXPECT_EQ(DetectSimInstalls(nullptr), 0);
+  EXPECT_EQ(DetectSimInstalls(nullptr, 127, WineRegistry()), 0);
+  EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_EQ(DetectSupportedSims(nullptr, WinePrefix("/nonexistent")), 0);
   EXPECT_EQ(LastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(SimPath(table, -1), nullptr);
   EXPECT_EQ(SimPath(table, 7), nullptr);
 }
 
-// The whole road: a generated prefix, detection through $WINEPREFIX, the
+// The whole road: a generated prefix, detection in it, the
 // index pair under drive C: opened by its Windows path, a search over it.
 TEST_F(SimTable_, FindsASimulatorInAWinePrefixAndSearchesIt) {
   testing::TempDir prefix;
@@ -126,9 +124,8 @@ TEST_F(SimTable_, FindsASimulatorInAWinePrefixAndSearchesIt) {
   w.AddAirport("Boeing Field", "KBFI", city);
   w.WriteTo(prefix / "drive_c/program files/Microsoft Games/fs9");
 
-  testing::ScopedWinePrefix scoped(prefix.path());
-  SetSimEnableMask(kSupportedSimMask);
-  ASSERT_EQ(DetectSimInstalls(table), 1);
+  const WinePrefix wine(prefix.path());
+  ASSERT_EQ(DetectSupportedSims(table, wine), 1);
   EXPECT_EQ(CountFoundSims(table), 1);
   const std::string* folder = SimPath(table, kSimFs2004);
   ASSERT_NE(folder, nullptr);
@@ -136,7 +133,7 @@ TEST_F(SimTable_, FindsASimulatorInAWinePrefixAndSearchesIt) {
 
   FacilityIndex index;
   std::string message;
-  ASSERT_EQ(OpenIndexPair(*folder, index, &message), 1) << message;
+  ASSERT_EQ(OpenIndexPair(wine, *folder, index, &message), 1) << message;
   AirportQuery q;
   q.id = "ksea";
   const auto result = SearchAirports(index, q);

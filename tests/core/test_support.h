@@ -49,7 +49,8 @@ class TempDir {
   std::string m_path;
 };
 
-// Sets $WINEPREFIX for the life of the object and restores it after.
+// Sets $WINEPREFIX for the life of the object and restores it after: the
+// environment the front ends read (the core is handed its prefix).
 class ScopedWinePrefix {
  public:
   explicit ScopedWinePrefix(const std::string& prefix);

@@ -1,4 +1,5 @@
 #include "platform/wine_registry.h"
+#include "platform/host_path.h"
 
 #include <gtest/gtest.h>
 
@@ -261,8 +262,7 @@ TEST(WineRegistry, MissingFilesGiveAnEmptyRegistry) {
   };
   for (const auto& c : cases) EXPECT_EQ(WineRegistry::LoadFile(c.path).KeyCount(), 0u) << c.name;
 
-  testing::ScopedWinePrefix prefix(dir / "nowhere");
-  const WineRegistry reg = WineRegistry::LoadMachine();
+  const WineRegistry reg = WineRegistry::LoadMachine(WinePrefix(dir / "nowhere"));
   EXPECT_EQ(reg.KeyCount(), 0u);
   EXPECT_FALSE(reg.QueryValue(kFs9, "EXE PATH"));
   EXPECT_FALSE(reg.HasKey("Software"));
@@ -274,8 +274,7 @@ TEST(WineRegistry, LoadsTheMachineFileOfThePrefix) {
     std::ofstream out(dir / "system.reg", std::ios::binary);
     out << kSystemReg;
   }
-  testing::ScopedWinePrefix prefix(dir.path());
-  const WineRegistry reg = WineRegistry::LoadMachine();
+  const WineRegistry reg = WineRegistry::LoadMachine(WinePrefix(dir.path()));
   EXPECT_EQ(reg.KeyCount(), 19u);
   EXPECT_EQ(reg.QueryValue(kCfs2, "EXE PATH"), Sz("D:\\CFS2\\"));
   EXPECT_EQ(WineRegistry::LoadFile(dir / "system.reg").QueryValue(kFs9, "Installed"), Bytes({1, 0, 0, 0}));
@@ -409,8 +408,7 @@ TEST(WinePrefixWriter, WritesAPrefix) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(), formats::SystemRegText(keys));
 
-  testing::ScopedWinePrefix scoped(prefix);
-  EXPECT_EQ(WineRegistry::LoadMachine().QueryValue(kFs9, "EXE PATH"), Sz("C:\\FS9\\"));
+  EXPECT_EQ(WineRegistry::LoadMachine(WinePrefix(prefix)).QueryValue(kFs9, "EXE PATH"), Sz("C:\\FS9\\"));
 }
 
 TEST(WinePrefixWriter, ReportsAPrefixItCannotCreate) {

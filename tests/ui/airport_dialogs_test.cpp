@@ -88,7 +88,7 @@ AirportRecordSpec Smallfield() {
 struct SimFixture {
   wexo::testing::TempDir dir;
   std::string prefix = dir / "prefix";
-  std::unique_ptr<wexo::testing::ScopedWinePrefix> scoped;
+  wexo::WinePrefix wine{prefix};
   wexo::SimTable sims;
   wexo::FacilityIndex index;
   std::string sceneryHostPath;
@@ -104,7 +104,6 @@ struct SimFixture {
 
   SimFixture() {
     wexo::formats::WriteWinePrefix(prefix, {});
-    scoped = std::make_unique<wexo::testing::ScopedWinePrefix>(prefix);
     const std::string simHost = prefix + "/drive_c/FS2002";
     sceneryHostPath = simHost + "/Scenery/World/scenery/APX47080.bgl";
     wexo::formats::WriteFileBytes(sceneryHostPath,
@@ -135,7 +134,7 @@ struct SimFixture {
     w.WriteTo(simHost);
 
     std::string message;
-    if (!wexo::OpenIndexPair(kSimFolder, index, &message)) throw std::runtime_error(message);
+    if (!wexo::OpenIndexPair(wine, kSimFolder, index, &message)) throw std::runtime_error(message);
 
     wexo::SetCatalogueKind(catalogue, wexo::kCatalogueKind22);
     wexo::AllocateCatalogueSlots(catalogue);
@@ -156,7 +155,8 @@ struct SimFixture {
   bool ShowFacilityInformation(
       QWidget* owner, std::optional<uint32_t> entry, const std::function<void(QDialog*)>& inspect = [](QDialog*) {}) {
     return WhileModal(
-        [&] { wexo::ui::ShowFacilityInformation(owner, index, catalogue, sims, wexo::kSimFs2002, entry); }, inspect);
+        [&] { wexo::ui::ShowFacilityInformation(owner, index, catalogue, wine, sims, wexo::kSimFs2002, entry); },
+        inspect);
   }
   bool ShowAirportProperties(
       QWidget* owner, std::optional<uint32_t> entry, const std::function<void(QDialog*)>& inspect = [](QDialog*) {}) {
@@ -256,7 +256,7 @@ class AirportDialogsTest : public QObject {
 
     // The text is the report of the record, converted for display, and shown
     // line by line.
-    wexo::MappedFilePtr file(wexo::OpenMappedFile(kSceneryPath));
+    wexo::MappedFilePtr file(wexo::OpenMappedFile(sim->wine, kSceneryPath));
     QVERIFY(file);
     const std::string report =
         wexo::BuildFacilityReport(wexo::AirportRecordAt(file.get(), sim->recordOffsets[0]), kZurich);
@@ -279,7 +279,7 @@ class AirportDialogsTest : public QObject {
   void theSceneryFileIsNotHeldWhileTheDialogShows() {
     QFETCH(bool, withOk);
     ErrorBoxRecorder boxes;
-    CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
+    CFacilityInfoDlg dialog(nullptr, kZurich, sim->wine, kSceneryPath, sim->recordOffsets[0]);
     dialog.show();
     QVERIFY(!FileIsHeld(sim->sceneryHostPath));
     QVERIFY(!dialog.m_reportEdit->toPlainText().isEmpty());
@@ -297,7 +297,7 @@ class AirportDialogsTest : public QObject {
 
   void enterInTheReportBoxPressesOkAndCtrlEnterBreaksTheLine() {
     ErrorBoxRecorder boxes;
-    CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
+    CFacilityInfoDlg dialog(nullptr, kZurich, sim->wine, kSceneryPath, sim->recordOffsets[0]);
     dialog.show();
     LimitedTextEdit* edit = dialog.m_reportEdit;
     edit->setFocus();
@@ -312,7 +312,7 @@ class AirportDialogsTest : public QObject {
 
   void typingStopsAtTheLimitButTheReportIsShownInFull() {
     ErrorBoxRecorder boxes;
-    CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
+    CFacilityInfoDlg dialog(nullptr, kZurich, sim->wine, kSceneryPath, sim->recordOffsets[0]);
     dialog.show();
     LimitedTextEdit* edit = dialog.m_reportEdit;
     QCOMPARE(edit->userTextLimit(), CFacilityInfoDlg::kReportEditLimit);
@@ -357,7 +357,7 @@ class AirportDialogsTest : public QObject {
   void aMissingSceneryFolderGivesThePathError() {
     ErrorBoxRecorder boxes;
     std::filesystem::remove_all(std::filesystem::path(sim->sceneryHostPath).parent_path());
-    CFacilityInfoDlg dialog(nullptr, kZurich, kSceneryPath, sim->recordOffsets[0]);
+    CFacilityInfoDlg dialog(nullptr, kZurich, sim->wine, kSceneryPath, sim->recordOffsets[0]);
     QCOMPARE(dialog.FillReport(), 0);
     QCOMPARE(boxes.boxes().size(), size_t(1));
     QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
@@ -369,7 +369,7 @@ class AirportDialogsTest : public QObject {
 
   void anOffsetPastTheFileGivesTheContainerErrorAndHoldsNothing() {
     ErrorBoxRecorder boxes;
-    CFacilityInfoDlg dialog(nullptr, "Beyond Field", kSceneryPath, 0x7FFFFFF0);
+    CFacilityInfoDlg dialog(nullptr, "Beyond Field", sim->wine, kSceneryPath, 0x7FFFFFF0);
     dialog.show();
     QCOMPARE(boxes.boxes().size(), size_t(1));
     QCOMPARE(QString::fromStdString(boxes.boxes()[0].text),
@@ -400,7 +400,7 @@ class AirportDialogsTest : public QObject {
     QFETCH(QString, path);
     QFETCH(uint, offset);
     ErrorBoxRecorder boxes;
-    CFacilityInfoDlg dialog(nullptr, "Zero Field", path.toStdString(), offset);
+    CFacilityInfoDlg dialog(nullptr, "Zero Field", sim->wine, path.toStdString(), offset);
     wexo::SetLastError(0);
     QCOMPARE(dialog.FillReport(), 0);
     QCOMPARE(wexo::LastError(), ERROR_INVALID_PARAMETER);
@@ -762,7 +762,8 @@ class AirportDialogsTest : public QObject {
     });
     const auto closeDialog = WHEN_SHOWN(CFacilityInfoDlg, [](CFacilityInfoDlg* d) { d->accept(); });
     // An offset past the end of the file fails inside the dialog as it opens.
-    wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->sims, wexo::kSimFs2002, sim->beyond);
+    wexo::ui::ShowFacilityInformation(&owner, sim->index, sim->catalogue, sim->wine, sim->sims, wexo::kSimFs2002,
+                                      sim->beyond);
     QVERIFY(closeBox.fired());
     QVERIFY(closeDialog.fired());
     QCOMPARE(caption, QStringLiteral("Wexo Airports"));
@@ -784,7 +785,7 @@ class AirportDialogsTest : public QObject {
     if (help)
       dialog = std::make_unique<CHelpDlg>();
     else
-      dialog = std::make_unique<CFacilityInfoDlg>(nullptr, std::string(), std::string(), 0);
+      dialog = std::make_unique<CFacilityInfoDlg>(nullptr, std::string(), wexo::WinePrefix(), std::string(), 0);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     const QSize base = wexo::ui::TemplateSize(dialog.get());

@@ -206,7 +206,8 @@ void FactsRowTest::answersTheSeattleQuestionAsTheCoreDoes() {
   // The same question put to the core over facts read afresh.
   const wexo::FacilityIndex& index = *m_dlg->m_index;
   const std::string folder = *wexo::SimPath(m_dlg->m_sims, m_dlg->m_simIndex);
-  const wexo::AirportFactsTable facts = wexo::ReadAirportFacts(wexo::PlanFactsRead(index, *m_dlg->m_catalogue, folder));
+  const wexo::AirportFactsTable facts =
+      wexo::ReadAirportFacts(wexo::PlanFactsRead(index, *m_dlg->m_catalogue, m_dlg->m_prefix, folder));
   const wexo::AirportFacts* sea = facts.AtPosition(wexo::AirportPositionOfIdent(index, "KSEA"));
   QVERIFY(sea);
   wexo::FactsQuery q;

@@ -31,7 +31,7 @@ struct OpenWorld {
     write(w);
     w.WriteTo(dir.path());
     std::string message;
-    if (!wexo::OpenIndexPair(dir.path(), *index, &message)) qFatal("%s", message.c_str());
+    if (!wexo::OpenIndexPair(wexo::WinePrefix(), dir.path(), *index, &message)) qFatal("%s", message.c_str());
     rows = wexo::SearchAirports(*index, {}).rows;
   }
 };
@@ -272,7 +272,7 @@ void ResultListTest::fittingFollowsTheRowsTheFontAndTheIndex() {
   w.WriteTo(dir.path());
   auto longer = std::make_shared<wexo::FacilityIndex>();
   std::string message;
-  QVERIFY2(wexo::OpenIndexPair(dir.path(), *longer, &message), message.c_str());
+  QVERIFY2(wexo::OpenIndexPair(wexo::WinePrefix(), dir.path(), *longer, &message), message.c_str());
   const int widest = list.columnWidth(0);
   list.results()->SetRows(longer, wexo::SearchAirports(*longer, {}).rows);
   checkFit("every airport of another index");
@@ -312,7 +312,7 @@ void ResultListTest::aLongNameLeavesTheOtherColumnsInView() {
   w.WriteTo(dir.path());
   auto index = std::make_shared<wexo::FacilityIndex>();
   std::string message;
-  QVERIFY2(wexo::OpenIndexPair(dir.path(), *index, &message), message.c_str());
+  QVERIFY2(wexo::OpenIndexPair(wexo::WinePrefix(), dir.path(), *index, &message), message.c_str());
 
   XAirportListCtrl list;
   list.resize(listWidth, 200);
@@ -400,7 +400,7 @@ void ResultListTest::rowsOfAClosedIndexAreNeverShown() {
   wexo::formats::WriteFileBytes(halfDir / "INDEX_FILE", w.IndexFileBytes());
   auto closed = std::make_shared<wexo::FacilityIndex>();
   std::string message;
-  QCOMPARE(wexo::OpenIndexPair(halfDir.path(), *closed, &message), 0);
+  QCOMPARE(wexo::OpenIndexPair(wexo::WinePrefix(), halfDir.path(), *closed, &message), 0);
   QVERIFY(closed->indexFile && !closed->strIndex);
   list.results()->SetRows(closed, world.rows);
   QCOMPARE(list.model()->rowCount(), 0);

@@ -105,11 +105,8 @@ class Watcher {
 
 // The sample's rows as the window would find them in `prefix`.
 QList<int> FoundRows(const QString& prefix) {
-  wexo::testing::ScopedWinePrefix scoped(QFile::encodeName(prefix).toStdString());
-  const uint32_t mask = wexo::SetSimEnableMask(wexo::kSupportedSimMask);
   wexo::SimTable sims;
-  wexo::DetectSimInstalls(sims);
-  wexo::SetSimEnableMask(mask);
+  wexo::DetectSupportedSims(sims, wexo::WinePrefix(QFile::encodeName(prefix).toStdString()));
   QList<int> rows;
   for (int row = 0; row < wexo::kSimCount; ++row)
     if (sims[row].path) rows << row;
@@ -162,7 +159,8 @@ void SampleOfferTest::offerWithoutUsableSimulator() {
   SimPrefix prefix(sims);
 
   Watcher watcher(take ? kOpen : kQuit);
-  const bool started = wexo::ui::OfferSampleWithoutSimulator(nullptr, QStringLiteral(WEXO_SAMPLE_DATA_DIR));
+  wexo::WinePrefix chosen = wexo::WinePrefixFromEnvironment();
+  const bool started = wexo::ui::OfferSampleWithoutSimulator(nullptr, QStringLiteral(WEXO_SAMPLE_DATA_DIR), &chosen);
   QCOMPARE(started, take);
 
   QCOMPARE(watcher.boxes.size(), size_t(1));
@@ -183,6 +181,7 @@ void SampleOfferTest::offerWithoutUsableSimulator() {
   QCOMPARE(QSettings("quorvent", "wexo_airports").value("StartOnSample").toBool(), take);
   if (!take) {
     QCOMPARE(home.Files(), QStringList());
+    QCOMPARE(chosen.Root(), prefix.path());
     QCOMPARE(qgetenv("WINEPREFIX"), QFile::encodeName(QString::fromStdString(prefix.path())));
     QVERIFY(watcher.progressLabels.isEmpty());
     return;
@@ -191,7 +190,9 @@ void SampleOfferTest::offerWithoutUsableSimulator() {
   QCOMPARE(watcher.progressLabels, QStringList("Writing the sample simulator to\n" + sample));
   QVERIFY(watcher.busyDuringProgress);
   QVERIFY(!QApplication::overrideCursor());
-  QCOMPARE(qgetenv("WINEPREFIX"), QFile::encodeName(sample));
+  // The sample is handed to the window; the environment is left as it was.
+  QCOMPARE(QString::fromStdString(chosen.Root()), sample);
+  QCOMPARE(qgetenv("WINEPREFIX"), QFile::encodeName(QString::fromStdString(prefix.path())));
   QCOMPARE(FoundRows(sample), (QList<int>{wexo::kSimCfs2, wexo::kSimFs2002, wexo::kSimFs2004}));
   // Nothing but the sample in the data folder: no half-written copy is left.
   for (const QString& file : home.Files())
@@ -199,7 +200,7 @@ void SampleOfferTest::offerWithoutUsableSimulator() {
   QVERIFY(QFile::exists(sample + "/system.reg"));
 
   // The window opens on the sample and lists its airports.
-  CAirportSearchDlg dlg;
+  CAirportSearchDlg dlg(nullptr, chosen);
   QVERIFY(dlg.OnInitDialog());
   QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 60000));
   QVERIFY2(dlg.m_foundLabel->text().endsWith("airports found)"), qPrintable(dlg.m_foundLabel->text()));
@@ -223,10 +224,13 @@ void SampleOfferTest::noOfferWithASimulatorOrWithoutData() {
   SimPrefix prefix(sims);
   Watcher watcher(kOpen);
   // The window runs as ever: on the simulator, or with its own box.
-  QVERIFY(wexo::ui::OfferSampleWithoutSimulator(nullptr, withData ? QStringLiteral(WEXO_SAMPLE_DATA_DIR) : QString()));
+  wexo::WinePrefix chosen = wexo::WinePrefixFromEnvironment();
+  QVERIFY(wexo::ui::OfferSampleWithoutSimulator(nullptr, withData ? QStringLiteral(WEXO_SAMPLE_DATA_DIR) : QString(),
+                                                &chosen));
   QTest::qWait(30);
   QCOMPARE(watcher.boxes.size(), size_t(0));
   QCOMPARE(home.Files(), QStringList());
+  QCOMPARE(chosen.Root(), prefix.path());
   QCOMPARE(qgetenv("WINEPREFIX"), QFile::encodeName(QString::fromStdString(prefix.path())));
 }
 
@@ -239,7 +243,8 @@ void SampleOfferTest::writtenOnceThenReused() {
   QVERIFY(QDir().mkpath(sample + ".partial/drive_c"));
   {
     Watcher watcher(kOpen);
-    QVERIFY(wexo::ui::OfferSampleWithoutSimulator(nullptr, QStringLiteral(WEXO_SAMPLE_DATA_DIR)));
+    wexo::WinePrefix chosen = wexo::WinePrefixFromEnvironment();
+    QVERIFY(wexo::ui::OfferSampleWithoutSimulator(nullptr, QStringLiteral(WEXO_SAMPLE_DATA_DIR), &chosen));
     QCOMPARE(watcher.progressLabels.size(), 1);
   }
   QVERIFY(!QFileInfo::exists(sample + ".partial"));
@@ -251,13 +256,14 @@ void SampleOfferTest::writtenOnceThenReused() {
   probe.close();
   {
     Watcher watcher(kOpen);
-    qputenv("WINEPREFIX", QFile::encodeName(QString::fromStdString(prefix.path())));
-    QVERIFY(wexo::ui::OfferSampleWithoutSimulator(nullptr, QStringLiteral(WEXO_SAMPLE_DATA_DIR)));
+    wexo::WinePrefix chosen = wexo::WinePrefixFromEnvironment();
+    QVERIFY(wexo::ui::OfferSampleWithoutSimulator(nullptr, QStringLiteral(WEXO_SAMPLE_DATA_DIR), &chosen));
     QCOMPARE(watcher.boxes.size(), size_t(0));
     QVERIFY(watcher.progressLabels.isEmpty());
+    QCOMPARE(QString::fromStdString(chosen.Root()), sample);
   }
   QVERIFY(QFile::exists(sample + "/probe"));
-  QCOMPARE(qgetenv("WINEPREFIX"), QFile::encodeName(sample));
+  QCOMPARE(qgetenv("WINEPREFIX"), QFile::encodeName(QString::fromStdString(prefix.path())));
 }
 
 void SampleOfferTest::failedWriteSaysWhyAndLeavesNothing_data() {
@@ -280,7 +286,8 @@ void SampleOfferTest::failedWriteSaysWhyAndLeavesNothing() {
   wexo::testing::TempDir emptyData;
   const QString data = datasetMissing ? QString::fromStdString(emptyData.path()) : QStringLiteral(WEXO_SAMPLE_DATA_DIR);
   Watcher watcher(kOpen);
-  QVERIFY(!wexo::ui::OfferSampleWithoutSimulator(nullptr, data));
+  wexo::WinePrefix chosen = wexo::WinePrefixFromEnvironment();
+  QVERIFY(!wexo::ui::OfferSampleWithoutSimulator(nullptr, data, &chosen));
   QCOMPARE(watcher.boxes.size(), size_t(2));
   QCOMPARE(watcher.boxes[1].icon, int(QMessageBox::Critical));
   QVERIFY2(watcher.boxes[1].text.startsWith("The sample simulator cannot be written to " +
@@ -288,6 +295,7 @@ void SampleOfferTest::failedWriteSaysWhyAndLeavesNothing() {
            qPrintable(watcher.boxes[1].text));
   QVERIFY(!QApplication::overrideCursor());
   QCOMPARE(home.Files(), dataFolderIsAFile ? QStringList("quorvent") : QStringList());
+  QCOMPARE(chosen.Root(), prefix.path());
   QCOMPARE(qgetenv("WINEPREFIX"), QFile::encodeName(QString::fromStdString(prefix.path())));
 }
 
