@@ -792,27 +792,20 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
     return IdentMatchesAny(r.ident, idents);
   };
   auto recordAt = [&](uint64_t slot) { return m_at[kRecords] + U32(kSlotIndex, slot); };
-  // The places of the name order the name leaves: a slice of it and the
-  // few names only the folding finds.
   const std::string folded = SearchFoldText(query.name);
-  FoldedSlots names;
-  names.end = m_slotCount;
-  if (!folded.empty())
-    names = FoldedPrefixSlots(
-        m_slotCount, folded, [&](size_t i) { return RecordName(recordAt(i)); }, m_foldedCount,
-        [&](size_t k) { return U32(kFoldedNames, k); });
-  if (m_damaged) return false;
   // The slices of the identifier order the identifiers leave.
   std::vector<std::pair<size_t, size_t>> identRanges;
   uint64_t identRows = 0;
-  for (const std::string& id : idents) {
-    identRanges.push_back(PrefixRange(m_identCount, id, [&](size_t i) {
-      Record r;
-      return ReadRecord(recordAt(U32(kIdentOrder, i)), &r) ? r.ident : "";
-    }));
-    identRows += identRanges.back().second - identRanges.back().first;
-  }
-  if (m_damaged) return false;
+  auto findIdents = [&] {
+    for (const std::string& id : idents) {
+      identRanges.push_back(PrefixRange(m_identCount, id, [&](size_t i) {
+        Record r;
+        return ReadRecord(recordAt(U32(kIdentOrder, i)), &r) ? r.ident : "";
+      }));
+      identRows += identRanges.back().second - identRanges.back().first;
+    }
+    return !m_damaged;
+  };
 
   // A place asked: the airports of the level whose places so named hold
   // the fewest, by their groups, unless the identifiers leave fewer.
@@ -832,7 +825,12 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
       placeRows = rowsHere;
     }
   }
-  if (driving >= 0 && (idents.empty() || placeRows <= identRows)) {
+  // Finding the identifiers' slices costs some hundred blocks: worth it
+  // only against places of many airports.
+  constexpr uint64_t kFewRows = 2048;
+  const bool identsFirst = driving < 0 || placeRows > kFewRows;
+  if (identsFirst && !findIdents()) return false;
+  if (driving >= 0 && (idents.empty() || !identsFirst || placeRows <= identRows)) {
     // Each group stands by name: the name's slice of it.
     std::vector<uint64_t> found;
     for (uint32_t place : matches[driving]) {
@@ -851,15 +849,25 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
         if (ReadRecord(at, &r) && passes(r)) found.push_back(at);
       }
     }
-    // The names only the folding finds lie outside every slice above.
-    for (uint32_t slot : names.extra) {
-      if (m_damaged) break;
-      const uint64_t at = recordAt(slot);
-      Record r;
-      if (ReadRecord(at, &r) && passes(r)) found.push_back(at);
+    // The names only the folding finds (some may lie in the slices above).
+    bool extra = false;
+    if (!folded.empty()) {
+      auto foldedName = [&](size_t k) { return RecordName(recordAt(U32(kFoldedNames, k))); };
+      const size_t lo = PartitionPoint(
+          0, m_foldedCount, [&](size_t k) { return CompareSearchPrefix(foldedName(k), folded, kMaxNameBytes) < 0; });
+      const size_t hi = PartitionPoint(
+          lo, m_foldedCount, [&](size_t k) { return CompareSearchPrefix(foldedName(k), folded, kMaxNameBytes) == 0; });
+      for (size_t k = lo; k < hi && !m_damaged; ++k) {
+        const uint64_t at = recordAt(U32(kFoldedNames, k));
+        Record r;
+        if (ReadRecord(at, &r) && passes(r)) {
+          found.push_back(at);
+          extra = true;
+        }
+      }
     }
     // The records lie in name order.
-    if (matches[driving].size() > 1 || !names.extra.empty()) {
+    if (matches[driving].size() > 1 || extra) {
       std::sort(found.begin(), found.end());
       found.erase(std::unique(found.begin(), found.end()), found.end());
     }
@@ -868,6 +876,15 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
     return true;
   }
 
+  // The places of the name order the name leaves: a slice of it and the
+  // few names only the folding finds.
+  FoldedSlots names;
+  names.end = m_slotCount;
+  if (!folded.empty())
+    names = FoldedPrefixSlots(
+        m_slotCount, folded, [&](size_t i) { return RecordName(recordAt(i)); }, m_foldedCount,
+        [&](size_t k) { return U32(kFoldedNames, k); });
+  if (m_damaged || (!identsFirst && !findIdents())) return false;
   std::vector<uint32_t> slots;
   if (idents.empty()) {
     names.ForEach([&](size_t i) { slots.push_back(uint32_t(i)); });
