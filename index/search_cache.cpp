@@ -37,19 +37,21 @@ namespace {
 // hash in its last eight bytes. Where each section lies and how many
 // airports and blocks there are follow from the sizes.
 //
-// A row's record: its INDEX_FILE offset, where its city, state, country and
-// region lie in their level's section (4 x u32), then its name, identifier
-// and city name, each ending in a zero. The rows are kept once, in name
-// order; a question about a place reads its group of the level's groups
-// section (where the records of its airports lie, by name) and those
-// records alone.
+// A row's record: its INDEX_FILE offset, where its city lies in kCities
+// (2 x u32), then its name and identifier, each ending in a zero. The rows
+// are kept once, in name order; a question about a place reads its group of
+// the level's groups section (where the records of its airports lie, by
+// name) and those records alone.
 //
 // A level's section: the number of its entries (u32), where each lies in
 // the section in the order of their names folded by case and accent (u32
 // each), so that a typed name is found by halving; then the entries: the
 // first place and the size of its group in the level's groups section (2 x
-// u32), whether the level's table lists it (one byte), its name ending in a
-// zero.
+// u32), whether the level's table lists it (one byte), where the entry
+// above it lies in the next level's section (u32; 0 for a region), its name
+// ending in a zero. The entries lie under the entries above them in turn
+// (a state's cities together), so that the rows of one place find the
+// names of the places above them in few blocks.
 constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x05'};
 constexpr uint32_t kVersion = 5;
 constexpr uint64_t kHeaderBytes = 4096;
@@ -60,8 +62,8 @@ constexpr uint64_t kPairAt = kSizesAt + 8 * kSections;
 constexpr uint64_t kFileVersionBytes = 5 * 8;
 constexpr uint64_t kFolderAt = kPairAt + 2 * kFileVersionBytes;
 constexpr uint64_t kMaxFolderBytes = kHeaderBytes - 8 - kFolderAt - 4;
-constexpr uint64_t kRecordHead = 20;
-constexpr uint64_t kLevelHead = 9;
+constexpr uint64_t kRecordHead = 8;
+constexpr uint64_t kLevelHead = 13;
 // The largest cache read: 1,000,000 airports take about 100 MB.
 constexpr uint64_t kMaxCacheBytes = 1ull << 30;
 // The tables that list the entries one to four steps above an airport.
@@ -358,7 +360,9 @@ bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVer
 struct Level {
   std::vector<uint32_t> entries;
   std::vector<uint32_t> bySlot;  // index into entries
+  std::vector<uint32_t> up;      // index into the next level's entries
   std::vector<uint32_t> at;      // where each entry lies in the level's section
+  std::vector<uint32_t> rank;    // each entry's place in the section
   std::vector<uint32_t> first;   // where each entry's group starts; the end last
 };
 
@@ -395,6 +399,7 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
       NumberDistinct(parent, &level.entries);
       level.bySlot.resize(n);
       for (uint32_t i = 0; i < n; ++i) level.bySlot[i] = parent[below.bySlot[i]];
+      levels[k - 1].up = std::move(parent);
     }
     level.first.assign(level.entries.size() + 1, 0);
     for (uint32_t i = 0; i < n; ++i) ++level.first[level.bySlot[i] + 1];
@@ -402,7 +407,8 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
   }
 
   std::vector<uint8_t> sections[kSections];
-  for (int k = 0; k < 4; ++k) {
+  // From the regions down, for each entry to know where the one above it lies.
+  for (int k = 3; k >= 0; --k) {
     const int32_t count = TableCount(str, kLevelTables[k]);
     const uint8_t* table = count > 0 ? TableStart(str, kLevelTables[k]) : nullptr;
     std::vector<uint32_t> listed;
@@ -418,19 +424,28 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
     for (size_t d = 0; d < m; ++d) byFolded[d] = uint32_t(d);
     std::sort(byFolded.begin(), byFolded.end(),
               [&](uint32_t a, uint32_t b) { return folded[a] != folded[b] ? folded[a] < folded[b] : a < b; });
+    // Laid out under the entries above, by name under each.
+    const Level* above = k < 3 ? &levels[k + 1] : nullptr;
+    std::vector<uint32_t> layout = byFolded;
+    if (above)
+      std::stable_sort(layout.begin(), layout.end(),
+                       [&](uint32_t a, uint32_t b) { return above->rank[level.up[a]] < above->rank[level.up[b]]; });
     std::vector<uint8_t>& out = sections[LevelSection(k)];
     out.resize(4 + 4 * m);
     PutU32(out.data(), uint32_t(m));
     level.at.resize(m);
+    level.rank.resize(m);
     for (size_t r = 0; r < m; ++r) {
-      const uint32_t d = byFolded[r];
+      const uint32_t d = layout[r];
+      level.rank[d] = uint32_t(r);
       level.at[d] = uint32_t(out.size());
-      PutU32(out.data() + 4 + 4 * r, level.at[d]);
       AppendU32(out, level.first[d]);
       AppendU32(out, level.first[d + 1] - level.first[d]);
       out.push_back(std::binary_search(listed.begin(), listed.end(), level.entries[d]) ? 1 : 0);
+      AppendU32(out, above ? above->at[level.up[d]] : 0);
       AppendText(out, EntryName(idx, level.entries[d]));
     }
+    for (size_t r = 0; r < m; ++r) PutU32(out.data() + 4 + 4 * r, level.at[byFolded[r]]);
   }
   // The rows once, in name order.
   std::vector<uint8_t>& records = sections[SearchCache::kRecords];
@@ -443,10 +458,9 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
     recordAt[i] = uint32_t(records.size());
     PutU32(slotIndex.data() + 4ull * i, recordAt[i]);
     AppendU32(records, airport);
-    for (int k = 0; k < 4; ++k) AppendU32(records, levels[k].at[levels[k].bySlot[i]]);
+    AppendU32(records, levels[0].at[levels[0].bySlot[i]]);
     AppendText(records, EntryName(idx, airport));
     AppendText(records, AirportIdentText(idx, airport));
-    AppendText(records, EntryName(idx, levels[0].entries[levels[0].bySlot[i]]));
     // The places in the file are 32-bit.
     if (records.size() > UINT32_MAX) return false;
   }
@@ -566,11 +580,12 @@ void SealSearchCache(std::vector<uint8_t>& file, const WinePrefix& prefix, const
   PutHeader(file.data(), h);
 }
 
-// A row's record as read: its INDEX_FILE offset, where its four levels'
-// entries lie, and its name, identifier and city.
+// A row's record as read: its INDEX_FILE offset, its name and identifier,
+// where its four levels' entries lie and their names (PlacesOf).
 struct SearchCache::Record {
-  uint32_t entry, level[4];
-  const char *name, *ident, *city;
+  uint32_t entry = 0, level[4] = {};
+  const char *name = "", *ident = "";
+  const char* place[4] = {"", "", "", ""};
 };
 
 SearchCache::~SearchCache() {
@@ -716,14 +731,23 @@ bool SearchCache::ReadRecord(uint64_t at, Record* r) {
   const uint8_t* p = RecordHead(at);
   if (!p) return false;
   r->entry = ReadU32(p);
-  for (int k = 0; k < 4; ++k) r->level[k] = ReadU32(p + 4 + 4 * k);
+  r->level[0] = ReadU32(p + 4);
   r->name = TextIn(at + kRecordHead, kRecords);
   r->ident = m_damaged ? "" : TextIn(at + kRecordHead + std::strlen(r->name) + 1, kRecords);
-  r->city = m_damaged ? "" : TextIn(at + kRecordHead + std::strlen(r->name) + std::strlen(r->ident) + 2, kRecords);
   return !m_damaged;
 }
 
-const char* SearchCache::LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed) {
+bool SearchCache::PlacesOf(Record* r) {
+  for (int k = 0; k < 4 && !m_damaged; ++k) {
+    uint32_t up = 0;
+    r->place[k] = LevelName(k, r->level[k], nullptr, nullptr, nullptr, &up);
+    if (k < 3) r->level[k + 1] = up;
+  }
+  return !m_damaged;
+}
+
+const char* SearchCache::LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed,
+                                   uint32_t* up) {
   const Section section = LevelSection(level);
   if (!RangeInside(m_size[section], at, kLevelHead + 1)) {
     Damaged();
@@ -734,6 +758,7 @@ const char* SearchCache::LevelName(int level, uint32_t at, uint32_t* groupFirst,
   if (groupFirst) *groupFirst = ReadU32(p);
   if (groupCount) *groupCount = ReadU32(p + 4);
   if (listed) *listed = p[8] != 0;
+  if (up) *up = ReadU32(p + 9);
   return TextIn(m_at[section] + at + kLevelHead, section);
 }
 
@@ -786,7 +811,8 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
     if (matches[k].empty()) return true;
   }
   const std::vector<std::string> idents = SplitIdentList(query.id);
-  auto passes = [&](const Record& r) {
+  auto passes = [&](Record& r) {
+    if (!PlacesOf(&r)) return false;
     for (int k = 0; k < 4; ++k)
       if (query.above[k] && !std::binary_search(matches[k].begin(), matches[k].end(), r.level[k])) return false;
     return IdentMatchesAny(r.ident, idents);
@@ -806,6 +832,16 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
     }
     return !m_damaged;
   };
+
+  // The places of the name order the name leaves: a slice of it and the
+  // few names only the folding finds.
+  FoldedSlots names;
+  names.end = m_slotCount;
+  if (!folded.empty())
+    names = FoldedPrefixSlots(
+        m_slotCount, folded, [&](size_t i) { return RecordName(recordAt(i)); }, m_foldedCount,
+        [&](size_t k) { return U32(kFoldedNames, k); });
+  if (m_damaged) return false;
 
   // A place asked: the airports of the level whose places so named hold
   // the fewest, by their groups, unless the identifiers leave fewer.
@@ -849,22 +885,13 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
         if (ReadRecord(at, &r) && passes(r)) found.push_back(at);
       }
     }
-    // The names only the folding finds (some may lie in the slices above).
-    bool extra = false;
-    if (!folded.empty()) {
-      auto foldedName = [&](size_t k) { return RecordName(recordAt(U32(kFoldedNames, k))); };
-      const size_t lo = PartitionPoint(
-          0, m_foldedCount, [&](size_t k) { return CompareSearchPrefix(foldedName(k), folded, kMaxNameBytes) < 0; });
-      const size_t hi = PartitionPoint(
-          lo, m_foldedCount, [&](size_t k) { return CompareSearchPrefix(foldedName(k), folded, kMaxNameBytes) == 0; });
-      for (size_t k = lo; k < hi && !m_damaged; ++k) {
-        const uint64_t at = recordAt(U32(kFoldedNames, k));
-        Record r;
-        if (ReadRecord(at, &r) && passes(r)) {
-          found.push_back(at);
-          extra = true;
-        }
-      }
+    // The names only the folding finds lie outside every slice above.
+    const bool extra = !names.extra.empty();
+    for (uint32_t slot : names.extra) {
+      if (m_damaged) break;
+      const uint64_t at = recordAt(slot);
+      Record r;
+      if (ReadRecord(at, &r) && passes(r)) found.push_back(at);
     }
     // The records lie in name order.
     if (matches[driving].size() > 1 || extra) {
@@ -876,15 +903,7 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
     return true;
   }
 
-  // The places of the name order the name leaves: a slice of it and the
-  // few names only the folding finds.
-  FoldedSlots names;
-  names.end = m_slotCount;
-  if (!folded.empty())
-    names = FoldedPrefixSlots(
-        m_slotCount, folded, [&](size_t i) { return RecordName(recordAt(i)); }, m_foldedCount,
-        [&](size_t k) { return U32(kFoldedNames, k); });
-  if (m_damaged || (!identsFirst && !findIdents())) return false;
+  if (!identsFirst && !findIdents()) return false;
   std::vector<uint32_t> slots;
   if (idents.empty()) {
     names.ForEach([&](size_t i) { slots.push_back(uint32_t(i)); });
@@ -922,9 +941,8 @@ bool SearchCache::Row(uint64_t row, CachedRow* cells) {
   out.entry = r.entry;
   out.cells[0] = r.name;
   out.cells[1] = r.ident;
-  out.cells[2] = r.city;
-  for (int k = 1; k < 4; ++k) out.cells[2 + k] = LevelName(k, r.level[k], nullptr, nullptr, nullptr);
-  if (m_damaged) return false;
+  if (!PlacesOf(&r)) return false;
+  for (int k = 0; k < 4; ++k) out.cells[2 + k] = r.place[k];
   *cells = out;
   return true;
 }

@@ -152,7 +152,9 @@ class SearchCache {
   const uint8_t* RecordHead(uint64_t at);
   const char* RecordName(uint64_t at);
   bool ReadRecord(uint64_t at, Record* record);
-  const char* LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed);
+  bool PlacesOf(Record* record);
+  const char* LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed,
+                        uint32_t* up = nullptr);
   uint64_t GroupRecord(int level, uint64_t index);
   bool MatchLevel(int level, const std::string& name, std::vector<uint32_t>* matches);
   uint64_t SectionEnd(Section s) const { return m_at[s] + m_size[s]; }
