@@ -22,6 +22,7 @@
 #include "index/index_layout.h"
 #include "index/place_names.h"
 #include "index/prefix_range.h"
+#include "platform/bulk_memory.h"
 
 namespace wexo {
 namespace {
@@ -81,12 +82,15 @@ void PutU64(uint8_t* p, uint64_t v) {
   PutU32(p, uint32_t(v));
   PutU32(p + 4, uint32_t(v >> 32));
 }
-void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
+// A section as it is made: bulk memory, its bytes unset until written.
+using Bytes = BulkVector<uint8_t>;
+
+void AppendU32(Bytes& out, uint32_t v) {
   out.resize(out.size() + 4);
   PutU32(out.data() + out.size() - 4, v);
 }
 // A name as the program shows it: its first kMaxNameBytes bytes at most.
-void AppendText(std::vector<uint8_t>& out, const char* text) {
+void AppendText(Bytes& out, const char* text) {
   const std::string_view shown = ShownName(text);
   out.insert(out.end(), shown.begin(), shown.end());
   out.push_back(0);
@@ -315,7 +319,7 @@ PendingWrite g_pending;
 // renames it over `name`. Nothing is left when the pair turns out to have
 // changed near the new file's time.
 bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVersion& pair,
-                 const std::vector<const std::vector<uint8_t>*>& pieces) {
+                 const std::vector<std::span<const uint8_t>>& pieces) {
   std::string temp;
   // A stop between the new file's creation and its record here would leave
   // it behind: the signals that stop a search wait until it is recorded.
@@ -336,9 +340,9 @@ bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVer
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (!fd) return false;
   bool ok = true;
-  for (const std::vector<uint8_t>* bytes : pieces) {
-    for (size_t done = 0; ok && done < bytes->size();) {
-      const ssize_t n = ::write(fd.get(), bytes->data() + done, bytes->size() - done);
+  for (const std::span<const uint8_t>& bytes : pieces) {
+    for (size_t done = 0; ok && done < bytes.size();) {
+      const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       ok = n > 0;
       if (ok) done += size_t(n);
@@ -359,25 +363,33 @@ bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVer
 // group of airports starts in the level's groups section.
 struct Level {
   std::vector<uint32_t> entries;
-  std::vector<uint32_t> bySlot;  // index into entries
-  std::vector<uint32_t> up;      // index into the next level's entries
-  std::vector<uint32_t> at;      // where each entry lies in the level's section
-  std::vector<uint32_t> rank;    // each entry's place in the section
-  std::vector<uint32_t> first;   // where each entry's group starts; the end last
+  BulkVector<uint32_t> bySlot;  // index into entries
+  std::vector<uint32_t> up;     // index into the next level's entries
+  std::vector<uint32_t> at;     // where each entry lies in the level's section
+  std::vector<uint32_t> rank;   // each entry's place in the section
+  std::vector<uint32_t> first;  // where each entry's group starts; the end last
 };
 
 // Replaces each value of `of` by its place among the distinct values, which
-// go ascending into `entries`.
-void NumberDistinct(std::vector<uint32_t>& of, std::vector<uint32_t>* entries) {
-  *entries = of;
-  std::sort(entries->begin(), entries->end());
-  entries->erase(std::unique(entries->begin(), entries->end()), entries->end());
-  for (uint32_t& e : of) e = uint32_t(std::lower_bound(entries->begin(), entries->end(), e) - entries->begin());
+// go ascending into `entries`: one sort of the values with their places,
+// then one pass.
+template <typename Values>
+void NumberDistinct(Values& of, std::vector<uint32_t>* entries) {
+  BulkVector<uint64_t> keyed(of.size());
+  for (size_t i = 0; i < of.size(); ++i) keyed[i] = uint64_t(of[i]) << 32 | i;
+  std::sort(keyed.begin(), keyed.end());
+  entries->clear();
+  for (const uint64_t k : keyed) {
+    const uint32_t value = uint32_t(k >> 32);
+    if (entries->empty() || entries->back() != value) entries->push_back(value);
+    of[uint32_t(k)] = uint32_t(entries->size() - 1);
+  }
 }
 
 // Builds the cache of `index`, whose pair `h` names, and writes it as
 // `name` in `folder`.
 bool WriteCache(const OwnFolder& folder, const std::string& name, const FacilityIndex& index, Header h) {
+  constexpr uint32_t kAhead = 16;
   const MappedFile* idx = index.indexFile.get();
   const MappedFile* str = index.strIndex.get();
   const AirportOrder& order = index.order();
@@ -388,7 +400,12 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
     Level& level = levels[k];
     if (k == 0) {
       level.bySlot.resize(n);
-      for (uint32_t i = 0; i < n; ++i) level.bySlot[i] = EntryParent(idx, byName[i]);
+      for (uint32_t i = 0; i < n; ++i) {
+        // The airports lie all over INDEX_FILE: each asked of memory some
+        // airports ahead of its reading.
+        if (i + kAhead < n) __builtin_prefetch(EntryAt(idx, byName[i + kAhead]));
+        level.bySlot[i] = EntryParent(idx, byName[i]);
+      }
       NumberDistinct(level.bySlot, &level.entries);
     } else {
       // The entry above each entry of the level below, then each airport's
@@ -406,7 +423,7 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
     for (size_t d = 1; d < level.first.size(); ++d) level.first[d] += level.first[d - 1];
   }
 
-  std::vector<uint8_t> sections[kSections];
+  Bytes sections[kSections];
   // From the regions down, for each entry to know where the one above it lies.
   for (int k = 3; k >= 0; --k) {
     const int32_t count = TableCount(str, kLevelTables[k]);
@@ -430,7 +447,7 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
     if (above)
       std::stable_sort(layout.begin(), layout.end(),
                        [&](uint32_t a, uint32_t b) { return above->rank[level.up[a]] < above->rank[level.up[b]]; });
-    std::vector<uint8_t>& out = sections[LevelSection(k)];
+    Bytes& out = sections[LevelSection(k)];
     out.resize(4 + 4 * m);
     PutU32(out.data(), uint32_t(m));
     level.at.resize(m);
@@ -448,13 +465,20 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
     for (size_t r = 0; r < m; ++r) PutU32(out.data() + 4 + 4 * r, level.at[byFolded[r]]);
   }
   // The rows once, in name order.
-  std::vector<uint8_t>& records = sections[SearchCache::kRecords];
-  std::vector<uint8_t>& slotIndex = sections[SearchCache::kSlotIndex];
-  std::vector<uint32_t> recordAt(n);
+  Bytes& records = sections[SearchCache::kRecords];
+  Bytes& slotIndex = sections[SearchCache::kSlotIndex];
+  BulkVector<uint32_t> recordAt(n);
   slotIndex.resize(4ull * n);
   records.reserve(64ull * n);
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t airport = byName[i];
+    if (i + kAhead < n) {
+      const char* ahead = EntryName(idx, byName[i + kAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    // The identifier is an entry of its own, found once the airport is in.
+    if (i + kAhead / 2 < n) __builtin_prefetch(EntryAt(idx, EntryIdent(idx, byName[i + kAhead / 2])));
     recordAt[i] = uint32_t(records.size());
     PutU32(slotIndex.data() + 4ull * i, recordAt[i]);
     AppendU32(records, airport);
@@ -468,7 +492,7 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
   // counting sort of the name order).
   for (int k = 0; k < 4; ++k) {
     const Level& level = levels[k];
-    std::vector<uint8_t>& out = sections[GroupsOf(k)];
+    Bytes& out = sections[GroupsOf(k)];
     out.resize(4ull * n);
     std::vector<uint32_t> next(level.first.begin(), level.first.end() - 1);
     for (uint32_t i = 0; i < n; ++i) PutU32(out.data() + 4ull * next[level.bySlot[i]]++, recordAt[i]);
@@ -483,7 +507,7 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
                 slotOf[(order.IdentOrderAirport(i) - order.firstAirport()) >> order.markShift()]);
   }
   for (uint32_t slot : order.foldedNames()) AppendU32(sections[SearchCache::kFoldedNames], slot);
-  for (const std::vector<uint8_t>& section : sections)
+  for (const Bytes& section : sections)
     if (section.size() > UINT32_MAX) return false;  // the places in it are 32-bit
 
   std::vector<std::span<const uint8_t>> body;
@@ -495,9 +519,9 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
   h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
   std::vector<uint8_t> head(kHeaderBytes);
   PutHeader(head.data(), h);
-  std::vector<const std::vector<uint8_t>*> pieces = {&head};
-  for (const std::vector<uint8_t>& section : sections) pieces.push_back(&section);
-  pieces.push_back(&hashes);
+  std::vector<std::span<const uint8_t>> pieces = {head};
+  for (const Bytes& section : sections) pieces.emplace_back(section);
+  pieces.emplace_back(hashes);
   return ReplaceFile(folder, name, h.pair, pieces);
 }
 
