@@ -373,8 +373,7 @@ struct Level {
 // Replaces each value of `of` by its place among the distinct values, which
 // go ascending into `entries`: one sort of the values with their places,
 // then one pass.
-template <typename Values>
-void NumberDistinct(Values& of, std::vector<uint32_t>* entries) {
+void NumberDistinct(std::vector<uint32_t>& of, std::vector<uint32_t>* entries) {
   BulkVector<uint64_t> keyed(of.size());
   for (size_t i = 0; i < of.size(); ++i) keyed[i] = uint64_t(of[i]) << 32 | i;
   std::sort(keyed.begin(), keyed.end());
@@ -399,14 +398,10 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
   for (int k = 0; k < 4; ++k) {
     Level& level = levels[k];
     if (k == 0) {
+      // The cities as the order numbers them.
+      level.entries = order.cities();
       level.bySlot.resize(n);
-      for (uint32_t i = 0; i < n; ++i) {
-        // The airports lie all over INDEX_FILE: each asked of memory some
-        // airports ahead of its reading.
-        if (i + kAhead < n) __builtin_prefetch(EntryAt(idx, byName[i + kAhead]));
-        level.bySlot[i] = EntryParent(idx, byName[i]);
-      }
-      NumberDistinct(level.bySlot, &level.entries);
+      for (uint32_t i = 0; i < n; ++i) level.bySlot[i] = order.CityNumberAt(i);
     } else {
       // The entry above each entry of the level below, then each airport's
       // through its own.
