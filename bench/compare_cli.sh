@@ -90,12 +90,17 @@ for n in "${sizes[@]}"; do
   echo "== $n airports"
   "$data" --airports "$n" --prefix "$prefix" --sqlite "$db"
   export WINEPREFIX=$prefix
+  # No cache is written for a pair changed within 2 seconds of it: without
+  # this wait the first search would write none, and the first question's
+  # rounds would run without one.
+  sleep 3
   # The first search of a pair writes its cache after printing its rows.
   rm -rf "$XDG_CACHE_HOME"
   /usr/bin/time -f '%e %U %S' -o "$work/first" "$tool" search --name san >/dev/null 2>&1
   /usr/bin/time -f '%e %U %S' -o "$work/nocache" "$tool" search --name san --no-cache >/dev/null 2>&1
   echo "first search (writes the cache): $(awk '{print $1 " s wall, " $2 + $3 " s CPU"}' "$work/first");" \
-    "the same with --no-cache: $(awk '{print $1 " s wall, " $2 + $3 " s CPU"}' "$work/nocache")"
+    "the same with --no-cache: $(awk '{print $1 " s wall, " $2 + $3 " s CPU"}' "$work/nocache");" \
+    "the cache: $(cat "$XDG_CACHE_HOME"/quorvent/wexo_airports/*.cache | wc -c | awk -v n="$n" '{printf "%d bytes, %.1f an airport", $1, $1 / n}')"
   printf '%-18s %9s %9s %9s %9s %9s %9s %7s %7s  %s\n' question "cache" "cpu" "no-cache" "cpu" "sqlite3" "cpu" \
     "wall x" "cpu x" "rows"
   for q in "${questions[@]}"; do

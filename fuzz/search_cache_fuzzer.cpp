@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SearchCache cache;
   Check(cache.Open(std::move(opened), WinePrefix(), folder));
   const std::string freedonia = "freedonia", riverside = "Riverside", port = "PORT", europe = "europe", town = "town";
-  std::vector<CachedQuery> questions(8);
+  const std::string hi = "hi", america = "North America", p = "P";
+  std::vector<CachedQuery> questions(12);
   questions[1].name = "a";
   questions[2].id = "k";
   questions[3].above[2] = &freedonia;
@@ -71,6 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   questions[6].id = "K";
   questions[7].above[0] = &town;
   questions[7].name = "G";
+  // Each level's groups: a state by the start of its name, a region with an
+  // identifier, cities by a letter with a name, two levels at once.
+  questions[8].above[1] = &hi;
+  questions[8].name = "g";
+  questions[9].above[3] = &america;
+  questions[9].id = "KG";
+  questions[10].above[0] = &p;
+  questions[10].name = "Z";
+  questions[11].above[2] = &freedonia;
+  questions[11].above[3] = &europe;
   for (const CachedQuery& q : questions) {
     std::vector<uint64_t> rows;
     if (!cache.Search(q, &rows)) break;  // damage found: the cache is done with

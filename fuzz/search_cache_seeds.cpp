@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   wexo::formats::WriteFileBytes(dir + "/whole", whole);
   // The sections' sizes stand in the header from byte 24 on, one u64 each.
   static const char* const kNames[wexo::SearchCache::kSectionCount] = {
-      "slot_index", "ident_order", "cities",        "states",         "countries",
-      "regions",    "records",     "country_index", "country_records"};
+      "slot_index", "ident_order", "cities",       "states",         "countries",     "regions",
+      "records",    "city_groups", "state_groups", "country_groups", "region_groups", "folded_names"};
   uint64_t at = 4096;
   for (int s = 0; s < wexo::SearchCache::kSectionCount; ++s) {
     uint64_t size = 0;

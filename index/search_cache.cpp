@@ -22,6 +22,7 @@
 #include "index/index_layout.h"
 #include "index/place_names.h"
 #include "index/prefix_range.h"
+#include "platform/bulk_memory.h"
 
 namespace wexo {
 namespace {
@@ -37,14 +38,23 @@ namespace {
 // hash in its last eight bytes. Where each section lies and how many
 // airports and blocks there are follow from the sizes.
 //
-// A row's record: its place in the name order, its INDEX_FILE offset, where
-// its city, state, country and region lie in their level's section (4 x
-// u32), then its name, identifier and city name, each ending in a zero. A
-// level's entry: the first row and the number of rows of its group in
-// kCountryIndex (countries only), whether the level's table lists it (one
-// byte), its name ending in a zero.
-constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x04'};
-constexpr uint32_t kVersion = 4;
+// A row's record: its INDEX_FILE offset, where its city lies in kCities
+// (2 x u32), then its name and identifier, each ending in a zero. The rows
+// are kept once, in name order; a question about a place reads its group of
+// the level's groups section (where the records of its airports lie, by
+// name) and those records alone.
+//
+// A level's section: the number of its entries (u32), where each lies in
+// the section in the order of their names folded by case and accent (u32
+// each), so that a typed name is found by halving; then the entries: the
+// first place and the size of its group in the level's groups section (2 x
+// u32), whether the level's table lists it (one byte), where the entry
+// above it lies in the next level's section (u32; 0 for a region), its name
+// ending in a zero. The entries lie under the entries above them in turn
+// (a state's cities together), so that the rows of one place find the
+// names of the places above them in few blocks.
+constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x05'};
+constexpr uint32_t kVersion = 5;
 constexpr uint64_t kHeaderBytes = 4096;
 constexpr uint64_t kBlockBytes = 4096;
 constexpr uint64_t kSizesAt = 24;
@@ -53,13 +63,15 @@ constexpr uint64_t kPairAt = kSizesAt + 8 * kSections;
 constexpr uint64_t kFileVersionBytes = 5 * 8;
 constexpr uint64_t kFolderAt = kPairAt + 2 * kFileVersionBytes;
 constexpr uint64_t kMaxFolderBytes = kHeaderBytes - 8 - kFolderAt - 4;
-constexpr uint64_t kRecordHead = 24;
-constexpr uint64_t kLevelHead = 9;
-// The largest cache read: 1,000,000 airports take about 150 MB.
+constexpr uint64_t kRecordHead = 8;
+constexpr uint64_t kLevelHead = 13;
+// The largest cache read: 1,000,000 airports take about 100 MB.
 constexpr uint64_t kMaxCacheBytes = 1ull << 30;
 // The tables that list the entries one to four steps above an airport.
 constexpr IndexTable kLevelTables[4] = {IndexTable::City, IndexTable::State, IndexTable::Country, IndexTable::Region};
-constexpr int kCountryLevel = 2;
+
+SearchCache::Section GroupsOf(int level) { return SearchCache::Section(SearchCache::kCityGroups + level); }
+SearchCache::Section LevelSection(int level) { return SearchCache::Section(SearchCache::kCities + level); }
 
 uint64_t ReadU64(const uint8_t* p) { return uint64_t(ReadU32(p)) | uint64_t(ReadU32(p + 4)) << 32; }
 
@@ -70,12 +82,15 @@ void PutU64(uint8_t* p, uint64_t v) {
   PutU32(p, uint32_t(v));
   PutU32(p + 4, uint32_t(v >> 32));
 }
-void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
+// A section as it is made: bulk memory, its bytes unset until written.
+using Bytes = BulkVector<uint8_t>;
+
+void AppendU32(Bytes& out, uint32_t v) {
   out.resize(out.size() + 4);
   PutU32(out.data() + out.size() - 4, v);
 }
 // A name as the program shows it: its first kMaxNameBytes bytes at most.
-void AppendText(std::vector<uint8_t>& out, const char* text) {
+void AppendText(Bytes& out, const char* text) {
   const std::string_view shown = ShownName(text);
   out.insert(out.end(), shown.begin(), shown.end());
   out.push_back(0);
@@ -126,15 +141,17 @@ struct Header {
   uint32_t identCount() const { return uint32_t(size[SearchCache::kIdentOrder] / 4); }
 };
 
-// Sizes a writer gives: whole numbers where a section holds numbers, as many
-// rows country by country as by name, no more identifiers than airports.
+// Sizes a writer gives: whole numbers where a section holds numbers, every
+// airport once in each level's groups, no more identifiers than airports.
 bool SizesAgree(const Header& h) {
   for (uint64_t size : h.size)
     if (size > kMaxCacheBytes) return false;
   const uint64_t slots = h.size[SearchCache::kSlotIndex], idents = h.size[SearchCache::kIdentOrder];
   const uint64_t folded = h.size[SearchCache::kFoldedNames];
+  for (int k = 0; k < 4; ++k)
+    if (h.size[GroupsOf(k)] != slots) return false;
   return slots % 4 == 0 && idents % 4 == 0 && idents <= slots && folded % 4 == 0 && folded <= slots &&
-         h.size[SearchCache::kCountryIndex] == slots && slots / 4 <= UINT32_MAX;
+         slots / 4 <= UINT32_MAX;
 }
 
 void PutHeader(uint8_t* b, const Header& h) {
@@ -302,7 +319,7 @@ PendingWrite g_pending;
 // renames it over `name`. Nothing is left when the pair turns out to have
 // changed near the new file's time.
 bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVersion& pair,
-                 const std::vector<const std::vector<uint8_t>*>& pieces) {
+                 const std::vector<std::span<const uint8_t>>& pieces) {
   std::string temp;
   // A stop between the new file's creation and its record here would leave
   // it behind: the signals that stop a search wait until it is recorded.
@@ -323,9 +340,9 @@ bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVer
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (!fd) return false;
   bool ok = true;
-  for (const std::vector<uint8_t>* bytes : pieces) {
-    for (size_t done = 0; ok && done < bytes->size();) {
-      const ssize_t n = ::write(fd.get(), bytes->data() + done, bytes->size() - done);
+  for (const std::span<const uint8_t>& bytes : pieces) {
+    for (size_t done = 0; ok && done < bytes.size();) {
+      const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       ok = n > 0;
       if (ok) done += size_t(n);
@@ -342,16 +359,36 @@ bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVer
 }
 
 // The entries one level above the airports of the name order: each once,
-// ascending, and which of them each airport lies under.
+// ascending, which of them each airport lies under, and where each one's
+// group of airports starts in the level's groups section.
 struct Level {
   std::vector<uint32_t> entries;
-  std::vector<uint32_t> bySlot;  // index into entries
-  std::vector<uint32_t> at;      // where each entry lies in the level's section
+  BulkVector<uint32_t> bySlot;  // index into entries
+  std::vector<uint32_t> up;     // index into the next level's entries
+  std::vector<uint32_t> at;     // where each entry lies in the level's section
+  std::vector<uint32_t> rank;   // each entry's place in the section
+  std::vector<uint32_t> first;  // where each entry's group starts; the end last
 };
+
+// Replaces each value of `of` by its place among the distinct values, which
+// go ascending into `entries`: one sort of the values with their places,
+// then one pass.
+void NumberDistinct(std::vector<uint32_t>& of, std::vector<uint32_t>* entries) {
+  BulkVector<uint64_t> keyed(of.size());
+  for (size_t i = 0; i < of.size(); ++i) keyed[i] = uint64_t(of[i]) << 32 | i;
+  std::sort(keyed.begin(), keyed.end());
+  entries->clear();
+  for (const uint64_t k : keyed) {
+    const uint32_t value = uint32_t(k >> 32);
+    if (entries->empty() || entries->back() != value) entries->push_back(value);
+    of[uint32_t(k)] = uint32_t(entries->size() - 1);
+  }
+}
 
 // Builds the cache of `index`, whose pair `h` names, and writes it as
 // `name` in `folder`.
 bool WriteCache(const OwnFolder& folder, const std::string& name, const FacilityIndex& index, Header h) {
+  constexpr uint32_t kAhead = 16;
   const MappedFile* idx = index.indexFile.get();
   const MappedFile* str = index.strIndex.get();
   const AirportOrder& order = index.order();
@@ -360,70 +397,100 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
   Level levels[4];
   for (int k = 0; k < 4; ++k) {
     Level& level = levels[k];
-    level.bySlot.resize(n);
-    for (uint32_t i = 0; i < n; ++i)
-      level.bySlot[i] = EntryParent(idx, k == 0 ? byName[i] : levels[k - 1].entries[levels[k - 1].bySlot[i]]);
-    level.entries = level.bySlot;
-    std::sort(level.entries.begin(), level.entries.end());
-    level.entries.erase(std::unique(level.entries.begin(), level.entries.end()), level.entries.end());
-    for (uint32_t& e : level.bySlot)
-      e = uint32_t(std::lower_bound(level.entries.begin(), level.entries.end(), e) - level.entries.begin());
-  }
-  // The rows country by country, by name in each (a stable counting sort
-  // of the name order).
-  const Level& countries = levels[kCountryLevel];
-  std::vector<uint32_t> groupFirst(countries.entries.size() + 1, 0);
-  for (uint32_t i = 0; i < n; ++i) ++groupFirst[countries.bySlot[i] + 1];
-  for (size_t d = 1; d < groupFirst.size(); ++d) groupFirst[d] += groupFirst[d - 1];
-  std::vector<uint32_t> byCountry(n);
-  {
-    std::vector<uint32_t> next(groupFirst.begin(), groupFirst.end() - 1);
-    for (uint32_t i = 0; i < n; ++i) byCountry[next[countries.bySlot[i]]++] = i;
+    if (k == 0) {
+      // The cities as the order numbers them.
+      level.entries = order.cities();
+      level.bySlot.resize(n);
+      for (uint32_t i = 0; i < n; ++i) level.bySlot[i] = order.CityNumberAt(i);
+    } else {
+      // The entry above each entry of the level below, then each airport's
+      // through its own.
+      const Level& below = levels[k - 1];
+      std::vector<uint32_t> parent(below.entries.size());
+      for (size_t d = 0; d < parent.size(); ++d) parent[d] = EntryParent(idx, below.entries[d]);
+      NumberDistinct(parent, &level.entries);
+      level.bySlot.resize(n);
+      for (uint32_t i = 0; i < n; ++i) level.bySlot[i] = parent[below.bySlot[i]];
+      levels[k - 1].up = std::move(parent);
+    }
+    level.first.assign(level.entries.size() + 1, 0);
+    for (uint32_t i = 0; i < n; ++i) ++level.first[level.bySlot[i] + 1];
+    for (size_t d = 1; d < level.first.size(); ++d) level.first[d] += level.first[d - 1];
   }
 
-  std::vector<uint8_t> sections[kSections];
-  for (int k = 0; k < 4; ++k) {
+  Bytes sections[kSections];
+  // From the regions down, for each entry to know where the one above it lies.
+  for (int k = 3; k >= 0; --k) {
     const int32_t count = TableCount(str, kLevelTables[k]);
     const uint8_t* table = count > 0 ? TableStart(str, kLevelTables[k]) : nullptr;
     std::vector<uint32_t> listed;
     for (int32_t i = 0; table && i < count; ++i) listed.push_back(TableElement(table, i));
     std::sort(listed.begin(), listed.end());
-    std::vector<uint8_t>& out = sections[SearchCache::kCities + k];
     Level& level = levels[k];
-    for (size_t d = 0; d < level.entries.size(); ++d) {
-      level.at.push_back(uint32_t(out.size()));
-      AppendU32(out, k == kCountryLevel ? groupFirst[d] : 0);
-      AppendU32(out, k == kCountryLevel ? groupFirst[d + 1] - groupFirst[d] : 0);
+    const size_t m = level.entries.size();
+    // The entries by folded name (equal ones by offset), for a typed name
+    // to be found by halving.
+    std::vector<std::string> folded(m);
+    for (size_t d = 0; d < m; ++d) folded[d] = SearchFoldText(ShownName(EntryName(idx, level.entries[d])));
+    std::vector<uint32_t> byFolded(m);
+    for (size_t d = 0; d < m; ++d) byFolded[d] = uint32_t(d);
+    std::sort(byFolded.begin(), byFolded.end(),
+              [&](uint32_t a, uint32_t b) { return folded[a] != folded[b] ? folded[a] < folded[b] : a < b; });
+    // Laid out under the entries above, by name under each.
+    const Level* above = k < 3 ? &levels[k + 1] : nullptr;
+    std::vector<uint32_t> layout = byFolded;
+    if (above)
+      std::stable_sort(layout.begin(), layout.end(),
+                       [&](uint32_t a, uint32_t b) { return above->rank[level.up[a]] < above->rank[level.up[b]]; });
+    Bytes& out = sections[LevelSection(k)];
+    out.resize(4 + 4 * m);
+    PutU32(out.data(), uint32_t(m));
+    level.at.resize(m);
+    level.rank.resize(m);
+    for (size_t r = 0; r < m; ++r) {
+      const uint32_t d = layout[r];
+      level.rank[d] = uint32_t(r);
+      level.at[d] = uint32_t(out.size());
+      AppendU32(out, level.first[d]);
+      AppendU32(out, level.first[d + 1] - level.first[d]);
       out.push_back(std::binary_search(listed.begin(), listed.end(), level.entries[d]) ? 1 : 0);
+      AppendU32(out, above ? above->at[level.up[d]] : 0);
       AppendText(out, EntryName(idx, level.entries[d]));
     }
+    for (size_t r = 0; r < m; ++r) PutU32(out.data() + 4 + 4 * r, level.at[byFolded[r]]);
   }
-  auto appendRecord = [&](std::vector<uint8_t>& out, uint32_t slot) {
-    const uint32_t airport = byName[slot];
-    AppendU32(out, slot);
-    AppendU32(out, airport);
-    for (int k = 0; k < 4; ++k) AppendU32(out, levels[k].at[levels[k].bySlot[slot]]);
-    AppendText(out, EntryName(idx, airport));
-    AppendText(out, AirportIdentText(idx, airport));
-    AppendText(out, EntryName(idx, levels[0].entries[levels[0].bySlot[slot]]));
-  };
-  std::vector<uint8_t>& records = sections[SearchCache::kRecords];
-  std::vector<uint8_t>& slotIndex = sections[SearchCache::kSlotIndex];
-  slotIndex.reserve(4ull * n);
+  // The rows once, in name order.
+  Bytes& records = sections[SearchCache::kRecords];
+  Bytes& slotIndex = sections[SearchCache::kSlotIndex];
+  BulkVector<uint32_t> recordAt(n);
+  slotIndex.resize(4ull * n);
+  records.reserve(64ull * n);
   for (uint32_t i = 0; i < n; ++i) {
-    AppendU32(slotIndex, uint32_t(records.size()));
-    appendRecord(records, i);
+    const uint32_t airport = byName[i];
+    if (i + kAhead < n) {
+      const char* ahead = EntryName(idx, byName[i + kAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    // The identifier is an entry of its own, found once the airport is in.
+    if (i + kAhead / 2 < n) __builtin_prefetch(EntryAt(idx, EntryIdent(idx, byName[i + kAhead / 2])));
+    recordAt[i] = uint32_t(records.size());
+    PutU32(slotIndex.data() + 4ull * i, recordAt[i]);
+    AppendU32(records, airport);
+    AppendU32(records, levels[0].at[levels[0].bySlot[i]]);
+    AppendText(records, EntryName(idx, airport));
+    AppendText(records, AirportIdentText(idx, airport));
+    // The places in the file are 32-bit.
+    if (records.size() > UINT32_MAX) return false;
   }
-  // The same records again, country by country.
-  std::vector<uint8_t>& countryRecords = sections[SearchCache::kCountryRecords];
-  std::vector<uint8_t>& countryIndex = sections[SearchCache::kCountryIndex];
-  countryRecords.reserve(records.size());
-  countryIndex.reserve(4ull * n);
-  for (uint32_t slot : byCountry) {
-    AppendU32(countryIndex, uint32_t(countryRecords.size()));
-    const uint32_t begin = ReadU32(slotIndex.data() + 4ull * slot);
-    const size_t end = slot + 1 < n ? ReadU32(slotIndex.data() + 4ull * (slot + 1)) : records.size();
-    countryRecords.insert(countryRecords.end(), records.begin() + begin, records.begin() + ptrdiff_t(end));
+  // Each level's airports place by place, by name in each (a stable
+  // counting sort of the name order).
+  for (int k = 0; k < 4; ++k) {
+    const Level& level = levels[k];
+    Bytes& out = sections[GroupsOf(k)];
+    out.resize(4ull * n);
+    std::vector<uint32_t> next(level.first.begin(), level.first.end() - 1);
+    for (uint32_t i = 0; i < n; ++i) PutU32(out.data() + 4ull * next[level.bySlot[i]]++, recordAt[i]);
   }
   // The place in the name order of each airport, by its bit in the order's
   // map of airport offsets.
@@ -435,7 +502,7 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
                 slotOf[(order.IdentOrderAirport(i) - order.firstAirport()) >> order.markShift()]);
   }
   for (uint32_t slot : order.foldedNames()) AppendU32(sections[SearchCache::kFoldedNames], slot);
-  for (const std::vector<uint8_t>& section : sections)
+  for (const Bytes& section : sections)
     if (section.size() > UINT32_MAX) return false;  // the places in it are 32-bit
 
   std::vector<std::span<const uint8_t>> body;
@@ -447,9 +514,9 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
   h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
   std::vector<uint8_t> head(kHeaderBytes);
   PutHeader(head.data(), h);
-  std::vector<const std::vector<uint8_t>*> pieces = {&head};
-  for (const std::vector<uint8_t>& section : sections) pieces.push_back(&section);
-  pieces.push_back(&hashes);
+  std::vector<std::span<const uint8_t>> pieces = {head};
+  for (const Bytes& section : sections) pieces.emplace_back(section);
+  pieces.emplace_back(hashes);
   return ReplaceFile(folder, name, h.pair, pieces);
 }
 
@@ -518,9 +585,11 @@ void SealSearchCache(std::vector<uint8_t>& file, const WinePrefix& prefix, const
     h.size[s] = std::min(ReadU64(file.data() + kSizesAt + 8 * s), room);
     room -= h.size[s];
   }
-  const uint64_t slots =
-      std::min<uint64_t>(h.size[SearchCache::kSlotIndex], h.size[SearchCache::kCountryIndex]) & ~3ull;
-  h.size[SearchCache::kSlotIndex] = h.size[SearchCache::kCountryIndex] = slots;
+  uint64_t slots = h.size[SearchCache::kSlotIndex];
+  for (int k = 0; k < 4; ++k) slots = std::min(slots, h.size[GroupsOf(k)]);
+  slots &= ~3ull;
+  h.size[SearchCache::kSlotIndex] = slots;
+  for (int k = 0; k < 4; ++k) h.size[GroupsOf(k)] = slots;
   h.size[SearchCache::kIdentOrder] = std::min<uint64_t>(h.size[SearchCache::kIdentOrder] & ~3ull, slots);
   h.size[SearchCache::kFoldedNames] = std::min<uint64_t>(h.size[SearchCache::kFoldedNames] & ~3ull, slots);
   file.resize(h.hashesAt());
@@ -530,12 +599,12 @@ void SealSearchCache(std::vector<uint8_t>& file, const WinePrefix& prefix, const
   PutHeader(file.data(), h);
 }
 
-// A row's record as read: its place in the name order, its INDEX_FILE
-// offset, where its four levels' entries lie, and its name, identifier and
-// city.
+// A row's record as read: its INDEX_FILE offset, its name and identifier,
+// where its four levels' entries lie and their names (PlacesOf).
 struct SearchCache::Record {
-  uint32_t slot, entry, level[4];
-  const char *name, *ident, *city;
+  uint32_t entry = 0, level[4] = {};
+  const char *name = "", *ident = "";
+  const char* place[4] = {"", "", "", ""};
 };
 
 SearchCache::~SearchCache() {
@@ -632,6 +701,7 @@ bool SearchCache::Ensure(uint64_t offset, uint64_t length) {
         return false;
       }
       m_loaded[c] = 1;
+      ++m_blocksRead;
     }
     b = e;
   }
@@ -666,32 +736,38 @@ const char* SearchCache::TextIn(uint64_t at, Section section) {
   return reinterpret_cast<const char*>(p);
 }
 
-const uint8_t* SearchCache::RecordHead(uint64_t at, Section section) {
-  if (at < m_at[section] || !RangeInside(m_size[section], at - m_at[section], kRecordHead)) {
+const uint8_t* SearchCache::RecordHead(uint64_t at) {
+  if (at < m_at[kRecords] || !RangeInside(m_size[kRecords], at - m_at[kRecords], kRecordHead)) {
     Damaged();
     return nullptr;
   }
   return Bytes(at, kRecordHead);
 }
 
-const char* SearchCache::RecordName(uint64_t at, Section section) {
-  return RecordHead(at, section) ? TextIn(at + kRecordHead, section) : "";
-}
+const char* SearchCache::RecordName(uint64_t at) { return RecordHead(at) ? TextIn(at + kRecordHead, kRecords) : ""; }
 
-bool SearchCache::ReadRecord(uint64_t at, Section section, Record* r) {
-  const uint8_t* p = RecordHead(at, section);
+bool SearchCache::ReadRecord(uint64_t at, Record* r) {
+  const uint8_t* p = RecordHead(at);
   if (!p) return false;
-  r->slot = ReadU32(p);
-  r->entry = ReadU32(p + 4);
-  for (int k = 0; k < 4; ++k) r->level[k] = ReadU32(p + 8 + 4 * k);
-  r->name = TextIn(at + kRecordHead, section);
-  r->ident = m_damaged ? "" : TextIn(at + kRecordHead + std::strlen(r->name) + 1, section);
-  r->city = m_damaged ? "" : TextIn(at + kRecordHead + std::strlen(r->name) + std::strlen(r->ident) + 2, section);
+  r->entry = ReadU32(p);
+  r->level[0] = ReadU32(p + 4);
+  r->name = TextIn(at + kRecordHead, kRecords);
+  r->ident = m_damaged ? "" : TextIn(at + kRecordHead + std::strlen(r->name) + 1, kRecords);
   return !m_damaged;
 }
 
-const char* SearchCache::LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed) {
-  const Section section = Section(kCities + level);
+bool SearchCache::PlacesOf(Record* r) {
+  for (int k = 0; k < 4 && !m_damaged; ++k) {
+    uint32_t up = 0;
+    r->place[k] = LevelName(k, r->level[k], nullptr, nullptr, nullptr, &up);
+    if (k < 3) r->level[k + 1] = up;
+  }
+  return !m_damaged;
+}
+
+const char* SearchCache::LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed,
+                                   uint32_t* up) {
+  const Section section = LevelSection(level);
   if (!RangeInside(m_size[section], at, kLevelHead + 1)) {
     Damaged();
     return "";
@@ -701,24 +777,43 @@ const char* SearchCache::LevelName(int level, uint32_t at, uint32_t* groupFirst,
   if (groupFirst) *groupFirst = ReadU32(p);
   if (groupCount) *groupCount = ReadU32(p + 4);
   if (listed) *listed = p[8] != 0;
+  if (up) *up = ReadU32(p + 9);
   return TextIn(m_at[section] + at + kLevelHead, section);
 }
 
+uint64_t SearchCache::GroupRecord(int level, uint64_t index) { return m_at[kRecords] + U32(GroupsOf(level), index); }
+
 bool SearchCache::MatchLevel(int level, const std::string& name, std::vector<uint32_t>* matches) {
   // As PlacesNamed: the names equal to it once folded, else those that begin
-  // with it.
-  const Section section = Section(kCities + level);
+  // with it. The entries stand by folded name, so those that begin with it
+  // stand together, the equal ones first.
+  const Section section = LevelSection(level);
   const std::string folded = SearchFoldText(name);
+  if (folded.empty()) return true;
+  const uint32_t count = U32(section, 0);
+  if (m_damaged || count > m_size[section] / 4 - 1) {
+    Damaged();
+    return false;
+  }
+  auto entryAt = [&](size_t i) { return U32(section, 1 + i); };
+  auto foldedAt = [&](size_t i) { return SearchFoldText(LevelName(level, entryAt(i), nullptr, nullptr, nullptr)); };
   std::vector<uint32_t> prefix;
-  for (uint64_t at = 0; at < m_size[section] && !m_damaged;) {
+  for (size_t i = PartitionPoint(0, count, [&](size_t i) { return foldedAt(i) < folded; }); i < count && !m_damaged;
+       ++i) {
+    const uint32_t at = entryAt(i);
     bool listed = false;
-    const char* entryName = LevelName(level, uint32_t(at), nullptr, nullptr, &listed);
+    const char* entryName = LevelName(level, at, nullptr, nullptr, &listed);
+    const std::string key = SearchFoldText(entryName);
+    if (key.compare(0, folded.size(), folded) != 0) break;
+    // Past the names equal to it: those that begin with it matter only
+    // when none equals it.
+    if (key.size() > folded.size() && !matches->empty()) break;
     const PlaceMatch match = listed ? MatchPlaceName(entryName, folded) : PlaceMatch::kNone;
-    if (match == PlaceMatch::kExact) matches->push_back(uint32_t(at));
-    if (match == PlaceMatch::kPrefix) prefix.push_back(uint32_t(at));
-    at += kLevelHead + std::strlen(entryName) + 1;
+    if (match == PlaceMatch::kExact) matches->push_back(at);
+    if (match == PlaceMatch::kPrefix) prefix.push_back(at);
   }
   if (matches->empty()) matches->swap(prefix);
+  std::sort(matches->begin(), matches->end());
   return !m_damaged;
 }
 
@@ -735,57 +830,99 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
     if (matches[k].empty()) return true;
   }
   const std::vector<std::string> idents = SplitIdentList(query.id);
-  auto passes = [&](const Record& r) {
+  auto passes = [&](Record& r) {
+    if (!PlacesOf(&r)) return false;
     for (int k = 0; k < 4; ++k)
       if (query.above[k] && !std::binary_search(matches[k].begin(), matches[k].end(), r.level[k])) return false;
     return IdentMatchesAny(r.ident, idents);
   };
-  auto recordAt = [&](Section index, Section records, uint64_t i) { return m_at[records] + U32(index, i); };
-  auto nameAt = [&](Section index, Section records, uint64_t i) {
-    return RecordName(recordAt(index, records, i), records);
+  auto recordAt = [&](uint64_t slot) { return m_at[kRecords] + U32(kSlotIndex, slot); };
+  const std::string folded = SearchFoldText(query.name);
+  // The slices of the identifier order the identifiers leave.
+  std::vector<std::pair<size_t, size_t>> identRanges;
+  uint64_t identRows = 0;
+  auto findIdents = [&] {
+    for (const std::string& id : idents) {
+      identRanges.push_back(PrefixRange(m_identCount, id, [&](size_t i) {
+        Record r;
+        return ReadRecord(recordAt(U32(kIdentOrder, i)), &r) ? r.ident : "";
+      }));
+      identRows += identRanges.back().second - identRanges.back().first;
+    }
+    return !m_damaged;
   };
+
   // The places of the name order the name leaves: a slice of it and the
   // few names only the folding finds.
-  const std::string folded = SearchFoldText(query.name);
   FoldedSlots names;
   names.end = m_slotCount;
   if (!folded.empty())
     names = FoldedPrefixSlots(
-        m_slotCount, folded, [&](size_t i) { return nameAt(kSlotIndex, kRecords, i); }, m_foldedCount,
+        m_slotCount, folded, [&](size_t i) { return RecordName(recordAt(i)); }, m_foldedCount,
         [&](size_t k) { return U32(kFoldedNames, k); });
   if (m_damaged) return false;
 
-  if (query.above[kCountryLevel]) {
-    // The rows of each country so named stand together, by name.
-    std::vector<std::pair<uint32_t, uint64_t>> found;
-    for (uint32_t country : matches[kCountryLevel]) {
+  // A place asked: the airports of the level whose places so named hold
+  // the fewest, by their groups, unless the identifiers leave fewer.
+  int driving = -1;
+  uint64_t placeRows = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (!query.above[k]) continue;
+    uint64_t rowsHere = 0;
+    for (uint32_t place : matches[k]) {
       uint32_t first = 0, count = 0;
-      LevelName(kCountryLevel, country, &first, &count, nullptr);
+      LevelName(k, place, &first, &count, nullptr);
+      rowsHere += count;
+    }
+    if (m_damaged) return false;
+    if (driving < 0 || rowsHere < placeRows) {
+      driving = k;
+      placeRows = rowsHere;
+    }
+  }
+  // Finding the identifiers' slices costs some hundred blocks: worth it
+  // only against places of many airports.
+  constexpr uint64_t kFewRows = 2048;
+  const bool identsFirst = driving < 0 || placeRows > kFewRows;
+  if (identsFirst && !findIdents()) return false;
+  if (driving >= 0 && (idents.empty() || !identsFirst || placeRows <= identRows)) {
+    // Each group stands by name: the name's slice of it.
+    std::vector<uint64_t> found;
+    for (uint32_t place : matches[driving]) {
+      uint32_t first = 0, count = 0;
+      LevelName(driving, place, &first, &count, nullptr);
       if (m_damaged || !RangeInside(m_slotCount, first, count)) {
         Damaged();
         return false;
       }
-      auto groupName = [&](size_t j) { return nameAt(kCountryIndex, kCountryRecords, first + j); };
+      auto groupName = [&](size_t j) { return RecordName(GroupRecord(driving, first + j)); };
       const auto [lo, hi] =
           folded.empty() ? std::pair<size_t, size_t>{0, count} : PrefixRange(count, folded, groupName);
       for (size_t j = lo; j < hi && !m_damaged; ++j) {
-        const uint64_t at = recordAt(kCountryIndex, kCountryRecords, first + j);
+        const uint64_t at = GroupRecord(driving, first + j);
         Record r;
-        if (ReadRecord(at, kCountryRecords, &r) && passes(r)) found.emplace_back(r.slot, at);
+        if (ReadRecord(at, &r) && passes(r)) found.push_back(at);
       }
     }
     // The names only the folding finds lie outside every slice above.
+    const bool extra = !names.extra.empty();
     for (uint32_t slot : names.extra) {
       if (m_damaged) break;
-      const uint64_t at = recordAt(kSlotIndex, kRecords, slot);
+      const uint64_t at = recordAt(slot);
       Record r;
-      if (ReadRecord(at, kRecords, &r) && passes(r)) found.emplace_back(r.slot, at);
+      if (ReadRecord(at, &r) && passes(r)) found.push_back(at);
     }
-    if (matches[kCountryLevel].size() > 1 || !names.extra.empty()) std::sort(found.begin(), found.end());
-    for (const auto& f : found) rows->push_back(f.second);
-    return !m_damaged;
+    // The records lie in name order.
+    if (matches[driving].size() > 1 || extra) {
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
+    if (m_damaged) return false;
+    rows->swap(found);
+    return true;
   }
 
+  if (!identsFirst && !findIdents()) return false;
   std::vector<uint32_t> slots;
   if (idents.empty()) {
     names.ForEach([&](size_t i) { slots.push_back(uint32_t(i)); });
@@ -794,11 +931,7 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
       return (slot >= names.begin && slot < names.end) ||
              std::binary_search(names.extra.begin(), names.extra.end(), slot);
     };
-    for (const std::string& id : idents) {
-      const auto [lo, hi] = PrefixRange(m_identCount, id, [&](size_t i) {
-        Record r;
-        return ReadRecord(recordAt(kSlotIndex, kRecords, U32(kIdentOrder, i)), kRecords, &r) ? r.ident : "";
-      });
+    for (const auto& [lo, hi] : identRanges) {
       for (size_t i = lo; i < hi && !m_damaged; ++i) {
         const uint32_t slot = U32(kIdentOrder, i);
         if (inNames(slot)) slots.push_back(slot);
@@ -811,9 +944,9 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
   }
   for (uint32_t slot : slots) {
     if (m_damaged) break;
-    const uint64_t at = recordAt(kSlotIndex, kRecords, slot);
+    const uint64_t at = recordAt(slot);
     Record r;
-    if (!filtered || (ReadRecord(at, kRecords, &r) && passes(r))) rows->push_back(at);
+    if (!filtered || (ReadRecord(at, &r) && passes(r))) rows->push_back(at);
   }
   return !m_damaged;
 }
@@ -821,17 +954,14 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
 bool SearchCache::Row(uint64_t row, CachedRow* cells) {
   cells->cells.fill("");
   cells->entry = 0;
-  // A row lies in one of the two sections of records.
-  const Section section = row >= m_at[kCountryRecords] ? kCountryRecords : kRecords;
   Record r;
-  if (!ReadRecord(row, section, &r)) return false;
+  if (!ReadRecord(row, &r)) return false;
   CachedRow out;
   out.entry = r.entry;
   out.cells[0] = r.name;
   out.cells[1] = r.ident;
-  out.cells[2] = r.city;
-  for (int k = 1; k < 4; ++k) out.cells[2 + k] = LevelName(k, r.level[k], nullptr, nullptr, nullptr);
-  if (m_damaged) return false;
+  if (!PlacesOf(&r)) return false;
+  for (int k = 0; k < 4; ++k) out.cells[2 + k] = r.place[k];
   *cells = out;
   return true;
 }

@@ -117,20 +117,27 @@ class SearchCache {
   // A row found by Search; after Prepare of it, it cannot fail. False
   // (empty cells) for a damaged block.
   bool Row(uint64_t row, CachedRow* cells);
+  // The blocks of the file read and checked so far, and all of them: what
+  // a question costs in reads.
+  uint64_t blocksRead() const { return m_blocksRead; }
+  uint64_t blockCount() const { return m_hashes.size(); }
 
   // The sections of the file, in the order they lie.
   enum Section : int {
-    kSlotIndex,       // per place in the name order: where its record lies
-    kIdentOrder,      // the places of the airports with an identifier, by it
-    kCities,          // the entries above the airports, one level each:
-    kStates,          //   where the level's rows lie in kCountryIndex (for
-    kCountries,       //   countries), whether the level's table lists the
-    kRegions,         //   entry, its name
-    kRecords,         // per place in the name order: the row
-    kCountryIndex,    // the rows again, country by country, by name in each:
-    kCountryRecords,  //   where each lies, and the rows
-    kFoldedNames,     // places in the name order of the names that fold
-                      //   beyond A-Z, by folded name (FoldedNameSlots)
+    kSlotIndex,      // per place in the name order: where its record lies
+    kIdentOrder,     // the places of the airports with an identifier, by it
+    kCities,         // the entries above the airports, one level each: how
+    kStates,         //   many, where each lies by folded name, then each
+    kCountries,      //   entry: where its group starts in the level's
+    kRegions,        //   groups, its size, whether the level's table lists
+                     //   it, its name
+    kRecords,        // per place in the name order: the row, once
+    kCityGroups,     // per level, the airports place by place, by name in
+    kStateGroups,    //   each place: where each one's record lies
+    kCountryGroups,  //
+    kRegionGroups,   //
+    kFoldedNames,    // places in the name order of the names that fold
+                     //   beyond A-Z, by folded name (FoldedNameSlots)
     kSectionCount
   };
 
@@ -142,10 +149,13 @@ class SearchCache {
   const uint8_t* Bytes(uint64_t offset, uint64_t length);
   uint32_t U32(Section section, uint64_t index);
   const char* TextIn(uint64_t at, Section section);
-  const uint8_t* RecordHead(uint64_t at, Section section);
-  const char* RecordName(uint64_t at, Section section);
-  bool ReadRecord(uint64_t at, Section section, Record* record);
-  const char* LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed);
+  const uint8_t* RecordHead(uint64_t at);
+  const char* RecordName(uint64_t at);
+  bool ReadRecord(uint64_t at, Record* record);
+  bool PlacesOf(Record* record);
+  const char* LevelName(int level, uint32_t at, uint32_t* groupFirst, uint32_t* groupCount, bool* listed,
+                        uint32_t* up = nullptr);
+  uint64_t GroupRecord(int level, uint64_t index);
   bool MatchLevel(int level, const std::string& name, std::vector<uint32_t>* matches);
   uint64_t SectionEnd(Section s) const { return m_at[s] + m_size[s]; }
 
@@ -159,6 +169,7 @@ class SearchCache {
   std::vector<char> m_loaded;      // one per block
   uint32_t m_slotCount = 0, m_identCount = 0, m_foldedCount = 0;
   uint64_t m_at[kSectionCount] = {}, m_size[kSectionCount] = {};
+  uint64_t m_blocksRead = 0;
   bool m_damaged = false;
 };
 

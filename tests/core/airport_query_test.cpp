@@ -117,6 +117,39 @@ TEST_F(OneQuery, EveryStrategyGivesTheReferenceRows) {
          q.name = "l";
        }},
       {"a place no table names", [](AirportQuestion& q) { q.placeNames[2] = "Nowhere"; }},
+      {"region by name", [](AirportQuestion& q) { q.placeNames[3] = "Europe"; }},
+      {"region by name with a name prefix",
+       [](AirportQuestion& q) {
+         q.placeNames[3] = "europe";
+         q.name = "sa";
+       }},
+      {"region by name with an identifier prefix",
+       [](AirportQuestion& q) {
+         q.placeNames[3] = "North America";
+         q.id = "CY";
+       }},
+      {"state by name with an identifier prefix",
+       [](AirportQuestion& q) {
+         q.placeNames[1] = "Oregon";
+         q.id = "K";
+       }},
+      {"state by a name that begins several", [](AirportQuestion& q) { q.placeNames[1] = "new"; }},
+      {"city by name", [](AirportQuestion& q) { q.placeNames[0] = "Seattle"; }},
+      {"city by a name of several cities, with a name prefix",
+       [](AirportQuestion& q) {
+         q.placeNames[0] = "Springfield";
+         q.name = "s";
+       }},
+      {"city by a name that begins several, with an identifier prefix",
+       [](AirportQuestion& q) {
+         q.placeNames[0] = "san";
+         q.id = "K";
+       }},
+      {"city and region by name",
+       [](AirportQuestion& q) {
+         q.placeNames[0] = "Portland";
+         q.placeNames[3] = "North America";
+       }},
       {"runway, surface and ILS on one runway",
        [](AirportQuestion& q) {
          q.facts.minRunway = 8000;
@@ -209,7 +242,7 @@ TEST_F(OneQuery, EveryStrategyGivesTheReferenceRows) {
     EXPECT_EQ(best.rows, reference.rows);
     EXPECT_EQ(best.fromCache, q.answerableFromCache());
   }
-  EXPECT_GE(cached, 8u);
+  EXPECT_GE(cached, 17u);
 }
 
 TEST_F(OneQuery, FactsOfAnotherIndexOrNoneKeepNothingByFacts) {

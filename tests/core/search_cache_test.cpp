@@ -196,6 +196,28 @@ const std::vector<Question> kQuestions = {
     {"", "", {{1, "river"}, {0, "hill"}}},
     {"", "", {{0, "Hill Asia"}}},
     {"", "", {{3, "eu"}}},
+    // Regions, states and cities with a name or identifier prefix, and
+    // names that stand for several places.
+    {"b", "", {{1, "Riverside"}}},
+    {"", "k", {{1, "Riverside"}}},
+    {"alpha", "", {{0, "Port"}}},
+    {"", "K1 LF", {{0, "port"}}},
+    {"", "", {{0, "Hill"}}},
+    {"sa", "", {{0, "hill"}}},
+    {"\xE9", "", {{0, "Port"}}},
+    {"", "E", {{1, "plains"}}},
+    {"", "", {{3, "Asia"}, {0, "Port"}}},
+    {"INTERNATIONAL", "", {{3, "Asia"}}},
+    {"", "LONG", {{3, "europe"}}},
+    {"sa", "", {{1, "washington"}}},
+    {"", "KS", {{0, "Seattle"}}},
+    {"", "KSEA", {{3, "North America"}}},
+    {"", "EG", {{3, "Europe"}}},
+    {"", "", {{0, "san"}}},
+    {"p", "", {{0, "Portland"}}},
+    {"", "", {{0, "Springfield"}}},
+    {"", "", {{1, "new"}}},
+    {"", "", {{3, "Europe"}}},
 };
 
 class SearchCacheWorlds : public ::testing::Test {
@@ -234,6 +256,47 @@ TEST_F(SearchCacheWorlds, AnswersAsTheIndexOnACrowdOfEqualNamesAndPlaces) {
   w.WriteTo(sim.path());
   WaitUntilPairSettled(sim.path());
   ExpectSameAnswers(sim.path());
+}
+
+// A question about a place reads the blocks of its answer's rows (their
+// records and the names of their places), the slots of its groups, and a
+// few more to find the places and the name's slices by halving: never the
+// whole cache. (With an identifier prefix that leaves more airports than the
+// place holds, the place's group is read whole: not asked here.)
+TEST_F(SearchCacheWorlds, APlaceQuestionReadsLittleMoreThanItsAnswer) {
+  FacilityIndex index;
+  std::string message;
+  ASSERT_EQ(OpenIndexPair(WinePrefix(), kSampleFs2002, index, &message), 1) << message;
+  const std::string cachePath = m_cacheHome / "search.cache";
+  ASSERT_TRUE(WriteSearchCache(cachePath, WinePrefix(), kSampleFs2002, index));
+  const std::vector<Question> questions = {
+      {"", "", {{0, "Seattle"}}},           {"", "", {{0, "Springfield"}}}, {"b", "", {{1, "Washington"}}},
+      {"", "KSEA", {{3, "North America"}}}, {"", "", {{2, "France"}}},      {"sa", "", {{3, "Europe"}}},
+      {"zzzz", "", {{3, "Europe"}}},        {"", "", {{1, "Nowhere"}}},
+  };
+  for (const Question& question : questions) {
+    std::vector<std::string> names;
+    const CachedQuery q = QueryOf(question, names);
+    SCOPED_TRACE("name '" + q.name + "' id '" + q.id + "' place '" + question.above[0].second + "'");
+    SearchCache cache;
+    ASSERT_TRUE(cache.Open(cachePath, WinePrefix(), kSampleFs2002));
+    std::vector<uint64_t> rows;
+    ASSERT_TRUE(cache.Search(q, &rows));
+    ASSERT_TRUE(cache.Prepare(rows));
+    EXPECT_EQ(rows.size(), Expected(index, q).size());
+    // What the rows alone need, read by a cache that is asked nothing else.
+    SearchCache rowsOnly;
+    ASSERT_TRUE(rowsOnly.Open(cachePath, WinePrefix(), kSampleFs2002));
+    ASSERT_TRUE(rowsOnly.Prepare(rows));
+    // The groups' slots: 1,024 to a block, a block more for each edge; the
+    // halvings: some 16 steps each, of a few blocks.
+    const uint64_t slotBlocks = rows.size() / 1024 + 4;
+    EXPECT_LE(cache.blocksRead(), rowsOnly.blocksRead() + slotBlocks + 80)
+        << rows.size() << " rows of " << cache.blockCount() << " blocks";
+    if (rowsOnly.blocksRead() < cache.blockCount() / 8) {
+      EXPECT_LT(cache.blocksRead(), cache.blockCount() / 4);
+    }
+  }
 }
 
 // A pair of files in a folder of its own, opened, with its cache written.
