@@ -191,6 +191,7 @@ class CAirportSearchDlg : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The window manager's close request: ends the window as Ok does.
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void DoDataExchange();

@@ -90,14 +90,14 @@ void CAirportSearchDlg::ShowSimCaption() {
   }
   int width = m_simButtonWidth;
   // With simulators in more than one prefix the button names the prefix in
-  // use too, growing to the right as far as it needs, within the template's
-  // width; the search group grows around it.
+  // use too, growing to the right as far as it needs, within the window;
+  // the search group grows around it.
   const int prefixes =
       wexo::ui::PrefixCount(wexo::ui::ListSimChoices(m_foundPrefixes, m_prefix, m_prefixLabel, m_sims));
   const QFontMetrics fm(m_simButton->font());
   const int margin = fm.averageCharWidth() * 2;
-  // The right edge of the results group at the template's width.
-  const int right = m_leastSize.width() - m_resultsGroup->x();
+  // As far as the results group reaches (the window's width less its margin).
+  const int right = m_resultsGroup->geometry().right();
   if (prefixes > 1) {
     const QString label = QString::fromStdString(m_prefixLabel);
     caption += QStringLiteral(" \u2014 ") + label;
@@ -141,4 +141,10 @@ void CAirportSearchDlg::OnSelectSimulator() {
   }
   m_simIndex = dlg.m_selRow;
   ReloadSimulator();
+}
+
+void CAirportSearchDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  // The room for the simulator button's caption changes with the width.
+  if (m_simIndex >= 0 && m_simIndex < wexo::kSimCount) ShowSimCaption();
 }
