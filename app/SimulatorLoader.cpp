@@ -4,6 +4,7 @@
 
 #include "controls/windows1252_text.h"
 #include "platform/last_error.h"
+#include "platform/windows1252.h"
 #include "sim/scenery_library.h"
 
 using wexo::FilterLevel;
@@ -18,8 +19,13 @@ IndexOpening OpenSimIndex(const wexo::WinePrefix& prefix, const wexo::SimInstall
     result.message = wexo::SimFolderProblem(*folder);
     if (!result.message.empty())
       wexo::SetLastError(ERROR_INVALID_NAME);
-    else
-      result.opened = wexo::OpenIndexPair(prefix, *folder, index, &result.message) == 1;
+    else {
+      wexo::FileFailure failure;
+      result.opened = wexo::OpenIndexPair(prefix, *folder, index, &result.message, &failure) == 1;
+      // The file as the host names it, and why it failed, as the query tool
+      // tells it: the Windows path alone does not say where to look.
+      if (!failure.text.empty()) result.message += wexo::Utf8ToWindows1252(failure.text) + "\r\n";
+    }
   } else {
     wexo::SetLastError(ERROR_INVALID_PARAMETER);
     result.message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");

@@ -220,9 +220,15 @@ struct Million {
         const uint32_t a = TableElement(airports, i);
         formats::FileRefSpec ref;
         ref.airportOffset = 64;
-        const uint32_t e = w.AddAirport(std::string(EntryName(idx, a)) + suffix,
-                                        std::string(AirportIdentText(idx, a)) + std::to_string(copy),
-                                        moved.at(EntryParent(idx, a)), ref);
+        // The nameless city of airports that have none is an entry no table
+        // lists: copied once, under its state, the first time an airport names it.
+        const uint32_t city = EntryParent(idx, a);
+        auto cityAt = moved.find(city);
+        if (cityAt == moved.end())
+          cityAt = moved.emplace(city, w.AddLooseEntry(EntryName(idx, city), moved.at(EntryParent(idx, city)))).first;
+        const uint32_t e =
+            w.AddAirport(std::string(EntryName(idx, a)) + suffix,
+                         std::string(AirportIdentText(idx, a)) + std::to_string(copy), cityAt->second, ref);
         const AirportFacts* f = s.facts.AtPosition(i);
         AirportFacts g = f ? *f : AirportFacts{};
         g.entryOffset = e;

@@ -380,7 +380,9 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
     else if (*f != "tsv")
       return UsageError(err, "--format takes tsv, csv or json, not '" + *f + "'");
   }
-  *sortColumn = -1;
+  // With a centre the rows come nearest first, as the window lists them,
+  // unless another order is asked.
+  *sortColumn = o.has("near") ? kSortByDistance : -1;
   if (const std::string* s = o.value("sort")) {
     if (*s == "name")
       *sortColumn = 0;
@@ -744,8 +746,8 @@ Commands:
       every place whose name begins with NAME. A place that names none exits
       3 with the nearest names ("no country 'USA'; did you mean 'United
       States'?"). Rows come in the window's order after a search, by airport
-      name; --sort orders them by name or ID as a click on the column heading
-      does, --descending the other way round. tsv (the default) and csv start
+      name (nearest first with --near); --sort orders them by name or ID as a
+      click on the column heading does, --descending the other way round. tsv (the default) and csv start
       with a heading line; json is an array of objects. The window's count
       text, such as "(12 of 5000 airports found)", goes to standard error as
       the last line.
@@ -771,7 +773,7 @@ Commands:
         --words            every word of --name begins some word of the
                            airport's name, in any order; words are split at
                            any character that is no letter or digit
-        --sort distance    nearest first (needs --near)
+        --sort distance    nearest first (needs --near; its default order)
       An airport whose record cannot be read has no facts: these filters
       leave it out and its distance cells are empty.
 

@@ -156,7 +156,7 @@ const char* ParkingNamePrefix(uint32_t parkingName) { return TableText(kParkingN
 // Position texts.
 
 const char* FormatLatitude(double degrees, char* buffer, size_t size) {
-  static char ownBuffer[260];
+  thread_local char ownBuffer[260];
   if (!buffer) {
     buffer = ownBuffer;
     size = sizeof(ownBuffer);
@@ -168,7 +168,7 @@ const char* FormatLatitude(double degrees, char* buffer, size_t size) {
 }
 
 const char* FormatLongitude(double degrees, char* buffer, size_t size) {
-  static char ownBuffer[260];
+  thread_local char ownBuffer[260];
   if (!buffer) {
     buffer = ownBuffer;
     size = sizeof(ownBuffer);

@@ -62,7 +62,8 @@ int FormatParkingList(const RecordView& record, char* buffer, size_t size);
 int FormatTaxiwayList(const RecordView& record, char* buffer, size_t size);
 
 // "N47:30:0.00" style text of a latitude, in `buffer` or, when it is null, in
-// the operation's own 260-byte buffer (valid until the next call). None with
+// the operation's own 260-byte buffer, one per thread (valid until the
+// thread's next call, so the window's reader threads never share one). None with
 // ERROR_INSUFFICIENT_BUFFER for a buffer below 15 bytes, ERROR_INVALID_PARAMETER
 // for a value that is not a finite number of less than 2^31 degrees.
 const char* FormatLatitude(double degrees, char* buffer, size_t size);

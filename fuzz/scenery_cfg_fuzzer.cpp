@@ -84,12 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const char* name = FindSceneryFileName(catalogue, world))
     Check(std::string_view(name) == "Scenery\\World\\scenery\\a");
 
-  // The same text parsed in memory: every area's value and folder within
-  // their limits.
+  // The same text parsed in memory: the value of every section it has, an
+  // area or not, and the folder made of it within their limits.
   const PrivateProfile profile = PrivateProfile::Parse(text);
-  for (int area = 0; area < 1000; ++area) {
-    char section[16];
-    std::snprintf(section, sizeof section, "Area.%03d", area);
+  for (const std::string& section : profile.SectionNames()) {
     bool cut = false;
     const std::string local = profile.GetString(section, "Local", "ERROR:2", &cut);
     Check(local.size() <= kMaxProfileValue);

@@ -112,6 +112,13 @@ std::string PrivateProfile::GetString(std::string_view section, std::string_view
   return Cut(defaultValue, cut);
 }
 
+std::vector<std::string> PrivateProfile::SectionNames() const {
+  std::vector<std::string> names;
+  names.reserve(m_index.size());
+  for (const auto& [name, at] : m_index) names.push_back(name);
+  return names;
+}
+
 std::string GetPrivateProfileString(const WinePrefix& prefix, std::string_view section, std::string_view key,
                                     std::string_view defaultValue, const std::string& fileName) {
   return PrivateProfile::Load(prefix, fileName).GetString(section, key, defaultValue);

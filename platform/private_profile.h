@@ -54,6 +54,10 @@ class PrivateProfile {
   std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
                         bool* cut = nullptr) const;
 
+  // The names of the sections the text has, folded as lookups fold them,
+  // each once, in no particular order.
+  std::vector<std::string> SectionNames() const;
+
   // True when the file was found and read (always true after Parse).
   bool loaded() const { return m_loaded; }
 

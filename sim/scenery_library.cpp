@@ -1,7 +1,10 @@
 #include "sim/scenery_library.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/case_fold.h"
 #include "platform/last_error.h"
@@ -16,6 +19,18 @@ constexpr int kAreaCount = 1000;
 
 // What the profile reader hands back for an area without "Local".
 constexpr char kMissingLocal[] = "ERROR:2";
+
+// The number of an "Area.NNN" section, its name folded; -1 for any other.
+int AreaNumberOf(const std::string& folded) {
+  static const std::string kFoldedArea = FoldAsciiText("Area.");
+  if (folded.size() != kFoldedArea.size() + 3 || folded.compare(0, kFoldedArea.size(), kFoldedArea) != 0) return -1;
+  int number = 0;
+  for (size_t i = kFoldedArea.size(); i < folded.size(); ++i) {
+    if (folded[i] < '0' || folded[i] > '9') return -1;
+    number = number * 10 + (folded[i] - '0');
+  }
+  return number;
+}
 
 }  // namespace
 
@@ -59,9 +74,15 @@ int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const WinePrefix& 
     return 1;
   }
 
-  // Read once, asked a thousand times.
+  // Read once. Only an area the file has a section for can name a folder
+  // (any other gives the missing value), so the areas are the file's own
+  // sections, taken in their numeric order, not asked for a thousand times.
   const PrivateProfile profile = PrivateProfile::Load(prefix, configPath);
-  for (int area = 0; area < kAreaCount; ++area) {
+  std::vector<int> areas;
+  for (const std::string& name : profile.SectionNames())
+    if (const int area = AreaNumberOf(name); area >= 0 && area < kAreaCount) areas.push_back(area);
+  std::sort(areas.begin(), areas.end());
+  for (int area : areas) {
     char section[16];
     std::snprintf(section, sizeof section, "Area.%03d", area);
     bool cut = false;

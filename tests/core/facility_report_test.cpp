@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/test_support.h"
@@ -571,6 +572,16 @@ TEST(PositionText, OwnBuffersLastUntilTheNextCallOfTheSameOperation) {
   EXPECT_EQ(FormatLatitude(-33.946111, nullptr, 0), lat);
   EXPECT_STREQ(lat, "S33:56:46.00");
   EXPECT_STREQ(lon, "E002:32:52.00");
+  // Another thread's call has a buffer of its own: this thread's text stays.
+  const char* other = nullptr;
+  std::string otherText;
+  std::thread([&] {
+    other = FormatLatitude(10.0, nullptr, 0);
+    otherText = other ? other : "";
+  }).join();
+  EXPECT_NE(other, lat);
+  EXPECT_EQ(otherText, "N10:00:0.00");
+  EXPECT_STREQ(lat, "S33:56:46.00");
 }
 
 TEST(PositionText, ValuesWithoutWholeDegreesAreRefused) {

@@ -1743,6 +1743,8 @@ TEST_F(QueryToolFacts, OptionsAgreeWithTheCoreFactsSearch) {
     ASSERT_LT(expected.rows.size(), size_t(f.fs22.AirportTotal()));
     const ToolResult r = RunSample(c.args);
     const bool placed = c.query.facts.near.has_value();
+    // With a centre the tool lists the nearest first.
+    if (placed) SortRowsByDistance(expected.rows, f.table, ksea, true);
     std::string out =
         placed ? "Airport Name\tID\tCity\tState/Prov.\tCountry/Region\tGlobal\tEntry\tDistance (nm)\tBearing\n"
                : kHeading;
@@ -1767,6 +1769,12 @@ TEST_F(QueryToolFacts, NearestFirstFromAPoint) {
   std::string out = "Airport Name\tID\tCity\tState/Prov.\tCountry/Region\tGlobal\tEntry\tDistance (nm)\tBearing\n";
   for (uint32_t a : rows) out += Cells(f.fs22, f.table, a, point);
   EXPECT_EQ(r.out, out);
+  // A centre alone orders them so, as the window does; another order asked
+  // for wins.
+  EXPECT_EQ(RunSample({"search", "--near", "47.449,-122.309", "--radius", "30"}).out, out);
+  const std::string byName = RunSample({"search", "--near", "47.449,-122.309", "--radius", "30", "--sort", "name"}).out;
+  EXPECT_NE(byName, out);
+  EXPECT_EQ(byName.size(), out.size());
   // Nearest first: the distances never fall and stay within the radius.
   double last = -1;
   size_t at = r.out.find('\n') + 1;
@@ -1786,6 +1794,7 @@ TEST_F(QueryToolFacts, NearestFirstFromAPoint) {
   std::string reversed = out.substr(0, out.find('\n') + 1);
   for (uint32_t a : rows) reversed += Cells(f.fs22, f.table, a, point);
   EXPECT_EQ(down.out, reversed);
+  EXPECT_EQ(RunSample({"search", "--near", "47.449,-122.309", "--radius", "30", "--descending"}).out, reversed);
 }
 
 // Length, surface and ILS are asked of one runway. UNCC has a hard runway

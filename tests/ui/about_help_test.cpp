@@ -20,6 +20,7 @@
 #include "controls/colour_contrast.h"
 #include "controls/error_box.h"
 #include "controls/resources.h"
+#include "controls/windows1252_text.h"
 #include "ui/support/dark_palette.h"
 #include "ui/support/modal_helpers.h"
 
@@ -78,7 +79,9 @@ class AboutHelpTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&help));
     SaveShot(&help, QStringLiteral("help_window"));
     QCOMPARE(help.helpText(), stored);
-    QCOMPARE(help.m_helpEdit->windowsText(), QString::fromLatin1(stored));
+    // The text is Windows-1252, as the simulators' own texts are ("Seattle–Tacoma").
+    QCOMPARE(help.m_helpEdit->windowsText(),
+             wexo::ui::FromWindows1252(std::string_view(stored.constData(), size_t(stored.size()))));
     QCOMPARE(help.windowTitle(), QStringLiteral("Wexo Airports"));
   }
 
@@ -95,10 +98,10 @@ class AboutHelpTest : public QObject {
     const QList<QStringList> subjects = {
         {},
         {"Flight Simulator 2002", "Flight Simulator 2004", "Combat Flight Simulator 2", "choose another"},
-        {"\"Airport Name\"", "Search Results", "\"Match words anywhere\""},
+        {"\"Airport Name\"", "Search Results", "accents", "\"Match words anywhere\"", "punctuation", "last 20"},
         {"narrow"},
         {"- ", "global region", "country/region", "state/province", "city"},
-        {"- ", "airport ID"},
+        {"- ", "airport ID", "spaces or commas"},
         {"- ", "\"Near\"", "\"Selected\"", "Distance", "Bearing", "\"within\"", "runway", "\"ILS\"", "radio service"},
         {"- ", "\"New Search\""},
         {"column heading", "rest the pointer", "\"Runway/Starting Position\""},

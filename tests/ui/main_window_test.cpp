@@ -515,7 +515,10 @@ void MainWindowTest::failedReloadEmptiesTheListsAndLeavesAWayOut() {
   });
   dlg->m_simButton->click();
   QCOMPARE(answerer.boxes().size(), size_t(1));
-  QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open INDEX_FILE."));
+  // The file is named as the host sees it, after the system's text.
+  QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open INDEX_FILE.") + "\n" +
+                                          QString::fromStdString(prefix.path()) +
+                                          "/dosdevices/c:/Program Files/CFS2/INDEX_FILE: the file does not exist");
   // No row or list item of the closed index is left to show or act on.
   QCOMPARE(dlg->m_resultList->rowCountShown(), 0);
   QCOMPARE(dlg->m_regionCombo->count(), 0);
@@ -577,7 +580,9 @@ void MainWindowTest::indexFileMissing() {
   dlg.show();
   QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
   QCOMPARE(answerer.boxes().size(), size_t(1));
-  QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open INDEX_FILE."));
+  QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open INDEX_FILE.") + "\n" +
+                                          QString::fromStdString(prefix.path()) +
+                                          "/dosdevices/c:/FS2002/INDEX_FILE: the file does not exist");
   QCOMPARE(dlg.m_foundLabel->text(), QString("(No airports found)"));
   QStringList shown;
   for (const QList<QVariant>& t : texts) shown << t.at(0).toString();
@@ -602,7 +607,9 @@ void MainWindowTest::strIndexMissing() {
   auto dlg = Start();
   QVERIFY(dlg);
   QCOMPARE(answerer.boxes().size(), size_t(1));
-  QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open STR_INDEX."));
+  QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open STR_INDEX.") + "\n" +
+                                          QString::fromStdString(prefix.path()) +
+                                          "/dosdevices/c:/FS2002/STR_INDEX: the file does not exist");
   QVERIFY(dlg->m_index);
   QVERIFY(dlg->m_index->indexFile);
   QVERIFY(!dlg->m_index->strIndex);
