@@ -109,10 +109,14 @@ void WinePrefixesWindowTest::dialogOffersEveryPrefixAndTheChoiceIsKeptAcrossARes
   const auto answer = WHEN_SHOWN(CSelectSimDlg, [&](CSelectSimDlg* sel) {
     offered = Items(sel->m_simCombo);
     current = sel->m_simCombo->currentIndex();
-    if (QTest::qWaitForWindowActive(sel)) {
-      const QWidget* focused = sel->focusWidget();
-      listFocused = focused && (focused == sel->m_simCombo || focused == sel->m_simCombo->lineEdit());
-    }
+    // The dialog opens with the focus in the list (once the window system
+    // has made it the active window).
+    listFocused = QTest::qWaitFor(
+        [sel] {
+          const QWidget* focused = sel->focusWidget();
+          return focused && (focused == sel->m_simCombo || focused == sel->m_simCombo->lineEdit());
+        },
+        10000);
     QTest::keyClick(sel->m_simCombo, Qt::Key_Down);
     QTest::keyClick(sel->m_simCombo, Qt::Key_Return);
     closedByEnter = !sel->isVisible();
