@@ -22,6 +22,7 @@
 #include "app/about_entry.h"
 #include "app/airport_commands.h"
 #include "app/feedback.h"
+#include "app/map_pane.h"
 #include "app/prefix_choices.h"
 #include "app/runway_list.h"
 #include "app/window_settings.h"
@@ -154,6 +155,7 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent, std::optional<wexo::WinePr
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   ConnectMessageMap();
+  InstallMapPane(this);
   m_factsRow->SetSelectedAirportSource([this]() -> std::string {
     const std::optional<uint32_t> airport = MarkedAirport();
     if (!airport || !m_index || !m_index->isOpen()) return {};

@@ -14,6 +14,7 @@ namespace {
 // kept beside "DefaultSim".
 constexpr const char* kGeometryKey = "WindowGeometry";
 constexpr const char* kMaximizedKey = "WindowMaximized";
+constexpr const char* kMapShownKey = "MapShown";
 
 bool ShownOnSomeScreen(const QRect& rect) {
   for (const QScreen* screen : QGuiApplication::screens()) {
@@ -49,6 +50,21 @@ StoredWindowPlace StoredWindowSettings() {
   if (stored.isValid() && ShownOnSomeScreen(stored)) place.geometry = stored;
   place.maximized = settings.value(QLatin1String(kMaximizedKey)).toBool();
   return place;
+}
+
+void StoreMapShown(bool shown) {
+  const std::string file = UserSettingsPath();
+  if (!SettingsFileUsable(file)) return;
+  QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+  settings.setValue(QLatin1String(kMapShownKey), shown);
+  settings.sync();
+}
+
+bool StoredMapShown() {
+  const std::string file = UserSettingsPath();
+  if (!SettingsFileUsable(file)) return false;
+  const QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+  return settings.value(QLatin1String(kMapShownKey), false).toBool();
 }
 
 }  // namespace wexo::ui

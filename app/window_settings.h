@@ -1,7 +1,8 @@
 #pragma once
 // What the main window keeps between runs, in the user's settings file
 // (UserSettingsPath, the file the query tool reads "DefaultSim" from): the
-// simulator it was closed on and its place and size on the desktop.
+// simulator it was closed on, its place and size on the desktop and whether
+// the map pane was shown.
 #include <QRect>
 #include <optional>
 
@@ -24,5 +25,11 @@ struct StoredWindowPlace {
   bool maximized = false;
 };
 StoredWindowPlace StoredWindowSettings();
+
+// Whether the map pane beside the list is shown ("MapShown"), stored when
+// the window is accepted and read when it is made: hidden when nothing is
+// stored or the file is not usable.
+void StoreMapShown(bool shown);
+bool StoredMapShown();
 
 }  // namespace wexo::ui

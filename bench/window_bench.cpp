@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSize>
@@ -181,12 +182,19 @@ const Keystroke kKeystrokes[] = {
 
 // `windowSize` empty: the window at its template's size; else made that large
 // first, as a user with a big screen has it (more rows shown and painted).
-void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k, QSize windowSize) {
+// `map`: with the map pane shown beside the list, which follows each search.
+void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k, QSize windowSize, bool map) {
   UsePrefix(airports, k.idents);
   Environment::Get().EnsureApp();
   auto dlg = SettledWindow();
   if (!windowSize.isEmpty()) {
     dlg->resize(windowSize);
+    QApplication::processEvents();
+  }
+  if (map) {
+    auto* button = dlg->findChild<QPushButton*>(QStringLiteral("m_mapButton"));
+    if (!button) throw std::runtime_error("the window has no map button");
+    button->setChecked(true);
     QApplication::processEvents();
   }
   XFlatEdit* field = k.field == 2 ? dlg->m_factsRow->nearEdit() : k.field == 1 ? dlg->m_idEdit : dlg->m_nameEdit;
@@ -350,9 +358,11 @@ int main(int argc, char** argv) {
     const std::string size = "/" + std::to_string(n);
     for (const Keystroke& k : kKeystrokes) {
       Timed(benchmark::RegisterBenchmark((std::string("keystroke/") + k.label + size).c_str(), BM_Keystroke, n, k,
-                                         QSize()));
+                                         QSize(), false));
       Timed(benchmark::RegisterBenchmark((std::string("keystroke_1600x1000/") + k.label + size).c_str(), BM_Keystroke,
-                                         n, k, QSize(1600, 1000)));
+                                         n, k, QSize(1600, 1000), false));
+      Timed(benchmark::RegisterBenchmark((std::string("keystroke_map/") + k.label + size).c_str(), BM_Keystroke, n, k,
+                                         QSize(), true));
     }
     Timed(benchmark::RegisterBenchmark(("fit/all" + size).c_str(), BM_Fit, n, ""));
     Timed(benchmark::RegisterBenchmark(("fit/name_s" + size).c_str(), BM_Fit, n, "s"));

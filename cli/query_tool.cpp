@@ -377,8 +377,10 @@ int SearchOutputOptions(const Options& o, RowFormat* format, int* sortColumn, st
       *format = RowFormat::kCsv;
     else if (*f == "json")
       *format = RowFormat::kJson;
+    else if (*f == "geojson")
+      *format = RowFormat::kGeoJson;
     else if (*f != "tsv")
-      return UsageError(err, "--format takes tsv, csv or json, not '" + *f + "'");
+      return UsageError(err, "--format takes tsv, csv, json or geojson, not '" + *f + "'");
   }
   // With a centre the rows come nearest first, as the window lists them,
   // unless another order is asked.
@@ -501,10 +503,12 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   // A search the cache can answer is answered from it while the pair is
   // the one it was written from; any other reads the pair, and leaves a
   // cache for the next.
+  // GeoJSON places each airport: it needs the facts, which the cache has not.
+  const bool geojson = format == RowFormat::kGeoJson;
   AirportQuestion question = QuestionOf(o, *factsOptions);
   // --near alone filters nothing but adds the distance cells the cache does not hold.
   const bool cacheable =
-      question.answerableFromCache() && !factsOptions->needsFacts() && sortColumn <= 0 && !descending;
+      question.answerableFromCache() && !factsOptions->needsFacts() && sortColumn <= 0 && !descending && !geojson;
   std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(o.prefix, folder);
   if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
     std::string distrust;
@@ -528,7 +532,7 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   }
 
   AirportFactsTable facts;
-  if (factsOptions->needsFacts()) facts = LoadFactsForSearch(index, o.prefix, sims, row);
+  if (factsOptions->needsFacts() || geojson) facts = LoadFactsForSearch(index, o.prefix, sims, row);
   if (!factsOptions->nearIdent.empty()) {
     factsOptions->point = ReferencePointOf(index, facts, factsOptions->nearIdent, &problem);
     if (!factsOptions->point) {
@@ -557,6 +561,11 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
         place.distanceNm = p->distanceNm;
         place.bearing = p->bearingDeg;
       }
+    }
+    if (const AirportFacts* f = geojson ? facts.ForEntry(airport) : nullptr; f && f->hasPosition()) {
+      place.positioned = true;
+      place.latDeg = f->latDeg;
+      place.lonDeg = f->lonDeg;
     }
     writer.Row(out->buffer(), cells, airport, place);
     out->Pump();
@@ -730,7 +739,7 @@ Commands:
 
   search [--name PREFIX] [--id PREFIX] [--region NAME] [--country NAME]
          [--state NAME] [--city NAME] [--sort name|id|distance] [--descending]
-         [--format tsv|csv|json]
+         [--format tsv|csv|json|geojson]
          [--near IDENT|LAT,LON [--min-radius NM] [--radius NM]]
          [--min-runway FT] [--surface hard|soft|water] [--ils]
          [--service NAME]... [--words] [--no-cache]
@@ -747,8 +756,11 @@ Commands:
       3 with the nearest names ("no country 'USA'; did you mean 'United
       States'?"). Rows come in the window's order after a search, by airport
       name (nearest first with --near); --sort orders them by name or ID as a
-      click on the column heading does, --descending the other way round. tsv (the default) and csv start
-      with a heading line; json is an array of objects. The window's count
+      click on the column heading does, --descending the other way round. tsv
+      (the default) and csv start with a heading line; json is an array of
+      objects; geojson is a FeatureCollection of Points at [longitude,
+      latitude] (null where the position is not known) with the cells as
+      properties, read from the scenery files as --near is. The window's count
       text, such as "(12 of 5000 airports found)", goes to standard error as
       the last line.
 
@@ -756,7 +768,8 @@ Commands:
         --near IDENT|LAT,LON  the reference point: an airport identifier (as
                            report --id finds it) or decimal degrees such as
                            47.449,-122.309; rows then end with "Distance
-                           (nm)" and "Bearing" (json: distance_nm, bearing)
+                           (nm)" and "Bearing" (json, geojson: distance_nm,
+                           bearing)
         --radius NM        keep airports within NM nautical miles (needs
                            --near; NM above 0, none for any distance)
         --min-radius NM    keep airports at least NM nautical miles away
@@ -881,6 +894,8 @@ int RunQuery(const std::vector<std::string>& args, CommandOutput* out, std::stri
     RowFormat format;
     int sortColumn;
     if (int status = SearchOutputOptions(o, &format, &sortColumn, err)) return status;
+    // A place has no one position to stand at.
+    if (format == RowFormat::kGeoJson) return UsageError(err, "places --format takes tsv, csv or json, not 'geojson'");
     const std::string* level = o.value("level");
     const int top = level ? PlaceLevelOf(*level) : 0;
     if (top < 0) return UsageError(err, "--level takes region, country, state or city, not '" + *level + "'");

@@ -193,6 +193,18 @@ AirportFactsTable::AirportFactsTable(std::vector<AirportFacts> facts,
   for (size_t i = 0; i < m_facts.size(); ++i) m_byEntry[i] = uint32_t(i);
   std::sort(m_byEntry.begin(), m_byEntry.end(),
             [this](uint32_t a, uint32_t b) { return m_facts[a].entryOffset < m_facts[b].entryOffset; });
+  m_entryKeys.resize(m_byEntry.size());
+  for (size_t i = 0; i < m_byEntry.size(); ++i) m_entryKeys[i] = m_facts[m_byEntry[i]].entryOffset;
+  if (!m_entryKeys.empty()) {
+    // About one bucket for every four airports over the offsets' range.
+    const uint64_t span = uint64_t(m_entryKeys.back()) - m_entryKeys.front();
+    uint64_t buckets = 1;
+    while (buckets * 4 < m_entryKeys.size()) buckets *= 2;
+    while ((span >> m_bucketShift) >= buckets) ++m_bucketShift;
+    m_bucketStart.assign(size_t(span >> m_bucketShift) + 2, 0);
+    for (uint32_t key : m_entryKeys) ++m_bucketStart[size_t((key - m_entryKeys.front()) >> m_bucketShift) + 1];
+    for (size_t b = 1; b < m_bucketStart.size(); ++b) m_bucketStart[b] += m_bucketStart[b - 1];
+  }
   for (size_t i = 0; i < m_facts.size(); ++i)
     if (m_facts[i].hasPosition()) m_byLatitude.push_back(uint32_t(i));
   std::sort(m_byLatitude.begin(), m_byLatitude.end(),
@@ -215,10 +227,17 @@ const AirportFacts* AirportFactsTable::AtPosition(int32_t position) const {
 }
 
 int32_t AirportFactsTable::PositionOfEntry(uint32_t entryOffset) const {
-  const auto it = std::lower_bound(m_byEntry.begin(), m_byEntry.end(), entryOffset,
-                                   [this](uint32_t pos, uint32_t e) { return m_facts[pos].entryOffset < e; });
-  if (it == m_byEntry.end() || m_facts[*it].entryOffset != entryOffset) return -1;
-  return int32_t(*it);
+  // The bucket of the offset's range narrows the search to a few keys: a
+  // list nearest first looks up every airport, and a binary search over all
+  // of them waits on a dozen dependent loads each time.
+  if (m_entryKeys.empty() || entryOffset < m_entryKeys.front()) return -1;
+  const size_t bucket = size_t((entryOffset - m_entryKeys.front()) >> m_bucketShift);
+  if (bucket + 1 >= m_bucketStart.size()) return -1;
+  const auto first = m_entryKeys.begin() + m_bucketStart[bucket],
+             last = m_entryKeys.begin() + m_bucketStart[bucket + 1];
+  const auto it = std::lower_bound(first, last, entryOffset);
+  if (it == last || *it != entryOffset) return -1;
+  return int32_t(m_byEntry[size_t(it - m_entryKeys.begin())]);
 }
 
 const AirportFacts* AirportFactsTable::ForEntry(uint32_t entryOffset) const {

@@ -114,13 +114,21 @@ class AirportFactsTable {
   // The table positions of the airports with a known position whose
   // latitude lies in [minLatDeg, maxLatDeg], ascending by latitude.
   std::pair<const uint32_t*, const uint32_t*> PositionsInLatitudes(double minLatDeg, double maxLatDeg) const;
-  // Bytes held per airport, both lookups included (airports with several
-  // runways hold their list besides).
-  static constexpr size_t kBytesPerAirport = sizeof(AirportFacts) + 2 * sizeof(uint32_t);
+  // Bytes held per airport, the lookups included (airports with several
+  // runways hold their list besides; the entry lookup's buckets take at
+  // most 2 bytes an airport more).
+  static constexpr size_t kBytesPerAirport = sizeof(AirportFacts) + 3 * sizeof(uint32_t);
 
  private:
   std::vector<AirportFacts> m_facts;
-  std::vector<uint32_t> m_byEntry;     // table positions ascending by entry offset
+  std::vector<uint32_t> m_byEntry;    // table positions ascending by entry offset
+  std::vector<uint32_t> m_entryKeys;  // their entry offsets, side by side: a lookup
+                                      // walks this array alone, not the facts
+  // Where the keys of each bucket of the offsets' range begin in
+  // m_entryKeys (one more at the end): bucket b holds the offsets o with
+  // (o - m_entryKeys[0]) >> m_bucketShift == b; about one bucket in four airports.
+  std::vector<uint32_t> m_bucketStart;
+  int m_bucketShift = 0;
   std::vector<uint32_t> m_byLatitude;  // positions of placed airports ascending by latitude
   // The airports with several runways: their positions ascending, where
   // each one's runways begin in m_runways (one more at the end).

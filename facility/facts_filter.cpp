@@ -78,8 +78,9 @@ void SortRowsByDistance(std::vector<uint32_t>& rows, const AirportFactsTable& fa
   std::vector<std::pair<double, uint32_t>> keyed;
   keyed.reserve(rows.size());
   for (uint32_t row : rows) {
-    const std::optional<Placement> p = PlaceFrom(near, facts.ForEntry(row));
-    keyed.emplace_back(p ? p->distanceNm : -1.0, row);
+    // The distance alone: the bearing is worked out for the rows shown.
+    const AirportFacts* f = facts.ForEntry(row);
+    keyed.emplace_back(f && f->hasPosition() ? GreatCircleNm(near, GeoPoint{f->latDeg, f->lonDeg}) : -1.0, row);
   }
   std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
     const bool aNone = a.first < 0, bNone = b.first < 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "index/facility_index.h"
+#include "index/geojson_output.h"
 #include "platform/windows1252.h"
 
 namespace wexo {
@@ -118,6 +119,7 @@ std::string JsonString(std::string_view text) {
 }
 
 void RowWriter::Begin(std::string& out) {
+  if (m_format == RowFormat::kGeoJson) return GeoJsonBegin(out);
   // A JSON listing opens with its first row, as an empty one reads "[]".
   if (m_format == RowFormat::kJson) return;
   const char separator = m_format == RowFormat::kCsv ? ',' : '\t';
@@ -135,7 +137,9 @@ void RowWriter::Begin(std::string& out) {
 }
 
 void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, uint32_t entry, const RowPlace& place) {
-  if (m_format == RowFormat::kJson) {
+  if (m_format == RowFormat::kGeoJson) {
+    GeoJsonFeature(out, m_rows == 0, cells, entry, place, m_withPlace);
+  } else if (m_format == RowFormat::kJson) {
     out += m_rows == 0 ? "[\n" : ",\n";
     out += "  {";
     for (size_t c = 0; c < 6; ++c) {
@@ -182,6 +186,7 @@ void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, u
 }
 
 void RowWriter::End(std::string& out) {
+  if (m_format == RowFormat::kGeoJson) return GeoJsonEnd(out, m_rows != 0);
   if (m_format == RowFormat::kJson) out += m_rows == 0 ? "[]\n" : "\n]\n";
 }
 

@@ -9,7 +9,7 @@
 
 namespace wexo {
 
-enum class RowFormat { kTsv, kCsv, kJson };
+enum class RowFormat { kTsv, kCsv, kJson, kGeoJson };
 
 // Where a row's airport lies from the reference point of a search with one:
 // unplaced when its position is not known.
@@ -17,6 +17,10 @@ struct RowPlace {
   bool placed = false;
   double distanceNm = 0;
   int bearing = 0;
+  // Where the airport itself lies (GeoJSON): known or not.
+  bool positioned = false;
+  float latDeg = 0;
+  float lonDeg = 0;
 };
 
 // Makes UTF-8 text from `from` on safe to show on a terminal: each control
@@ -41,8 +45,9 @@ std::string JsonString(std::string_view text);
 // region and entry, one object a line ("[]" when there is none). Lines end
 // in "\n". `withPlace` adds "Distance (nm)" and "Bearing" cells after
 // "Entry" (json: distance_nm with one decimal and bearing), empty (null) for
-// a row that is not placed. Begin, then Row for each row, then End, each
-// appending its text to `out`.
+// a row that is not placed; geojson is a FeatureCollection (geojson_output.h)
+// with the json keys as each Feature's properties. Begin, then Row for each
+// row, then End, each appending its text to `out`.
 class RowWriter {
  public:
   explicit RowWriter(RowFormat format, bool withPlace = false) : m_format(format), m_withPlace(withPlace) {}

@@ -62,9 +62,11 @@ expected=(
   share/wexo-airports/airports.txt.gz
   share/wexo-airports/countries.txt
   share/wexo-airports/regions.txt
+  share/wexo-airports/world-map.bin
   share/wexo-airports/README.md
   share/wexo-airports/LICENSES/ourairports-sqlite-LICENSE.txt
   share/wexo-airports/LICENSES/flightgear-COPYRIGHT.txt
+  share/wexo-airports/LICENSES/world-atlas-LICENSE.txt
   share/doc/wexo-airports/copyright
   share/doc/wexo-airports/changelog.gz
 )
@@ -78,7 +80,8 @@ extra=$(comm -23 <(printf '%s\n' "${shipped[@]}") <(printf '%s\n' "${wanted[@]}"
 for f in bin/wexo_airports bin/wexo_airports_query; do [ -x "$usr/$f" ] || fail "/usr/$f not executable"; done
 
 # The dataset is the one the repository holds.
-for f in airports.txt.gz countries.txt regions.txt LICENSES/ourairports-sqlite-LICENSE.txt LICENSES/flightgear-COPYRIGHT.txt; do
+for f in airports.txt.gz countries.txt regions.txt world-map.bin LICENSES/ourairports-sqlite-LICENSE.txt \
+  LICENSES/flightgear-COPYRIGHT.txt LICENSES/world-atlas-LICENSE.txt; do
   cmp -s "$source/data/$f" "$usr/share/wexo-airports/$f" || fail "share/wexo-airports/$f differs from data/$f"
 done
 
@@ -161,6 +164,7 @@ completion=$(bash --norc --noprofile -c '
   "wexo_airports_query --sim 4 rep" \
   "wexo_airports_query search --f" \
   "wexo_airports_query search --format " \
+  "wexo_airports_query places --format " \
   "wexo_airports_query search --sort " \
   "wexo_airports_query search --m" \
   "wexo_airports_query search --surface " \
@@ -175,7 +179,8 @@ wexo_airports_query --|--prefix --sim --help --version
 wexo_airports_query --sim F|FS22 FS24
 wexo_airports_query --sim 4 rep|report
 wexo_airports_query search --f|--format
-wexo_airports_query search --format |tsv csv json
+wexo_airports_query search --format |tsv csv json geojson
+wexo_airports_query places --format |tsv csv json
 wexo_airports_query search --sort |name id distance
 wexo_airports_query search --m|--min-radius --min-runway
 wexo_airports_query search --surface |hard soft water

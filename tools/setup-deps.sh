@@ -12,6 +12,8 @@ packages=(
   # The search cache's test on a filesystem with 1-second file times: an
   # ext4 image made, loop-mounted and given times with debugfs.
   e2fsprogs mount
+  # The query tool's test reads its JSON and GeoJSON back with a real parser.
+  nlohmann-json3-dev
   # The manual pages' source format, and what the package test checks the
   # Debian package with (dpkg-shlibdeps, desktop-file-validate, appstreamcli,
   # man, the bash completion library, lintian).

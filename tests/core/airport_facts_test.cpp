@@ -520,7 +520,8 @@ TEST_F(FactsLibrary, EachFileIsReadOnceAndUnreadableRecordsHaveNoFacts) {
   EXPECT_EQ(table.AtPosition(0), sea);
   EXPECT_FALSE(table.AtPosition(7));
   EXPECT_FALSE(table.AtPosition(-1));
-  EXPECT_LE(AirportFactsTable::kBytesPerAirport, 32u);
+  // The facts, the entry lookup's keys and positions, the latitude order.
+  EXPECT_LE(AirportFactsTable::kBytesPerAirport, 36u);
 }
 
 TEST_F(FactsLibrary, AMissingSceneryFileLeavesItsAirportsWithoutFacts) {

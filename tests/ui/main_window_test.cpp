@@ -817,12 +817,11 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   QCOMPARE(dlg.m_loadingLabel->alignment() & Qt::AlignRight, Qt::AlignRight);
 
   // Tab order is the template order.
-  const char* order[] = {"m_nameEdit",           "m_idEdit",        "m_newSearchButton", "m_simButton",
-                         "m_resultList",         "m_regionCombo",   "m_countryCombo",    "m_stateCombo",
-                         "m_cityCombo",          "m_runwayCombo",   "m_wordsCheck",      "m_nearEdit",
-                         "m_nearSelectedButton", "m_minRadiusSpin", "m_radiusSpin",      "m_minRunwaySpin",
-                         "m_surfaceCombo",       "m_ilsCheck",      "m_serviceCombo",    "m_aboutButton",
-                         "m_helpButton",         "m_okButton"};
+  const char* order[] = {
+      "m_nameEdit",     "m_idEdit",      "m_newSearchButton",    "m_simButton",     "m_resultList", "m_map",
+      "m_mapButton",    "m_regionCombo", "m_countryCombo",       "m_stateCombo",    "m_cityCombo",  "m_runwayCombo",
+      "m_wordsCheck",   "m_nearEdit",    "m_nearSelectedButton", "m_minRadiusSpin", "m_radiusSpin", "m_minRunwaySpin",
+      "m_surfaceCombo", "m_ilsCheck",    "m_serviceCombo",       "m_aboutButton",   "m_helpButton", "m_okButton"};
   QWidget* w = dlg.findChild<QWidget*>(order[0]);
   for (size_t i = 1; i < std::size(order); ++i) {
     w = w->nextInFocusChain();
@@ -837,7 +836,8 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   const QRect ok = dlg.findChild<QPushButton*>("m_okButton")->geometry();
   QCOMPARE(qRound(ok.x() * 380.0 / dlg.width()), 325);
   QCOMPARE(qRound(ok.y() * 294.0 / dlg.height()), 257);
-  const QRect list = dlg.m_resultList->geometry();
+  // The list shares its place, a splitter, with the map pane (hidden here).
+  const QRect list = dlg.findChild<QWidget*>("m_resultSplitter")->geometry();
   QCOMPARE(qRound(list.x() * 380.0 / dlg.width()), 15);
   QCOMPARE(qRound(list.width() * 380.0 / dlg.width()), 350);
   // Every control lies inside the window.

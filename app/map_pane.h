@@ -1,0 +1,19 @@
+#pragma once
+// Ties the map pane of the main window to its results list: the map shows
+// the rows the list shows (following every search, typing included), the
+// list's current row, and the Near centre with its ring; a click on the map
+// chooses the row in the list and a double click opens Facility
+// Information. The "Map" button shows or hides it, and its state is kept
+// with the window's other settings (app/window_settings).
+#include <QString>
+#include <cstdint>
+
+class CAirportSearchDlg;
+class AirportResultModel;
+
+// Binds the map of `dlg` (its "m_map" and "m_mapButton"). Call once, from
+// the window's constructor.
+void InstallMapPane(CAirportSearchDlg* dlg);
+
+// "Name (IDENT)" of a row, as the map labels it.
+QString MapLabelOfRow(const AirportResultModel& model, int row);
