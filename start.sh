@@ -30,4 +30,4 @@ if start=$("$build/cli/wexo_airports_query" start-sim 2>/dev/null) &&
 fi
 echo "No Combat Flight Simulator 2 or Flight Simulator 2002 found: starting on the sample simulator in $sample"
 
-WINEPREFIX="$sample" exec "$build/app/wexo_airports"
+exec "$build/app/wexo_airports" --prefix "$sample"

@@ -21,9 +21,9 @@
 #include "app/XAirportListCtrl.h"
 #include "app/about_entry.h"
 #include "app/airport_commands.h"
-#include "app/dialogs/CSelectSimDlg.h"
 #include "app/feedback.h"
 #include "app/map_pane.h"
+#include "app/prefix_choices.h"
 #include "app/runway_list.h"
 #include "app/window_settings.h"
 #include "controls/XFlatComboBox.h"
@@ -103,7 +103,7 @@ const wexo::SceneryCatalogue& CatalogueOrNone(const std::shared_ptr<const wexo::
 }  // namespace
 
 CAirportSearchDlg::CAirportSearchDlg(QWidget* parent, std::optional<wexo::WinePrefix> prefix)
-    : QDialog(parent), m_prefix(prefix ? std::move(*prefix) : wexo::WinePrefixFromEnvironment()) {
+    : QDialog(parent), m_prefix(prefix ? std::move(*prefix) : wexo::ui::StartPrefix()) {
   Ui_CAirportSearchDlg ui;
   ui.setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -277,75 +277,7 @@ int CAirportSearchDlg::EnableSearchControls(int enable) {
 
 // ---- Simulators ------------------------------------------------------------
 
-int CAirportSearchDlg::FindSimulators() {
-  auto cannotLocate = [this](const wexo::FileFailure& registry) {
-    const uint32_t code = wexo::LastError();
-    // A registry file that is there but unreadable is named with its cause
-    // (a host path, in UTF-8; the box shows Windows-1252).
-    ShowErrorBox(NoSimulatorMessage(m_prefix, code,
-                                    registry.text.empty() ? std::string() : wexo::Utf8ToWindows1252(registry.text)));
-    return 0;
-  };
-  wexo::FileFailure registry;
-  if (!wexo::DetectSupportedSims(m_sims, m_prefix, &registry)) return cannotLocate(registry);
-
-  // The stored row is read from the store's file by the same reader as the
-  // query tool uses, so a hand-edited file starts both on the same simulator.
-  const int start = wexo::ChooseStartSim(m_sims, wexo::ReadDefaultSim());
-  if (start < 0) {
-    // Detection found something (Flight Simulator 2004 alone), so the last
-    // error would tell of success; the message names what is missing instead.
-    wexo::SetLastError(ERROR_FILE_NOT_FOUND);
-    return cannotLocate(registry);
-  }
-  const bool several = wexo::CountFoundSims(m_sims) > 1;
-  m_simButton->setEnabled(several);
-  m_simIndex = start;
-  m_simButton->setEnabled(several);
-  UpdateSimPicture();
-  return 1;
-}
-
-std::string CAirportSearchDlg::NoSimulatorMessage(const wexo::WinePrefix& searched, uint32_t code,
-                                                  const std::string& cause) {
-  std::string message = wexo::ErrorMessage(code, "Flight Simulator cannot be located.");
-  if (!cause.empty()) message += cause + "\r\n";
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  // On Linux the simulators live in a Wine prefix: say which one was
-  // searched and how to point the program at another.
-  const std::string prefix = wexo::Utf8ToWindows1252(searched.Root());
-  message += "\r\n\r\nThe simulators were searched for in the Wine prefix " + prefix +
-             ". To use another prefix, start Wexo Airports with WINEPREFIX set to its folder, for example:\r\n"
-             "WINEPREFIX=$HOME/.wine-fs2002 wexo_airports\r\n";
-  return message;
-}
-
-int CAirportSearchDlg::SimPictureId(int simIndex) { return simIndex == wexo::kSimCfs2 ? 131 : 130; }
-
-void CAirportSearchDlg::UpdateSimPicture() {
-  const int id = SimPictureId(m_simIndex);
-  // A missing picture is a null one: nothing is drawn.
-  const QPixmap picture = wexo::ui::ProgramPicture(id, devicePixelRatioF());
-  m_picture->setPicture(picture);
-  // A bitmap control takes its picture's size from its top-left corner:
-  // the taller picture is never cut at the template's height.
-  if (!picture.isNull()) m_picture->resize(picture.deviceIndependentSize().toSize());
-  m_picture->setProperty("bitmapId", id);
-  const QString name = QString::fromLatin1(m_sims[m_simIndex].displayName);
-  m_picture->setAccessibleName(QStringLiteral("Picture of ") + name);
-  m_simButton->setText(QString::fromLatin1(m_sims[m_simIndex].shortName));
-  m_simButton->setAccessibleName(QStringLiteral("Simulator: ") + name);
-  m_simButton->show();
-}
-
-void CAirportSearchDlg::OnSelectSimulator() {
-  CSelectSimDlg dlg(this, m_sims);
-  dlg.m_selRow = m_simIndex;
-  if (dlg.exec() != QDialog::Accepted) return;
-  // A name typed into the list chose no row: the simulator in use stays, and
-  // nothing is reloaded, as after Cancel.
-  if (dlg.m_selRow < 0 || dlg.m_selRow >= wexo::kSimCount || !m_sims[dlg.m_selRow].path) return;
-  m_simIndex = dlg.m_selRow;
+void CAirportSearchDlg::ReloadSimulator() {
   UpdateSimPicture();
   EnableSearchControls(0);
   // The facts belong to the index and catalogue about to be replaced.
@@ -376,7 +308,7 @@ void CAirportSearchDlg::ReloadFailed(const std::string& countText) {
   // search, but the user can choose another simulator, read the help, or quit.
   SetFoundText(FromWindows1252(countText));
   m_loadingLabel->clear();
-  m_simButton->setEnabled(wexo::CountFoundSims(m_sims) > 1);
+  m_simButton->setEnabled(true);
   m_helpButton->setEnabled(true);
   m_okButton->setEnabled(true);
 }

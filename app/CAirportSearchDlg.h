@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/row_export.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
 #include "platform/host_path.h"
+#include "sim/prefix_discovery.h"
 #include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
@@ -40,8 +42,9 @@ class CAirportSearchDlg : public QDialog {
   // The result the window ends with when no usable simulator was found.
   static constexpr int kNoSimulatorResult = 546;
 
-  // The window looks for simulators in `prefix` ($WINEPREFIX, else ~/.wine,
-  // when none is given).
+  // The window looks for simulators in `prefix`; when none is given, in the
+  // one it starts on (StartPrefix: $WINEPREFIX, else the one used last, else
+  // the first found that holds a simulator it can use).
   explicit CAirportSearchDlg(QWidget* parent = nullptr, std::optional<wexo::WinePrefix> prefix = std::nullopt);
   ~CAirportSearchDlg() override;
 
@@ -100,8 +103,10 @@ class CAirportSearchDlg : public QDialog {
   static int SimPictureId(int simIndex);
   // The message when no usable simulator was found: the error line and the
   // system's text, the cause of a registry file that could not be read (when
-  // given), then the Wine prefix searched and how to choose another.
-  static std::string NoSimulatorMessage(const wexo::WinePrefix& prefix, uint32_t code, const std::string& cause = {});
+  // given), then the Wine prefix searched, the other prefixes `found` and
+  // how to choose another.
+  static std::string NoSimulatorMessage(const wexo::WinePrefix& prefix, uint32_t code, const std::string& cause = {},
+                                        const std::vector<wexo::FoundPrefix>& found = {});
 
   // Control members, bound to the template's controls by DoDataExchange.
   QLabel* m_loadingLabel = nullptr;
@@ -136,6 +141,10 @@ class CAirportSearchDlg : public QDialog {
   wexo::SimTable m_sims;
   // The Wine prefix m_sims was found in: every file is opened in it.
   wexo::WinePrefix m_prefix;
+  // Where it was found ("Lutris: FS2002"), and every prefix found on the
+  // machine when the window started or the simulator dialog last opened.
+  std::string m_prefixLabel;
+  std::vector<wexo::FoundPrefix> m_foundPrefixes;
 
  signals:
   // The loader has handed over its results and the window is ready.
@@ -182,6 +191,7 @@ class CAirportSearchDlg : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The window manager's close request: ends the window as Ok does.
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void DoDataExchange();
@@ -194,7 +204,15 @@ class CAirportSearchDlg : public QDialog {
   // "Match words anywhere" is shown in bold while it is on.
   void MarkWordsCheck();
   void ClearIndexViews();
+  // Reloads the window on m_prefix and m_simIndex: the index pair, the
+  // scenery library, the lists; the facts after them.
+  void ReloadSimulator();
   void ReloadFailed(const std::string& countText);
+  // Discovers the prefixes on the machine and labels the one in use.
+  void FindPrefixes();
+  // The simulator button's caption: the short name, and the prefix's label
+  // when more than one prefix holds simulators.
+  void ShowSimCaption();
   void SetFoundText(const QString& text);
   void ShowErrorBox(const std::string& message);
   // Watches the open index pair on disk; a change is told in the count label.
@@ -230,5 +248,7 @@ class CAirportSearchDlg : public QDialog {
   QSize m_leastSize;  // what the controls need, as the template gives it
   QFileSystemWatcher* m_indexWatcher = nullptr;
   SimulatorLoader* m_loader = nullptr;
-  bool m_factsAfterPaint = false;  // the facts are read once the first list is painted
+  bool m_factsAfterPaint = false;
+  int m_simButtonWidth = -1;   // the template's widths of the simulator button
+  int m_searchGroupWidth = 0;  // and of the group around it  // the facts are read once the first list is painted
 };

@@ -1,11 +1,8 @@
 #include "app/CAirportsApp.h"
 
-#include <cstdlib>
-
 #include "app/CAirportSearchDlg.h"
+#include "app/prefix_choices.h"
 #include "app/sample_offer.h"
-#include "sim/prefix_discovery.h"
-#include "sim/sim_choice.h"
 #include "wexo_version.h"
 
 CAirportsApp::CAirportsApp(int& argc, char** argv) : QApplication(argc, argv) {
@@ -21,17 +18,12 @@ bool CAirportsApp::InitInstance() {
   setOrganizationName(QStringLiteral("quorvent"));
   // Without a simulator the installed program offers its sample; a refusal
   // ends the program as the window's own "cannot be located" box would.
-  // $WINEPREFIX names the prefix; without it, the one used last, else the
-  // first found that holds a simulator the window opens. The program never
-  // sets the variable: it hands the window the prefix to read (the
-  // sample's, once taken).
-  wexo::WinePrefix prefix = wexo::WinePrefixFromEnvironment();
-  if (!std::getenv("WINEPREFIX") || !*std::getenv("WINEPREFIX")) {
-    const std::string settings = wexo::UserSettingsPath();
-    prefix = wexo::ChooseStartLocation(nullptr, std::string(), wexo::ReadDefaultPrefix(settings),
-                                       wexo::ReadDefaultSim(settings), wexo::DiscoveryPlacesFromEnvironment())
-                 .where.prefix;
-  }
+  // --prefix names the prefix, else $WINEPREFIX; without either, the one
+  // used last, else the first found that holds a simulator the window opens.
+  // The program never sets the variable: it hands the window the prefix to
+  // read (the sample's, once taken).
+  const wexo::WinePrefix named(m_namedPrefix.value_or(std::string()));
+  wexo::WinePrefix prefix = wexo::ui::StartPrefix(m_namedPrefix ? &named : nullptr);
   if (!wexo::ui::OfferSampleWithoutSimulator(nullptr, wexo::ui::InstalledSampleData(), &prefix)) return false;
   CAirportSearchDlg dlg(nullptr, prefix);
   m_exitCode = dlg.DoModal() == CAirportSearchDlg::kNoSimulatorResult ? 1 : 0;

@@ -446,7 +446,9 @@ void MainWindowTest::simulatorSwitchReloads() {
   });
   QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
   dlg->m_simButton->click();
-  QCOMPARE(offered, QStringList({"Combat Flight Simulator Version 2", "Flight Simulator 2002"}));
+  // One prefix holds them: the entries name no prefix.
+  QCOMPARE(offered, QStringList({"Combat Flight Simulator Version 2", "Flight Simulator 2002",
+                                 QString::fromUtf8("Other Wine prefix\u2026")}));
   QCOMPARE(current, 1);
   QCOMPARE(searches.count(), 1);
   QCOMPARE(dlg->m_simIndex, 4);

@@ -31,7 +31,7 @@ class SelectSimDialogTest : public QObject {
   void listsFoundRowsAndSelectsTheCurrent();
   void okGivesTheRowOfTheSelectedEntry();
   void typedTextGivesNoRow();
-  void withoutTableTheListStaysEmpty();
+  void withoutTableOnlyAnotherPrefixIsOffered();
   void cancelLeavesTheRow();
   void templateTextsAndButtons();
 };
@@ -42,13 +42,15 @@ void SelectSimDialogTest::listsFoundRowsAndSelectsTheCurrent_data() {
   QTest::addColumn<QStringList>("items");
   QTest::addColumn<int>("selPos");
   const QString cfs2 = "Combat Flight Simulator Version 2", fs2002 = "Flight Simulator 2002",
-                fs2004 = "Flight Simulator 2004";
-  QTest::newRow("three found, 2002 current") << QList<int>{4, 5, 6} << 5 << QStringList{cfs2, fs2002, fs2004} << 1;
-  QTest::newRow("three found, 2004 current") << QList<int>{4, 5, 6} << 6 << QStringList{cfs2, fs2002, fs2004} << 2;
-  QTest::newRow("one found") << QList<int>{4} << 4 << QStringList{cfs2} << 0;
-  QTest::newRow("current not found") << QList<int>{5, 6} << 4 << QStringList{fs2002, fs2004} << -1;
+                fs2004 = "Flight Simulator 2004", other = QString::fromUtf8("Other Wine prefix\u2026");
+  QTest::newRow("three found, 2002 current")
+      << QList<int>{4, 5, 6} << 5 << QStringList{cfs2, fs2002, fs2004, other} << 1;
+  QTest::newRow("three found, 2004 current")
+      << QList<int>{4, 5, 6} << 6 << QStringList{cfs2, fs2002, fs2004, other} << 2;
+  QTest::newRow("one found") << QList<int>{4} << 4 << QStringList{cfs2, other} << 0;
+  QTest::newRow("current not found") << QList<int>{5, 6} << 4 << QStringList{fs2002, fs2004, other} << -1;
   QTest::newRow("found rows outside the supported ones")
-      << QList<int>{0, 5} << 5 << QStringList{"Flight Simulator 95", fs2002} << 1;
+      << QList<int>{0, 5} << 5 << QStringList{"Flight Simulator 95", fs2002, other} << 1;
 }
 
 void SelectSimDialogTest::listsFoundRowsAndSelectsTheCurrent() {
@@ -105,11 +107,12 @@ void SelectSimDialogTest::typedTextGivesNoRow() {
   QCOMPARE(dlg.m_selRow, -1);
 }
 
-void SelectSimDialogTest::withoutTableTheListStaysEmpty() {
+void SelectSimDialogTest::withoutTableOnlyAnotherPrefixIsOffered() {
   CSelectSimDlg dlg(nullptr, nullptr);
   dlg.m_selRow = 5;
   QVERIFY(dlg.OnInitDialog());
-  QCOMPARE(dlg.m_simCombo->count(), 0);
+  QCOMPARE(Items(dlg), QStringList{QString::fromUtf8("Other Wine prefix\u2026")});
+  QCOMPARE(dlg.m_simCombo->currentIndex(), -1);
   dlg.OnOK();
   QCOMPARE(dlg.m_selRow, -1);
 }

@@ -71,11 +71,21 @@ const char* RegistryKeyOf(int row) {
 
 }  // namespace
 
-SimPrefix::SimPrefix(const std::vector<SimSpec>& sims) {
+SimPrefix::SimPrefix(const std::vector<SimSpec>& sims) : m_path(m_dir.path()) {
+  Write(sims);
+  m_scoped = std::make_unique<testing::ScopedWinePrefix>(m_path);
+}
+
+SimPrefix::SimPrefix(const std::vector<SimSpec>& sims, const std::string& folder) : m_path(folder) {
+  QDir().mkpath(QString::fromStdString(folder));
+  Write(sims);
+}
+
+void SimPrefix::Write(const std::vector<SimSpec>& sims) {
   std::vector<formats::RegistryKey> keys;
   for (const SimSpec& sim : sims)
     keys.push_back({RegistryKeyOf(sim.row), {formats::StringValue("EXE PATH", sim.folder)}});
-  formats::WriteWinePrefix(m_dir.path(), keys);
+  formats::WriteWinePrefix(m_path, keys);
   for (const SimSpec& sim : sims) {
     const std::string host = HostFolder(sim.folder);
     formats::IndexWriter w;
@@ -93,7 +103,6 @@ SimPrefix::SimPrefix(const std::vector<SimSpec>& sims) {
                               formats::CatalogueFileBytes(kind, {{{1, 2, 3, 4}, "Scenery\\World\\scenery\\world"}}));
     }
   }
-  m_scoped = std::make_unique<testing::ScopedWinePrefix>(m_dir.path());
 }
 
 SimPrefix::~SimPrefix() = default;
@@ -103,7 +112,7 @@ std::string SimPrefix::HostFolder(const std::string& windowsFolder) const {
   for (char& c : rest)
     if (c == '\\') c = '/';
   while (!rest.empty() && rest.back() == '/') rest.pop_back();
-  return m_dir.path() + "/drive_c" + rest;
+  return m_path + "/drive_c" + rest;
 }
 
 ScopedSettings::ScopedSettings() {
@@ -113,15 +122,25 @@ ScopedSettings::ScopedSettings() {
   // config folder.
   if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_oldConfigHome = old;
   ::setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
+  if (const char* old = std::getenv("HOME")) m_oldHome = old;
+  if (const char* old = std::getenv("XDG_DATA_HOME")) m_oldDataHome = old;
+  QDir().mkpath(QString::fromStdString(Home()));
+  ::setenv("HOME", Home().c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
   QSettings("quorvent", "wexo_airports").clear();
 }
 
 ScopedSettings::~ScopedSettings() {
   QSettings("quorvent", "wexo_airports").clear();
-  if (m_oldConfigHome)
-    ::setenv("XDG_CONFIG_HOME", m_oldConfigHome->c_str(), 1);
-  else
-    ::unsetenv("XDG_CONFIG_HOME");
+  auto restore = [](const char* name, const std::optional<std::string>& old) {
+    if (old)
+      ::setenv(name, old->c_str(), 1);
+    else
+      ::unsetenv(name);
+  };
+  restore("XDG_CONFIG_HOME", m_oldConfigHome);
+  restore("HOME", m_oldHome);
+  restore("XDG_DATA_HOME", m_oldDataHome);
 }
 
 void ScopedSettings::SetDefaultSim(int row) {

@@ -48,21 +48,30 @@ SimSpec Fs2004();
 class SimPrefix {
  public:
   explicit SimPrefix(const std::vector<SimSpec>& sims);
+  // A prefix written at `folder` (made with its parents; in a scratch home,
+  // where discovery finds it), not named by $WINEPREFIX.
+  SimPrefix(const std::vector<SimSpec>& sims, const std::string& folder);
   ~SimPrefix();
-  const std::string& path() const { return m_dir.path(); }
+  const std::string& path() const { return m_path; }
   // The host folder of a Windows folder under drive C:.
   std::string HostFolder(const std::string& windowsFolder) const;
 
  private:
+  void Write(const std::vector<SimSpec>& sims);
   testing::TempDir m_dir;
+  std::string m_path;
   std::unique_ptr<testing::ScopedWinePrefix> m_scoped;
 };
 
-// The per-user settings store in a temporary folder for the life of the object.
+// The per-user settings store in a temporary folder for the life of the
+// object, and an empty scratch home ($HOME, its data folder) beside it, so
+// that the Wine prefixes the window discovers are only those a test makes.
 class ScopedSettings {
  public:
   ScopedSettings();
   ~ScopedSettings();
+  // The scratch home folder.
+  std::string Home() const { return m_dir.path() + "/home"; }
   void SetDefaultSim(int row);
   // "DefaultSim" as stored, or -100 when it is not.
   int DefaultSim() const;
@@ -70,6 +79,8 @@ class ScopedSettings {
  private:
   testing::TempDir m_dir;
   std::optional<std::string> m_oldConfigHome;
+  std::optional<std::string> m_oldHome;
+  std::optional<std::string> m_oldDataHome;
 };
 
 // Starts the main window as the program does, shows it and waits for the
