@@ -28,12 +28,6 @@
 
 namespace wexo {
 
-// The cache file of a simulator folder in a Wine prefix:
-// "$XDG_CACHE_HOME/quorvent/wexo_airports/search-<16 hex digits>.cache"
-// ($XDG_CACHE_HOME: ~/.cache when unset or not absolute). Empty when there
-// is no home folder to keep it in.
-std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFolder);
-
 // Writes the cache of `index`, opened from `simFolder` in `prefix`, to `cachePath`,
 // creating its folders private to the user and replacing any older file in
 // one rename, so a reader sees the old file or the new one whole. Nothing is
