@@ -75,19 +75,28 @@ int32_t AirportPositionOfIdent(const FacilityIndex& index, const std::string& id
 
 void SortRowsByDistance(std::vector<uint32_t>& rows, const AirportFactsTable& facts, const GeoPoint& near,
                         bool ascending) {
-  std::vector<std::pair<double, uint32_t>> keyed;
-  keyed.reserve(rows.size());
-  for (uint32_t row : rows) {
+  // Each row's distance (-1: none) and its place in `rows`, which breaks
+  // ties: the order a stable sort gives, from a sort in place that needs
+  // no second buffer.
+  struct Keyed {
+    double nm;
+    uint32_t at;
+  };
+  std::vector<Keyed> keyed(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
     // The distance alone: the bearing is worked out for the rows shown.
-    const AirportFacts* f = facts.ForEntry(row);
-    keyed.emplace_back(f && f->hasPosition() ? GreatCircleNm(near, GeoPoint{f->latDeg, f->lonDeg}) : -1.0, row);
+    const AirportFacts* f = facts.ForEntry(rows[i]);
+    keyed[i] = {f && f->hasPosition() ? GreatCircleNm(near, GeoPoint{f->latDeg, f->lonDeg}) : -1.0, uint32_t(i)};
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
-    const bool aNone = a.first < 0, bNone = b.first < 0;
-    if (aNone || bNone) return !aNone && bNone;
-    return ascending ? a.first < b.first : a.first > b.first;
+  std::sort(keyed.begin(), keyed.end(), [ascending](const Keyed& a, const Keyed& b) {
+    const bool aNone = a.nm < 0, bNone = b.nm < 0;
+    if (aNone != bNone) return bNone;
+    if (!aNone && a.nm != b.nm) return ascending ? a.nm < b.nm : a.nm > b.nm;
+    return a.at < b.at;
   });
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
+  std::vector<uint32_t> sorted(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) sorted[i] = rows[keyed[i].at];
+  rows.swap(sorted);
 }
 
 }  // namespace wexo
