@@ -16,14 +16,15 @@ const char* const kHeadings[AirportResultModel::kColumnCount] = {"Airport Name",
 
 AirportResultModel::AirportResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void AirportResultModel::SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows) {
+void AirportResultModel::SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows,
+                                 bool nearestFirst) {
   beginResetModel();
   m_index = std::move(index);
   m_rows = std::move(rows);
   // Rows of an index that is not open could not be read: show none.
   if (!m_index || !m_index->isOpen()) m_rows.clear();
   // A search hands its rows over ascending by name.
-  m_orderColumn = 0;
+  m_orderColumn = nearestFirst && hasPlacement() ? kDistanceColumn : 0;
   m_orderAscending = true;
   endResetModel();
 }

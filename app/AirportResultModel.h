@@ -26,7 +26,10 @@ class AirportResultModel : public QAbstractTableModel {
 
   // Replaces every row in one reset. The model keeps `index` alive as long as
   // it shows rows of it.
-  void SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows);
+  // `nearestFirst`: the rows come ordered by distance from the placement's
+  // point (else ascending by name, as a search hands them over), so that
+  // ordering them so afterwards changes nothing.
+  void SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows, bool nearestFirst = false);
   // No rows, and no hold on any index.
   void Clear();
   // Shows the distance and bearing columns from `near` (none: hidden),

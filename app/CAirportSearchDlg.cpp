@@ -35,6 +35,7 @@
 #include "controls/tool_tips.h"
 #include "controls/windows1252_text.h"
 #include "facility/airport_query.h"
+#include "facility/facts_filter.h"
 #include "platform/host_path.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
@@ -380,15 +381,19 @@ int CAirportSearchDlg::FillAirportList() {
   result.rows = std::move(answer.rows);
   result.tableCount = answer.tableCount;
   result.countText = std::move(answer.countText);
-  ShowAirportResult(m_index, std::move(result));
-  if (m_resultList->results()->hasPlacement()) m_resultList->SortNearestFirst();
+  // Ordered nearest first before the list takes them: the list (and the map
+  // beside it) change once, not once for the rows and again for their order.
+  const bool nearestFirst = m_resultList->results()->hasPlacement();
+  if (nearestFirst) wexo::SortRowsByDistance(result.rows, *m_factsRow->facts(), *question.facts.near, true);
+  ShowAirportResult(m_index, std::move(result), nearestFirst);
+  if (nearestFirst) m_resultList->SortNearestFirst();
   return 1;
 }
 
 void CAirportSearchDlg::ShowAirportResult(std::shared_ptr<const wexo::FacilityIndex> index,
-                                          wexo::AirportSearchResult result) {
+                                          wexo::AirportSearchResult result, bool nearestFirst) {
   const bool tableOpen = result.tableCount >= 0;
-  m_resultList->results()->SetRows(tableOpen ? std::move(index) : nullptr, std::move(result.rows));
+  m_resultList->results()->SetRows(tableOpen ? std::move(index) : nullptr, std::move(result.rows), nearestFirst);
   SetFoundText(QString::fromStdString(result.countText));
   if (tableOpen) {
     m_resultList->AutoSizeColumns(false);

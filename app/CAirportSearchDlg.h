@@ -198,7 +198,8 @@ class CAirportSearchDlg : public QDialog {
   void ConnectMessageMap();
   void CreateToolTips();
   QWidget* ControlById(int id) const;
-  void ShowAirportResult(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result);
+  void ShowAirportResult(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result,
+                         bool nearestFirst = false);
   // Orders a new search's rows by `column`, or nearest first while a centre is set.
   void OrderNewRows(int column);
   // "Match words anywhere" is shown in bold while it is on.
