@@ -119,25 +119,29 @@ class Discovery {
     m_out->prefixes.push_back(std::move(found));
   }
 
-  // The names of the folders in `folder`, in byte order; none when it cannot
-  // be listed, lies on a network filesystem or the budget is spent.
-  std::vector<std::string> List(const std::string& folder) {
+  // The names in `folder` that `keep` takes, in byte order; none when it
+  // cannot be listed, lies on a network filesystem or the budget is spent.
+  template <typename Keep>
+  std::vector<std::string> Names(const std::string& folder, Keep keep) {
     std::vector<std::string> names;
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return names;
     if (IsNetworkFilesystem(folder) || !Spend(folder)) return names;
     DIR* d = ::opendir(folder.c_str());
     if (!d) return names;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view n(e->d_name);
-      if (n == "." || n == "..") continue;
-      // Only folders (or links, which stat decides later) can be prefixes.
-      if (e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
-      names.emplace_back(n);
-    }
+    while (const dirent* e = ::readdir(d))
+      if (keep(std::string_view(e->d_name), e->d_type)) names.emplace_back(e->d_name);
     ::closedir(d);
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // The folders in `folder`: only folders (or links, which stat decides
+  // later) can be prefixes.
+  std::vector<std::string> List(const std::string& folder) {
+    return Names(folder, [](std::string_view n, unsigned char type) {
+      return n != "." && n != ".." && (type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN);
+    });
   }
 
   // Every folder of `parent` as a candidate labelled "<manager>: <name>".
@@ -164,20 +168,9 @@ class Discovery {
 
   // The names of the regular files (or links) of `folder` ending in `suffix`.
   std::vector<std::string> ListFiles(const std::string& folder, std::string_view suffix) {
-    std::vector<std::string> names;
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return names;
-    if (IsNetworkFilesystem(folder) || !Spend(folder)) return names;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return names;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view n(e->d_name);
-      if (e->d_type == DT_DIR) continue;
-      if (n.size() > suffix.size() && n.substr(n.size() - suffix.size()) == suffix) names.emplace_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
+    return Names(folder, [suffix](std::string_view n, unsigned char type) {
+      return type != DT_DIR && n.size() > suffix.size() && n.substr(n.size() - suffix.size()) == suffix;
+    });
   }
 
   // Steam: the prefixes of every library its library list names.

@@ -67,11 +67,7 @@ const std::string kCannotLocate =
     "ERROR:2 Flight Simulator cannot be located.\n\nThe system cannot find the file specified.\n";
 const std::string kTryHelp = "Try 'wexo_airports_query --help'.\n";
 
-struct ToolResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using ToolResult = testing::ProgramRun;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -95,49 +91,11 @@ std::vector<std::string> ToolEnvironment(const std::string& prefix, const std::s
   return env;
 }
 
-// The argument and environment arrays of one run of the program, and the
-// files its standard output and error go to.
-struct ToolLaunch {
-  ToolLaunch(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome)
-      : env(ToolEnvironment(prefix, configHome)), all{kTool} {
-    all.insert(all.end(), args.begin(), args.end());
-    for (std::string& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-  }
-  ToolResult Finish(pid_t pid) const {
-    ToolResult r;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = ReadFile(outPath);
-    r.err = ReadFile(errPath);
-    return r;
-  }
-  TempDir io;
-  const std::string outPath = io / "out", errPath = io / "err";
-  std::vector<std::string> env, all;
-  std::vector<char*> envp, argv;
-};
-
 // Runs the program with WINEPREFIX = prefix and its settings and search
 // cache under `configHome` (its home folder), nothing else of the caller's
 // own environment that it reads.
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& prefix, const std::string& configHome) {
-  ToolLaunch run(args, prefix, configHome);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, kTool.c_str(), &actions, nullptr, run.argv.data(), run.envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot run " << kTool;
-    return {};
-  }
-  return run.Finish(pid);
+  return testing::RunProgram(kTool, args, ToolEnvironment(prefix, configHome));
 }
 
 std::string Utf8(const char* windows1252) { return Windows1252ToUtf8(windows1252); }
@@ -234,7 +192,7 @@ class QueryTool : public ::testing::Test {
     // A pair changed within 2 seconds gets no cache (it could still change
     // unseen): the copy is let age past that before the tool reads it, as the
     // files of an installed simulator are.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    testing::WaitUntilPairSettled(prefix + "/" + kGames + "/FS2002");
     return prefix;
   }
 
@@ -966,17 +924,8 @@ TEST_F(QueryTool, RowsAreOutWholeBeforeTheCacheIsWritten) {
 // `bytes`.
 ToolResult RunToolLimited(const std::vector<std::string>& args, const std::string& configHome, int resource,
                           rlim_t bytes) {
-  ToolLaunch run(args, kSample, configHome);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const rlimit limit = {bytes, bytes};
-    const int o = open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || setrlimit(resource, &limit) != 0) _exit(127);
-    execve(kTool.c_str(), run.argv.data(), run.envp.data());
-    _exit(127);
-  }
-  return run.Finish(pid);
+  const testing::ProgramLimit limit{resource, uint64_t(bytes)};
+  return testing::RunProgram(kTool, args, ToolEnvironment(kSample, configHome), &limit);
 }
 
 // Memory that runs out while the cache is made is no failure of the search:

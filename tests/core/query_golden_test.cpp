@@ -12,17 +12,13 @@
 //   <the lines expected on standard output>
 //   stderr:
 //   <the lines expected on standard error, to the end of the file>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/test_support.h"
@@ -124,7 +120,7 @@ class GoldenPrefix {
                             formats::SceneryFileBytes({BrestRecord()}, nullptr));
     // A pair changed within 2 seconds gets no cache (it could still change
     // unseen): the files are let age past that, as an installed simulator's are.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    testing::WaitUntilPairSettled(sim);
   }
   const std::string& prefix() const { return m_prefix.path(); }
   const std::string& home() const { return m_home.path(); }
@@ -134,11 +130,7 @@ class GoldenPrefix {
   TempDir m_home;  // HOME and the config and cache folders
 };
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::ProgramRun;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -148,8 +140,6 @@ std::string ReadAll(const std::string& path) {
 // Runs the program on the prefix with its settings and cache under the
 // prefix's own home, and nothing else of the caller's environment it reads.
 Outcome RunTool(const GoldenPrefix& p, const std::vector<std::string>& args) {
-  TempDir io;
-  const std::string outPath = io / "out", errPath = io / "err";
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
@@ -157,31 +147,7 @@ Outcome RunTool(const GoldenPrefix& p, const std::vector<std::string>& args) {
   }
   env.push_back("WINEPREFIX=" + p.prefix());
   env.push_back("HOME=" + p.home());
-  std::vector<char*> envp, argv;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> all = {kTool};
-  all.insert(all.end(), args.begin(), args.end());
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  Outcome r;
-  const int spawned = posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot run " << kTool;
-    return r;
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = ReadAll(outPath);
-  r.err = ReadAll(errPath);
-  return r;
+  return testing::RunProgram(kTool, args, env);
 }
 
 struct Golden {

@@ -1,10 +1,16 @@
 #include "core/test_support.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace wexo::testing {
@@ -73,6 +79,46 @@ void WaitUntilSettled(const std::vector<std::string>& hostPaths) {
 
 void WaitUntilPairSettled(const std::string& hostFolder) {
   WaitUntilSettled({hostFolder + "/INDEX_FILE", hostFolder + "/STR_INDEX"});
+}
+
+namespace {
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, const ProgramLimit* limit) {
+  TempDir io;
+  const std::string outPath = io / "out", errPath = io / "err";
+  std::vector<std::string> all = {program}, vars = env;
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv, envp;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  ProgramRun r;
+  const pid_t pid = ::fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    const int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
+    if (limit) {
+      const rlimit l = {rlim_t(limit->bytes), rlim_t(limit->bytes)};
+      if (::setrlimit(limit->resource, &l) != 0) ::_exit(127);
+    }
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = ReadWhole(outPath);
+  r.err = ReadWhole(errPath);
+  return r;
 }
 
 }  // namespace wexo::testing

@@ -81,4 +81,23 @@ void WaitUntilSettled(const std::vector<std::string>& hostPaths);
 // The same for INDEX_FILE and STR_INDEX in a host folder.
 void WaitUntilPairSettled(const std::string& hostFolder);
 
+// What a program run by RunProgram did: its exit status (-1 when it did not
+// exit by itself, or could not be started) and what it wrote.
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A limit the program runs under: setrlimit(resource, {bytes, bytes}).
+struct ProgramLimit {
+  int resource = 0;
+  uint64_t bytes = 0;
+};
+
+// Runs `program` with `args` and exactly the environment `env` ("NAME=value"
+// each), its standard output and error to files, and waits for it to end.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, const ProgramLimit* limit = nullptr);
+
 }  // namespace wexo::testing
