@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1703,6 +1704,29 @@ TEST_F(QueryToolFacts, OptionsAgreeWithTheCoreFactsSearch) {
     EXPECT_EQ(r.out, out);
     EXPECT_EQ(r.err, AirportCountText(int32_t(expected.rows.size()), f.fs22.AirportTotal()) + "\n");
   }
+}
+
+// The Seattle question, its answer written by hand from the airports' real
+// positions: a hard runway of 6,000 ft or more with an ILS within 60 nm of
+// KSEA, nearest first, distance in nm and initial bearing in degrees.
+TEST_F(QueryToolFacts, TheSeattleQuestionNearestFirst) {
+  const ToolResult r =
+      RunSample({"search", "--near", "KSEA", "--radius", "60", "--min-runway", "6000", "--surface", "hard", "--ils"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> got;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  while (std::getline(lines, line)) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 9u) << line;
+    got.push_back(cells[1] + " " + cells[7] + " " + cells[8]);
+  }
+  const std::vector<std::string> expected = {"KSEA 0.0 0",    "KBFI 4.8 5",  "KTCM 19.8 200",
+                                             "KGRF 24.7 207", "KPAE 27.5 2", "KNUW 56.0 346"};
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(QueryToolFacts, NearestFirstFromAPoint) {
