@@ -608,12 +608,12 @@ struct SearchCache::Record {
 };
 
 SearchCache::~SearchCache() {
-  if (m_body) ::munmap(m_body, size_t(m_bodySize));
+  for (const Chunk& chunk : m_chunks) ::munmap(chunk.mapped, chunk.mappedSize);
 }
 
 bool SearchCache::Open(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder) {
   m_distrust.clear();
-  if (m_body) return false;
+  if (m_open) return false;
   const auto [folderPath, name] = SplitCachePath(cachePath);
   if (name.empty() || !m_folder.Open(folderPath, false, &m_distrust)) return false;
   Sweep(m_folder, false);
@@ -633,7 +633,7 @@ bool SearchCache::Open(const std::string& cachePath, const WinePrefix& prefix, c
 bool SearchCache::Open(OpenedFile file, const WinePrefix& prefix, const std::string& simFolder) {
   PairVersion pair;
   Header h;
-  if (m_body || !CurrentPair(prefix, simFolder, &pair)) return false;
+  if (m_open || !CurrentPair(prefix, simFolder, &pair)) return false;
   m_file = std::move(file);
   if (!IsCurrent(m_file, simFolder, pair, &h)) return false;
   std::vector<uint8_t> hashes(8 * h.blockCount());
@@ -644,14 +644,9 @@ bool SearchCache::Open(OpenedFile file, const WinePrefix& prefix, const std::str
   }
   m_hashes.resize(h.blockCount());
   for (size_t b = 0; b < m_hashes.size(); ++b) m_hashes[b] = ReadU64(hashes.data() + 8 * b);
-  m_loaded.assign(m_hashes.size(), 0);
+  m_blocks.assign(m_hashes.size(), nullptr);
   m_bodySize = h.hashesAt() - kHeaderBytes;
-  if (m_bodySize > 0) {
-    // Pages the system gives only as the blocks on them are read.
-    void* body = ::mmap(nullptr, size_t(m_bodySize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (body == MAP_FAILED) return false;
-    m_body = static_cast<uint8_t*>(body);
-  }
+  m_open = true;
   m_slotCount = h.slotCount();
   m_identCount = h.identCount();
   m_foldedCount = uint32_t(h.size[kFoldedNames] / 4);
@@ -671,45 +666,84 @@ void SearchCache::Damaged() {
   if (m_folder.isOpen() && !m_name.empty()) m_folder.RemoveIfSame(m_name, m_file.st);
 }
 
-bool SearchCache::Ensure(uint64_t offset, uint64_t length) {
-  if (m_damaged || !m_body || offset < kHeaderBytes || !RangeInside(m_bodySize, offset - kHeaderBytes, length)) {
-    Damaged();
-    return false;
+uint8_t* SearchCache::Room(uint64_t bytes) {
+  if (m_chunks.empty() || m_chunks.back().size - m_used < bytes) {
+    // Room comes in chunks aligned to huge pages and marked for them, so that
+    // the blocks read fill a few huge pages in turn rather than fault in 4 KB
+    // page by 4 KB page: a page fault costs as much as reading several blocks.
+    constexpr uint64_t kHuge = uint64_t(1) << 21;
+    const uint64_t size = std::max(kChunkBytes, (bytes + kHuge - 1) & ~(kHuge - 1));
+    if (size > kMaxCacheBytes) return nullptr;
+    const size_t mappedSize = size_t(size + kHuge);
+    void* mapped = ::mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(mapped) + kHuge - 1) & ~uintptr_t(kHuge - 1);
+    uint8_t* at = reinterpret_cast<uint8_t*>(aligned);
+    // Only a hint: without huge pages the room works as well.
+    ::madvise(at, size_t(size), MADV_HUGEPAGE);
+    m_chunks.push_back(Chunk{mapped, mappedSize, at, size});
+    m_used = 0;
   }
-  if (length == 0) return true;
-  const uint64_t first = (offset - kHeaderBytes) / kBlockBytes;
-  const uint64_t last = (offset - kHeaderBytes + length - 1) / kBlockBytes;
+  uint8_t* at = m_chunks.back().at + m_used;
+  m_used += (bytes + kBlockBytes - 1) & ~(kBlockBytes - 1);
+  return at;
+}
+
+const uint8_t* SearchCache::Bytes(uint64_t offset, uint64_t length) {
+  if (m_damaged || !m_open || offset < kHeaderBytes || !RangeInside(m_bodySize, offset - kHeaderBytes, length)) {
+    Damaged();
+    return nullptr;
+  }
+  static const uint8_t kNothing = 0;
+  if (length == 0) return &kNothing;
+  const uint64_t at = offset - kHeaderBytes;
+  const uint64_t first = at / kBlockBytes;
+  const uint64_t last = (at + length - 1) / kBlockBytes;
+  // Most reads lie in one block read before.
+  uint8_t* const start = m_blocks[first];
+  bool together = start != nullptr;
+  for (uint64_t b = first + 1; together && b <= last; ++b) together = m_blocks[b] == start + (b - first) * kBlockBytes;
+  if (together) return start + (at - first * kBlockBytes);
+  // Otherwise the blocks go into new room one after another: those read
+  // before as copies, the others read (a run of them in one read) and
+  // checked. Copies read before stay where they are, for the texts already
+  // handed out.
+  const uint64_t end = std::min<uint64_t>((last + 1) * kBlockBytes, m_bodySize);
+  uint8_t* const run = Room(end - first * kBlockBytes);
+  if (!run) {
+    // No memory to read into: the cache cannot answer, but is not damaged.
+    m_damaged = true;
+    return nullptr;
+  }
   for (uint64_t b = first; b <= last;) {
-    if (m_loaded[b]) {
+    uint8_t* const into = run + (b - first) * kBlockBytes;
+    if (m_blocks[b]) {
+      std::memcpy(into, m_blocks[b], size_t(std::min<uint64_t>(kBlockBytes, m_bodySize - b * kBlockBytes)));
       ++b;
       continue;
     }
-    // A run of blocks not read yet comes in one read, then each is checked.
     uint64_t e = b + 1;
-    while (e <= last && !m_loaded[e]) ++e;
+    while (e <= last && !m_blocks[e]) ++e;
     const uint64_t begin = b * kBlockBytes;
     const uint64_t size = std::min<uint64_t>(e * kBlockBytes, m_bodySize) - begin;
     // A file cut short or changed since its header was read fails here.
-    if (!ReadFileBytes(m_file.fd.get(), kHeaderBytes + begin, size, m_body + begin)) {
+    if (!ReadFileBytes(m_file.fd.get(), kHeaderBytes + begin, size, into)) {
       Damaged();
-      return false;
+      return nullptr;
     }
     for (uint64_t c = b; c < e; ++c) {
-      const uint64_t at = c * kBlockBytes;
-      if (XXH3_64bits(m_body + at, std::min<uint64_t>(kBlockBytes, m_bodySize - at)) != m_hashes[c]) {
+      const uint64_t blockAt = c * kBlockBytes;
+      if (XXH3_64bits(run + (blockAt - first * kBlockBytes),
+                      size_t(std::min<uint64_t>(kBlockBytes, m_bodySize - blockAt))) != m_hashes[c]) {
         Damaged();
-        return false;
+        return nullptr;
       }
-      m_loaded[c] = 1;
       ++m_blocksRead;
     }
     b = e;
   }
-  return true;
-}
-
-const uint8_t* SearchCache::Bytes(uint64_t offset, uint64_t length) {
-  return Ensure(offset, length) ? m_body + (offset - kHeaderBytes) : nullptr;
+  for (uint64_t b = first; b <= last; ++b) m_blocks[b] = run + (b - first) * kBlockBytes;
+  return run + (at - first * kBlockBytes);
 }
 
 uint32_t SearchCache::U32(Section section, uint64_t index) {
@@ -819,7 +853,7 @@ bool SearchCache::MatchLevel(int level, const std::string& name, std::vector<uin
 
 bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) {
   rows->clear();
-  if (!m_body && m_slotCount > 0) return false;
+  if (!m_open && m_slotCount > 0) return false;
   std::vector<uint32_t> matches[4];
   bool filtered = false;
   for (int k = 0; k < 4; ++k) {

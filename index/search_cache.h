@@ -139,8 +139,11 @@ class SearchCache {
   struct Record;
   // Marks the cache as of no more use and removes its file.
   void Damaged();
-  bool Ensure(uint64_t offset, uint64_t length);
+  // The bytes at `offset` in the file, `length` of them one after another,
+  // read and checked block by block as first asked for; null on damage.
   const uint8_t* Bytes(uint64_t offset, uint64_t length);
+  // Room for `bytes` of blocks, never given back before the cache is closed.
+  uint8_t* Room(uint64_t bytes);
   uint32_t U32(Section section, uint64_t index);
   const char* TextIn(uint64_t at, Section section);
   const uint8_t* RecordHead(uint64_t at);
@@ -157,10 +160,20 @@ class SearchCache {
   OwnFolder m_folder;
   std::string m_name;  // the file's name in m_folder; empty for a file opened elsewhere
   std::string m_distrust;
-  uint8_t* m_body = nullptr;  // the file past its header, read block by block
-  uint64_t m_bodySize = 0;
+  // Memory the blocks are read into, in turn.
+  struct Chunk {
+    void* mapped;
+    size_t mappedSize;
+    uint8_t* at;  // aligned to a huge page
+    uint64_t size;
+  };
+  static constexpr uint64_t kChunkBytes = uint64_t(16) << 20;
+  std::vector<Chunk> m_chunks;
+  uint64_t m_used = 0;  // of the last chunk
+  bool m_open = false;
+  uint64_t m_bodySize = 0;         // the file past its header
   std::vector<uint64_t> m_hashes;  // one per block
-  std::vector<char> m_loaded;      // one per block
+  std::vector<uint8_t*> m_blocks;  // one per block: its checked copy, null until read
   uint32_t m_slotCount = 0, m_identCount = 0, m_foldedCount = 0;
   uint64_t m_at[kSectionCount] = {}, m_size[kSectionCount] = {};
   uint64_t m_blocksRead = 0;
