@@ -645,6 +645,7 @@ bool SearchCache::Open(OpenedFile file, const WinePrefix& prefix, const std::str
   m_hashes.resize(h.blockCount());
   for (size_t b = 0; b < m_hashes.size(); ++b) m_hashes[b] = ReadU64(hashes.data() + 8 * b);
   m_blocks.assign(m_hashes.size(), nullptr);
+  m_spilled.assign(m_hashes.size(), 0);
   m_bodySize = h.hashesAt() - kHeaderBytes;
   m_open = true;
   m_slotCount = h.slotCount();
@@ -667,6 +668,7 @@ void SearchCache::Damaged() {
 }
 
 uint8_t* SearchCache::Room(uint64_t bytes) {
+  bytes = (bytes + 63) & ~uint64_t(63);
   if (m_chunks.empty() || m_chunks.back().size - m_used < bytes) {
     // Room comes in chunks aligned to huge pages and marked for them, so that
     // the blocks read fill a few huge pages in turn rather than fault in 4 KB
@@ -685,8 +687,28 @@ uint8_t* SearchCache::Room(uint64_t bytes) {
     m_used = 0;
   }
   uint8_t* at = m_chunks.back().at + m_used;
-  m_used += (bytes + kBlockBytes - 1) & ~(kBlockBytes - 1);
+  m_used += bytes;
   return at;
+}
+
+uint8_t* SearchCache::Block(uint64_t block) {
+  if (m_blocks[block]) return m_blocks[block];
+  uint8_t* const slot = Room(kBlockBytes + kSpillBytes);
+  if (!slot) {
+    // No memory to read into: the cache cannot answer, but is not damaged.
+    m_damaged = true;
+    return nullptr;
+  }
+  const uint64_t at = block * kBlockBytes;
+  const size_t size = size_t(std::min<uint64_t>(kBlockBytes, m_bodySize - at));
+  // A file cut short or changed since its header was read fails here.
+  if (!ReadFileBytes(m_file.fd.get(), kHeaderBytes + at, size, slot) || XXH3_64bits(slot, size) != m_hashes[block]) {
+    Damaged();
+    return nullptr;
+  }
+  ++m_blocksRead;
+  m_blocks[block] = slot;
+  return slot;
 }
 
 const uint8_t* SearchCache::Bytes(uint64_t offset, uint64_t length) {
@@ -699,51 +721,33 @@ const uint8_t* SearchCache::Bytes(uint64_t offset, uint64_t length) {
   const uint64_t at = offset - kHeaderBytes;
   const uint64_t first = at / kBlockBytes;
   const uint64_t last = (at + length - 1) / kBlockBytes;
-  // Most reads lie in one block read before.
-  uint8_t* const start = m_blocks[first];
-  bool together = start != nullptr;
-  for (uint64_t b = first + 1; together && b <= last; ++b) together = m_blocks[b] == start + (b - first) * kBlockBytes;
-  if (together) return start + (at - first * kBlockBytes);
-  // Otherwise the blocks go into new room one after another: those read
-  // before as copies, the others read (a run of them in one read) and
-  // checked. Copies read before stay where they are, for the texts already
-  // handed out.
-  const uint64_t end = std::min<uint64_t>((last + 1) * kBlockBytes, m_bodySize);
-  uint8_t* const run = Room(end - first * kBlockBytes);
+  const uint64_t within = at - first * kBlockBytes;
+  uint8_t* const slot = Block(first);
+  if (!slot || last == first) return slot ? slot + within : nullptr;
+  if (last == first + 1 && within + length - kBlockBytes <= kSpillBytes) {
+    // A text that runs on into the next block: that block's first bytes
+    // follow this one's in its slot.
+    const uint8_t* next = Block(last);
+    if (!next) return nullptr;
+    if (!m_spilled[first]) {
+      std::memcpy(slot + kBlockBytes, next, size_t(std::min<uint64_t>(kSpillBytes, m_bodySize - last * kBlockBytes)));
+      m_spilled[first] = 1;
+    }
+    return slot + within;
+  }
+  // Longer reads get room of their own, the blocks copied into it in turn.
+  uint8_t* const run = Room(std::min<uint64_t>((last + 1) * kBlockBytes, m_bodySize) - first * kBlockBytes);
   if (!run) {
-    // No memory to read into: the cache cannot answer, but is not damaged.
     m_damaged = true;
     return nullptr;
   }
-  for (uint64_t b = first; b <= last;) {
-    uint8_t* const into = run + (b - first) * kBlockBytes;
-    if (m_blocks[b]) {
-      std::memcpy(into, m_blocks[b], size_t(std::min<uint64_t>(kBlockBytes, m_bodySize - b * kBlockBytes)));
-      ++b;
-      continue;
-    }
-    uint64_t e = b + 1;
-    while (e <= last && !m_blocks[e]) ++e;
-    const uint64_t begin = b * kBlockBytes;
-    const uint64_t size = std::min<uint64_t>(e * kBlockBytes, m_bodySize) - begin;
-    // A file cut short or changed since its header was read fails here.
-    if (!ReadFileBytes(m_file.fd.get(), kHeaderBytes + begin, size, into)) {
-      Damaged();
-      return nullptr;
-    }
-    for (uint64_t c = b; c < e; ++c) {
-      const uint64_t blockAt = c * kBlockBytes;
-      if (XXH3_64bits(run + (blockAt - first * kBlockBytes),
-                      size_t(std::min<uint64_t>(kBlockBytes, m_bodySize - blockAt))) != m_hashes[c]) {
-        Damaged();
-        return nullptr;
-      }
-      ++m_blocksRead;
-    }
-    b = e;
+  for (uint64_t b = first; b <= last; ++b) {
+    const uint8_t* block = Block(b);
+    if (!block) return nullptr;
+    std::memcpy(run + (b - first) * kBlockBytes, block,
+                size_t(std::min<uint64_t>(kBlockBytes, m_bodySize - b * kBlockBytes)));
   }
-  for (uint64_t b = first; b <= last; ++b) m_blocks[b] = run + (b - first) * kBlockBytes;
-  return run + (at - first * kBlockBytes);
+  return run + within;
 }
 
 uint32_t SearchCache::U32(Section section, uint64_t index) {

@@ -142,8 +142,11 @@ class SearchCache {
   // The bytes at `offset` in the file, `length` of them one after another,
   // read and checked block by block as first asked for; null on damage.
   const uint8_t* Bytes(uint64_t offset, uint64_t length);
-  // Room for `bytes` of blocks, never given back before the cache is closed.
+  // Room for `bytes`, never given back before the cache is closed.
   uint8_t* Room(uint64_t bytes);
+  // The block's checked copy, read and checked when first asked for; null
+  // on damage.
+  uint8_t* Block(uint64_t block);
   uint32_t U32(Section section, uint64_t index);
   const char* TextIn(uint64_t at, Section section);
   const uint8_t* RecordHead(uint64_t at);
@@ -168,12 +171,17 @@ class SearchCache {
     uint64_t size;
   };
   static constexpr uint64_t kChunkBytes = uint64_t(16) << 20;
+  // Each block's slot holds the block and, once a read runs on past its
+  // end, this much of the next block: texts across two blocks are read in
+  // place. The longest text the file holds is shorter.
+  static constexpr uint64_t kSpillBytes = 512;
   std::vector<Chunk> m_chunks;
   uint64_t m_used = 0;  // of the last chunk
   bool m_open = false;
   uint64_t m_bodySize = 0;         // the file past its header
   std::vector<uint64_t> m_hashes;  // one per block
-  std::vector<uint8_t*> m_blocks;  // one per block: its checked copy, null until read
+  std::vector<uint8_t*> m_blocks;  // one per block: its slot, null until read
+  std::vector<char> m_spilled;     // one per block: its slot holds the next block's start
   uint32_t m_slotCount = 0, m_identCount = 0, m_foldedCount = 0;
   uint64_t m_at[kSectionCount] = {}, m_size[kSectionCount] = {};
   uint64_t m_blocksRead = 0;
