@@ -110,15 +110,11 @@ QuestionAnswer SearchCached(SearchCache& cache, const AirportQuestion& question)
   q.id = question.id;
   for (int k = 0; k < kPlaceLevels; ++k)
     if (question.placeNames[size_t(k)]) q.above[k] = &*question.placeNames[size_t(k)];
-  if (!cache.Search(q, &a.cacheRows) || !cache.Prepare(a.cacheRows)) {
+  // The rows' cells are read and checked once, their offsets taken on the way.
+  if (!cache.Search(q, &a.cacheRows) || !cache.Prepare(a.cacheRows, &a.rows)) {
     a.cacheRows.clear();
+    a.rows.clear();
     return a;
-  }
-  a.rows.reserve(a.cacheRows.size());
-  for (uint64_t at : a.cacheRows) {
-    CachedRow row;
-    cache.Row(at, &row);
-    a.rows.push_back(row.entry);
   }
   a.answered = true;
   a.tableCount = cache.tableCount();

@@ -963,6 +963,7 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
   if (!identsFirst && !findIdents()) return false;
   std::vector<uint32_t> slots;
   if (idents.empty()) {
+    slots.reserve(names.size());
     names.ForEach([&](size_t i) { slots.push_back(uint32_t(i)); });
   } else {
     auto inNames = [&](uint32_t slot) {
@@ -980,6 +981,7 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
   }
+  rows->reserve(slots.size());
   for (uint32_t slot : slots) {
     if (m_damaged) break;
     const uint64_t at = recordAt(slot);
@@ -1004,10 +1006,13 @@ bool SearchCache::Row(uint64_t row, CachedRow* cells) {
   return true;
 }
 
-bool SearchCache::Prepare(const std::vector<uint64_t>& rows) {
+bool SearchCache::Prepare(const std::vector<uint64_t>& rows, std::vector<uint32_t>* entries) {
+  if (entries) entries->reserve(entries->size() + rows.size());
   CachedRow cells;
-  for (uint64_t row : rows)
+  for (uint64_t row : rows) {
     if (!Row(row, &cells)) return false;
+    if (entries) entries->push_back(cells.entry);
+  }
   return true;
 }
 

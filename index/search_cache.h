@@ -106,8 +106,9 @@ class SearchCache {
   // when a block the question reads is damaged: the cache is then of no use.
   bool Search(const CachedQuery& query, std::vector<uint64_t>* rows);
   // Reads and checks every block the rows need, so that printing them cannot
-  // meet a damaged block halfway; false on damage.
-  bool Prepare(const std::vector<uint64_t>& rows);
+  // meet a damaged block halfway; false on damage. With `entries`, the
+  // rows' INDEX_FILE offsets are appended to it on the way.
+  bool Prepare(const std::vector<uint64_t>& rows, std::vector<uint32_t>* entries = nullptr);
   // A row found by Search; after Prepare of it, it cannot fail. False
   // (empty cells) for a damaged block.
   bool Row(uint64_t row, CachedRow* cells);
