@@ -426,8 +426,8 @@ AirportQuestion QuestionOf(const Options& o, const FactsOptions& facts) {
 // removes itself, for the pair to be read and the cache written anew). Every
 // block the rows need is read and checked before the first row goes out.
 std::optional<int> SearchFromCache(const AirportQuestion& question, const WinePrefix& prefix, const std::string& folder,
-                                   const std::string& cachePath, RowFormat format, CommandOutput* out, std::string* err,
-                                   std::string* distrust) {
+                                   const std::string& cachePath, RowFormat format, int sortColumn, bool descending,
+                                   CommandOutput* out, std::string* err, std::string* distrust) {
   SearchCache cache;
   if (!cache.Open(cachePath, prefix, folder)) {
     *distrust = cache.distrust();
@@ -435,11 +435,15 @@ std::optional<int> SearchFromCache(const AirportQuestion& question, const WinePr
   }
   SearchSources sources;
   sources.cache = &cache;
-  const QuestionAnswer answer = Search(sources, question, SearchStrategy::kCache);
+  QuestionAnswer answer = Search(sources, question, SearchStrategy::kCache);
   if (!answer.answered) return std::nullopt;
   // A place that names nothing is told with the nearest names, which the
   // pair has.
   if (answer.rows.empty() && question.asksPlaceNames()) return std::nullopt;
+  // The rows stand by name; --sort id and --descending order them as the
+  // list's headings do, or leave them to the pair when only it can tell.
+  if (sortColumn == 1 && !cache.OrderByIdent(&answer.cacheRows, !descending)) return std::nullopt;
+  if (sortColumn == 0 && descending && !cache.ReverseNameOrder(&answer.cacheRows)) return std::nullopt;
   RowWriter writer(format);
   writer.Begin(out->buffer());
   for (uint64_t at : answer.cacheRows) {
@@ -507,12 +511,12 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   const bool geojson = format == RowFormat::kGeoJson;
   AirportQuestion question = QuestionOf(o, *factsOptions);
   // --near alone filters nothing but adds the distance cells the cache does not hold.
-  const bool cacheable =
-      question.answerableFromCache() && !factsOptions->needsFacts() && sortColumn <= 0 && !descending && !geojson;
+  const bool cacheable = question.answerableFromCache() && !factsOptions->needsFacts() && sortColumn <= 1 && !geojson;
   std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(o.prefix, folder);
   if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
     std::string distrust;
-    if (std::optional<int> status = SearchFromCache(question, o.prefix, folder, cachePath, format, out, err, &distrust))
+    if (std::optional<int> status =
+            SearchFromCache(question, o.prefix, folder, cachePath, format, sortColumn, descending, out, err, &distrust))
       return *status;
     // A cache another user could have written is neither read nor written.
     if (!distrust.empty()) {

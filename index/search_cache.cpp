@@ -1006,6 +1006,77 @@ bool SearchCache::Row(uint64_t row, CachedRow* cells) {
   return true;
 }
 
+bool SearchCache::ReverseNameOrder(std::vector<uint64_t>* rows) {
+  // Runs of equal names keep their order, as a click on the name heading
+  // leaves them. A name cut to the length the file keeps could differ
+  // further on: such a tie is left to the pair.
+  std::vector<uint64_t> flipped;
+  flipped.reserve(rows->size());
+  size_t end = rows->size();
+  for (size_t i = rows->size(); i-- > 0;) {
+    if (i > 0) {
+      const char* before = RecordName((*rows)[i - 1]);
+      const char* name = RecordName((*rows)[i]);
+      if (m_damaged) return false;
+      const int c = CompareNoCase(before, name);
+      if (c > 0 || (c == 0 && std::strlen(name) >= kMaxNameBytes)) return false;
+      if (c == 0) continue;
+    }
+    flipped.insert(flipped.end(), rows->begin() + ptrdiff_t(i), rows->begin() + ptrdiff_t(end));
+    end = i;
+  }
+  rows->swap(flipped);
+  return true;
+}
+
+bool SearchCache::OrderByIdent(std::vector<uint64_t>* rows, bool ascending) {
+  struct Keyed {
+    const char* ident;
+    uint64_t at;  // the record's place: name order
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(rows->size());
+  auto identOf = [&](uint64_t at) {
+    Record r;
+    return ReadRecord(at, &r) ? r.ident : "";
+  };
+  if (rows->size() * 32 < m_identCount) {
+    // Few rows: sorted by their identifiers.
+    for (uint64_t at : *rows) keyed.push_back({identOf(at), at});
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+      const int c = CompareNoCase(a.ident, b.ident);
+      return ascending ? c < 0 : c > 0;
+    });
+  } else {
+    // Many: picked up along the identifier order.
+    const bool all = rows->size() == m_slotCount;
+    if (!all && !std::is_sorted(rows->begin(), rows->end())) return false;
+    for (uint32_t i = 0; i < m_identCount && !m_damaged; ++i) {
+      const uint64_t at = m_at[kRecords] + U32(kSlotIndex, U32(kIdentOrder, ascending ? i : m_identCount - 1 - i));
+      if (all || std::binary_search(rows->begin(), rows->end(), at)) keyed.push_back({identOf(at), at});
+    }
+  }
+  // A row without an identifier stays where it stands, which the pair
+  // tells: such rows are left to it.
+  if (m_damaged || keyed.size() != rows->size()) return false;
+  for (size_t i = 0; i < keyed.size();) {
+    if (!*keyed[i].ident) return false;
+    size_t e = i + 1;
+    for (; e < keyed.size(); ++e) {
+      const int c = CompareNoCase(keyed[e - 1].ident, keyed[e].ident);
+      if (ascending ? c > 0 : c < 0) return false;
+      if (c != 0) break;
+      if (std::strlen(keyed[e].ident) >= kMaxNameBytes) return false;
+    }
+    // Equal identifiers keep their present order: by name.
+    std::sort(keyed.begin() + ptrdiff_t(i), keyed.begin() + ptrdiff_t(e),
+              [](const Keyed& a, const Keyed& b) { return a.at < b.at; });
+    i = e;
+  }
+  for (size_t i = 0; i < keyed.size(); ++i) (*rows)[i] = keyed[i].at;
+  return true;
+}
+
 bool SearchCache::Prepare(const std::vector<uint64_t>& rows, std::vector<uint32_t>* entries) {
   if (entries) entries->reserve(entries->size() + rows.size());
   CachedRow cells;

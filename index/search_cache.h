@@ -109,6 +109,13 @@ class SearchCache {
   // meet a damaged block halfway; false on damage. With `entries`, the
   // rows' INDEX_FILE offsets are appended to it on the way.
   bool Prepare(const std::vector<uint64_t>& rows, std::vector<uint32_t>* entries = nullptr);
+  // The rows of a search (in its order, by name) ordered as a click on the
+  // name heading turns them round, or as a click on the ID heading orders
+  // them (equal identifiers by name). False, the rows left as they are, when
+  // the pair must tell: a row without an identifier, a tie between names or
+  // identifiers cut to the length the file keeps, or a damaged block.
+  bool ReverseNameOrder(std::vector<uint64_t>* rows);
+  bool OrderByIdent(std::vector<uint64_t>* rows, bool ascending);
   // A row found by Search; after Prepare of it, it cannot fail. False
   // (empty cells) for a damaged block.
   bool Row(uint64_t row, CachedRow* cells);

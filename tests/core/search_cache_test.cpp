@@ -244,10 +244,67 @@ class SearchCacheWorlds : public ::testing::Test {
     }
     EXPECT_GT(rows, size_t(AirportCount(index.strIndex.get())));
   }
+  // Every question's rows from the cache, turned round by name and ordered
+  // by ID both ways, against the index's rows ordered as the list's
+  // headings order them. Only rows without an identifier may be left to the
+  // pair (false), never a wrong order.
+  void ExpectHeadingOrders(const std::string& folder) {
+    FacilityIndex index;
+    std::string message;
+    ASSERT_EQ(OpenIndexPair(WinePrefix(), folder, index, &message), 1) << message;
+    const std::string cachePath = m_cacheHome / "search.cache";
+    ASSERT_TRUE(WriteSearchCache(cachePath, WinePrefix(), folder, index));
+    size_t orderedById = 0;
+    for (const Question& question : kQuestions) {
+      std::vector<std::string> names;
+      const CachedQuery q = QueryOf(question, names);
+      SCOPED_TRACE("name '" + q.name + "' id '" + q.id + "'");
+      const std::vector<uint32_t> expected = Expected(index, q);
+      const bool identless = std::any_of(expected.begin(), expected.end(), [&](uint32_t airport) {
+        return EntryIdent(index.indexFile.get(), airport) == 0;
+      });
+      for (int order = 0; order < 3; ++order) {
+        const bool byId = order > 0, ascending = order == 1;
+        SCOPED_TRACE(byId ? (ascending ? "by ID" : "by ID, descending") : "by name, descending");
+        SearchCache cache;
+        ASSERT_TRUE(cache.Open(cachePath, WinePrefix(), folder));
+        std::vector<uint64_t> rows;
+        ASSERT_TRUE(cache.Search(q, &rows));
+        ASSERT_TRUE(cache.Prepare(rows));
+        const bool ordered = byId ? cache.OrderByIdent(&rows, ascending) : cache.ReverseNameOrder(&rows);
+        std::vector<uint32_t> sorted = expected;
+        SortResultRows(index, sorted, byId ? 1 : 0, ascending);
+        if (!ordered) {
+          EXPECT_TRUE(byId && identless);
+          continue;
+        }
+        std::vector<uint32_t> entries;
+        for (uint64_t row : rows) {
+          CachedRow r;
+          ASSERT_TRUE(cache.Row(row, &r));
+          entries.push_back(r.entry);
+        }
+        EXPECT_EQ(entries, sorted);
+        if (byId) orderedById += entries.size();
+      }
+    }
+    EXPECT_GT(orderedById, size_t(AirportCount(index.strIndex.get())) / 2);
+  }
   TempDir m_cacheHome;
 };
 
 TEST_F(SearchCacheWorlds, AnswersAsTheIndexOnTheSample) { ExpectSameAnswers(kSampleFs2002); }
+
+TEST_F(SearchCacheWorlds, OrdersAsTheListHeadingsOnTheSample) { ExpectHeadingOrders(kSampleFs2002); }
+
+TEST_F(SearchCacheWorlds, OrdersAsTheListHeadingsOnACrowdOfEqualNamesAndIdentifiers) {
+  TempDir sim;
+  IndexWriter w;
+  WriteCrowd(w);
+  w.WriteTo(sim.path());
+  WaitUntilPairSettled(sim.path());
+  ExpectHeadingOrders(sim.path());
+}
 
 TEST_F(SearchCacheWorlds, AnswersAsTheIndexOnACrowdOfEqualNamesAndPlaces) {
   TempDir sim;
