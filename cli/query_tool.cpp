@@ -794,8 +794,8 @@ Commands:
       An airport whose record cannot be read has no facts: these filters
       leave it out and its distance cells are empty.
 
-      A search by name, ID and place alone, in the search's own order or by
-      name, is answered from a cache of the rows kept in
+      A search by name, ID and place alone, in any order but distance, is
+      answered from a cache of the rows kept in
       $XDG_CACHE_HOME/quorvent/wexo_airports (~/.cache when unset) while
       INDEX_FILE and STR_INDEX are the very files it was written from; any
       search that reads them writes it. A stale or damaged cache is not
