@@ -1053,11 +1053,19 @@ bool SearchCache::OrderByIdent(std::vector<uint64_t>* rows, bool ascending) {
     if (!all && !std::is_sorted(rows->begin(), rows->end())) return false;
     for (uint32_t i = 0; i < m_identCount && !m_damaged; ++i) {
       const uint64_t at = m_at[kRecords] + U32(kSlotIndex, U32(kIdentOrder, ascending ? i : m_identCount - 1 - i));
-      if (all || std::binary_search(rows->begin(), rows->end(), at)) keyed.push_back({identOf(at), at});
+      // Upwards, the order itself is the answer: equal identifiers stand
+      // by name in it.
+      if (all || std::binary_search(rows->begin(), rows->end(), at))
+        keyed.push_back({ascending ? nullptr : identOf(at), at});
+    }
+    // A row without an identifier stays where it stands, which the pair
+    // tells: such rows are left to it.
+    if (m_damaged || keyed.size() != rows->size()) return false;
+    if (ascending) {
+      for (size_t i = 0; i < keyed.size(); ++i) (*rows)[i] = keyed[i].at;
+      return true;
     }
   }
-  // A row without an identifier stays where it stands, which the pair
-  // tells: such rows are left to it.
   if (m_damaged || keyed.size() != rows->size()) return false;
   for (size_t i = 0; i < keyed.size();) {
     if (!*keyed[i].ident) return false;
