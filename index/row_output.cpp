@@ -1,7 +1,10 @@
 #include "index/row_output.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "index/facility_index.h"
 #include "index/geojson_output.h"
@@ -31,6 +34,46 @@ void BlankTsvBreaks(std::string& out, size_t from) {
   for (size_t i = from; i < out.size(); ++i)
     if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
   ReplaceControls(out, from, "");
+}
+
+// A Windows-1252 byte as it stands in a cell of a TSV or unquoted CSV line:
+// its UTF-8 form with every control character (C0, DEL and the C1 controls
+// of the bytes the code page leaves undefined) as U+FFFD, and in TSV tabs
+// and line breaks as spaces. Each byte converts on its own, so a cell is one
+// pass over its bytes; the table is made by the conversions it stands for.
+struct CellByte {
+  uint8_t size;
+  char bytes[3];
+};
+using CellTable = std::array<CellByte, 256>;
+
+CellTable MakeCellTable(bool tsv) {
+  CellTable table{};
+  for (int b = 0; b < 256; ++b) {
+    std::string utf8;
+    const char byte = char(b);
+    AppendWindows1252AsUtf8(utf8, std::string_view(&byte, 1));
+    if (tsv)
+      BlankTsvBreaks(utf8, 0);
+    else
+      ReplaceControls(utf8, 0, "");
+    table[size_t(b)].size = uint8_t(utf8.size());
+    std::memcpy(table[size_t(b)].bytes, utf8.data(), std::min(utf8.size(), sizeof table[0].bytes));
+  }
+  return table;
+}
+
+void AppendCell(std::string& out, std::string_view text, const CellTable& table) {
+  for (size_t i = 0; i < text.size();) {
+    // Runs of printable ASCII go in as they are.
+    size_t plain = i;
+    while (plain < text.size() && uint8_t(text[plain]) - 0x20u < 0x5Fu) ++plain;
+    out.append(text.data() + i, plain - i);
+    if (plain == text.size()) break;
+    const CellByte& c = table[uint8_t(text[plain])];
+    out.append(c.bytes, c.size);
+    i = plain + 1;
+  }
 }
 
 // Whether a field must be quoted in a comma-separated line.
@@ -164,12 +207,8 @@ void RowWriter::Row(std::string& out, const std::array<const char*, 6>& cells, u
       if (m_format == RowFormat::kCsv && CsvNeedsQuotes(text)) {
         out += CsvField(Windows1252ToUtf8(text));
       } else {
-        const size_t start = out.size();
-        AppendWindows1252AsUtf8(out, text);
-        if (m_format == RowFormat::kTsv)
-          BlankTsvBreaks(out, start);
-        else
-          ReplaceControls(out, start, "");
+        static const CellTable kTsvCells = MakeCellTable(true), kCsvCells = MakeCellTable(false);
+        AppendCell(out, text, m_format == RowFormat::kTsv ? kTsvCells : kCsvCells);
       }
       out += separator;
     }
