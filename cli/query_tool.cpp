@@ -446,9 +446,11 @@ std::optional<int> SearchFromCache(const AirportQuestion& question, const WinePr
   if (sortColumn == 0 && descending && !cache.ReverseNameOrder(&answer.cacheRows)) return std::nullopt;
   RowWriter writer(format);
   writer.Begin(out->buffer());
-  for (uint64_t at : answer.cacheRows) {
+  const std::vector<uint64_t>& rows = answer.cacheRows;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + SearchCache::kPrefetchRows < rows.size()) cache.Prefetch(rows[i + SearchCache::kPrefetchRows]);
     CachedRow row;
-    cache.Row(at, &row);
+    cache.Row(rows[i], &row);
     writer.Row(out->buffer(), row.cells, row.entry);
     out->Pump();
   }

@@ -1006,6 +1006,26 @@ bool SearchCache::Row(uint64_t row, CachedRow* cells) {
   return true;
 }
 
+void SearchCache::Prefetch(uint64_t row) {
+  // Only blocks read before: a hint never reads the file.
+  auto loaded = [&](uint64_t offset) -> const uint8_t* {
+    if (offset < kHeaderBytes || offset - kHeaderBytes >= m_bodySize) return nullptr;
+    const uint64_t at = offset - kHeaderBytes;
+    const uint8_t* slot = m_blocks[at / kBlockBytes];
+    return slot ? slot + at % kBlockBytes : nullptr;
+  };
+  if (m_damaged || !m_open || row < m_at[kRecords] || !RangeInside(m_size[kRecords], row - m_at[kRecords], kRecordHead))
+    return;
+  // Within a block: the head does not run on into the next.
+  if ((row - kHeaderBytes) % kBlockBytes > kBlockBytes - kRecordHead) return;
+  const uint8_t* head = loaded(row);
+  if (!head) return;
+  const uint32_t city = ReadU32(head + 4);
+  if (city < m_size[kCities]) {
+    if (const uint8_t* entry = loaded(m_at[kCities] + city)) __builtin_prefetch(entry);
+  }
+}
+
 bool SearchCache::ReverseNameOrder(std::vector<uint64_t>* rows) {
   // Runs of equal names keep their order, as a click on the name heading
   // leaves them. A name cut to the length the file keeps could differ
@@ -1088,7 +1108,9 @@ bool SearchCache::OrderByIdent(std::vector<uint64_t>* rows, bool ascending) {
 bool SearchCache::Prepare(const std::vector<uint64_t>& rows, std::vector<uint32_t>* entries) {
   if (entries) entries->reserve(entries->size() + rows.size());
   CachedRow cells;
-  for (uint64_t row : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kPrefetchRows < rows.size()) Prefetch(rows[i + kPrefetchRows]);
+    const uint64_t row = rows[i];
     if (!Row(row, &cells)) return false;
     if (entries) entries->push_back(cells.entry);
   }

@@ -116,6 +116,12 @@ class SearchCache {
   // identifiers cut to the length the file keeps, or a damaged block.
   bool ReverseNameOrder(std::vector<uint64_t>* rows);
   bool OrderByIdent(std::vector<uint64_t>* rows, bool ascending);
+  // A hint that `row` is asked for soon: its city's entry, the one of its
+  // places most likely far from the rows asked before, is brought into the
+  // processor's cache when its block has been read already. Rows printed
+  // one after another wait on memory much less.
+  void Prefetch(uint64_t row);
+  static constexpr size_t kPrefetchRows = 8;
   // A row found by Search; after Prepare of it, it cannot fail. False
   // (empty cells) for a damaged block.
   bool Row(uint64_t row, CachedRow* cells);
