@@ -66,4 +66,16 @@ std::string ReadDefaultPrefix(const std::string& settingsPath);
 // Flight Simulator 2002 when found, else Combat Flight Simulator 2.
 int ChooseStartSim(const SimInstall* table, int storedRow);
 
+// The one decision of what to start on in a prefix's detected simulators,
+// which the window, the sample offer and the query tool all make: the row
+// ChooseStartSim picks, or -1 with the error code their "Flight Simulator
+// cannot be located." message shows: the registry file's when it is there
+// but could not be read, else ERROR_FILE_NOT_FOUND (nothing found, or
+// Flight Simulator 2004 alone, where detection itself succeeded).
+struct StartDecision {
+  int row = -1;
+  uint32_t code = 0;
+};
+StartDecision DecideStartSim(const SimInstall* table, int storedRow, const FileFailure& registryFailure);
+
 }  // namespace wexo

@@ -16,6 +16,8 @@
 #include "core/settings_cases.h"
 #include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
+#include "platform/last_error.h"
+#include "platform/open_file.h"
 #include "platform/user_folders.h"
 
 namespace wexo {
@@ -169,6 +171,36 @@ TEST(SimChoice, StartRowFromWhatWasStoredAndFound) {
     InitSimTable(table);
     for (int row : c.found) table[row].path = "C:\\Sim" + std::to_string(row);
     EXPECT_EQ(ChooseStartSim(table, c.stored), c.start);
+  }
+}
+
+TEST(SimChoice, StartDecisionTellsWhyNothingStarts) {
+  // The code the "cannot be located" message of the window, the sample
+  // offer and the query tool shows.
+  const struct {
+    const char* name;
+    std::vector<int> found;
+    uint32_t registryCode;
+    int row;
+    uint32_t code;
+  } cases[] = {
+      {"fs2002 found", {5, 6}, 0, 5, 0},
+      {"no registry file: nothing installed", {}, ERROR_FILE_NOT_FOUND, -1, ERROR_FILE_NOT_FOUND},
+      {"no prefix folder: nothing installed", {}, ERROR_PATH_NOT_FOUND, -1, ERROR_FILE_NOT_FOUND},
+      {"registry file unreadable", {}, ERROR_ACCESS_DENIED, -1, ERROR_ACCESS_DENIED},
+      {"registry read, nothing in it", {}, 0, -1, ERROR_FILE_NOT_FOUND},
+      {"fs2004 alone: detection succeeded", {6}, 0, -1, ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimTable table;
+    InitSimTable(table);
+    for (int row : c.found) table[row].path = "C:\\Sim" + std::to_string(row);
+    FileFailure registry;
+    registry.code = c.registryCode;
+    const StartDecision start = DecideStartSim(table, kDefaultSimRow, registry);
+    EXPECT_EQ(start.row, c.row);
+    EXPECT_EQ(start.code, c.code);
   }
 }
 
