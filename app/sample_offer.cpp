@@ -8,7 +8,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <exception>
 #include <thread>
 
@@ -134,10 +133,7 @@ QString InstalledSampleData() {
   return QFile::exists(folder + QStringLiteral("/airports.txt.gz")) ? folder : QString();
 }
 
-QString UserSamplePrefix() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  return folder.isEmpty() ? QString() : folder + QStringLiteral("/sample");
-}
+QString UserSamplePrefix() { return QFile::decodeName(SampleSimulatorFolder().c_str()); }
 
 bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData, WinePrefix* prefix) {
   if (sampleData.isEmpty()) return true;

@@ -33,6 +33,12 @@ std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFold
   return cache + "/" + kSettingsOrganization + "/" + kSettingsApplication + "/" + name;
 }
 
+std::string SampleSimulatorFolder() {
+  const std::string data = UserFolder(UserFolderKind::Data);
+  if (data.empty()) return {};
+  return data + "/" + kSettingsOrganization + "/" + kSettingsApplication + "/sample";
+}
+
 bool SettingsFileUsable(const std::string& settingsPath) {
   if (settingsPath.empty()) return false;
   struct stat st;

@@ -30,6 +30,10 @@ inline constexpr int kDefaultSimRow = kSimFs2002;
 // absolute, or ~/.config). Empty without one: nothing is read or stored then.
 std::string UserSettingsPath();
 
+// The folder the sample simulator is written into, a Wine prefix of its own
+// under the user's data folder; empty when the user has none.
+std::string SampleSimulatorFolder();
+
 // The host path of the query tool's cache of a simulator folder's search
 // rows: <cache>/quorvent/wexo_airports/search-<16 hex digits>.cache, the
 // digits a hash of the Wine prefix and the folder's name, <cache> being the

@@ -124,23 +124,27 @@ TEST(UserFolders, OneRuleForConfigCacheAndData) {
   }
 }
 
-// The settings file and the search cache lie in those folders; without a
-// folder nothing is read or stored, rather than a file in the working
-// directory.
+// The settings file, the search cache and the sample simulator lie in those
+// folders; without a folder nothing is read or stored, rather than a file in
+// the working directory.
 TEST(UserFolders, SettingsAndCacheFollowThem) {
   {
     const ScopedEnv config("XDG_CONFIG_HOME", "relative/config");
     const ScopedEnv cache("XDG_CACHE_HOME", "relative/cache");
+    const ScopedEnv data("XDG_DATA_HOME", "relative/data");
     const ScopedEnv home("HOME", "/home/ann");
     EXPECT_EQ(UserSettingsPath(), "/home/ann/.config/quorvent/wexo_airports.conf");
+    EXPECT_EQ(SampleSimulatorFolder(), "/home/ann/.local/share/quorvent/wexo_airports/sample");
     const std::string cachePath = SearchCachePath(WinePrefix("/home/ann/.wine"), "C:\\FS2002\\");
     EXPECT_EQ(cachePath.rfind("/home/ann/.cache/quorvent/wexo_airports/search-", 0), 0u) << cachePath;
   }
   {
     const ScopedEnv config("XDG_CONFIG_HOME", "relative/config");
     const ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    const ScopedEnv data("XDG_DATA_HOME", nullptr);
     const ScopedEnv home("HOME", nullptr);
     EXPECT_EQ(UserSettingsPath(), "");
+    EXPECT_EQ(SampleSimulatorFolder(), "");
     EXPECT_EQ(SearchCachePath(WinePrefix("/home/ann/.wine"), "C:\\FS2002\\"), "");
     EXPECT_FALSE(SettingsFileUsable(UserSettingsPath()));
     EXPECT_EQ(ReadDefaultSim(), kDefaultSimRow);
