@@ -23,7 +23,11 @@ std::string HelpText();
 // without one it is all kept in text().
 class CommandOutput {
  public:
-  explicit CommandOutput(std::FILE* stream = nullptr) : m_stream(stream) {}
+  explicit CommandOutput(std::FILE* stream = nullptr) : m_stream(stream) {
+    // A piece and a row's room: the buffer never grows (and copies) while
+    // rows go out.
+    if (m_stream) m_buffer.reserve(kPiece + 8 * 1024);
+  }
   ~CommandOutput() { Flush(); }
   CommandOutput(const CommandOutput&) = delete;
   CommandOutput& operator=(const CommandOutput&) = delete;

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -711,6 +712,50 @@ uint8_t* SearchCache::Block(uint64_t block) {
   return slot;
 }
 
+bool SearchCache::ReadBlocks(std::vector<uint64_t> blocks) {
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  constexpr size_t kRun = 64;
+  for (size_t i = 0; i < blocks.size() && !m_damaged;) {
+    if (blocks[i] >= m_blocks.size() || m_blocks[blocks[i]]) {
+      ++i;
+      continue;
+    }
+    // A run of blocks one after another in the file, none read yet: one
+    // read into their slots.
+    size_t e = i + 1;
+    while (e < blocks.size() && e - i < kRun && blocks[e] == blocks[e - 1] + 1 && !m_blocks[blocks[e]]) ++e;
+    uint8_t* slots[kRun];
+    iovec parts[kRun];
+    uint64_t total = 0;
+    for (size_t k = i; k < e; ++k) {
+      slots[k - i] = Room(kBlockBytes + kSpillBytes);
+      if (!slots[k - i]) return false;
+      const uint64_t size = std::min<uint64_t>(kBlockBytes, m_bodySize - blocks[k] * kBlockBytes);
+      parts[k - i] = {slots[k - i], size_t(size)};
+      total += size;
+    }
+    ssize_t got;
+    do {
+      got = ::preadv(m_file.fd.get(), parts, int(e - i), off_t(kHeaderBytes + blocks[i] * kBlockBytes));
+    } while (got < 0 && errno == EINTR);
+    // A short or failed read is left to the reads one block at a time,
+    // which tell a file cut short; the room taken stays unused.
+    if (got == ssize_t(total)) {
+      for (size_t k = i; k < e; ++k) {
+        if (XXH3_64bits(slots[k - i], parts[k - i].iov_len) != m_hashes[blocks[k]]) {
+          Damaged();
+          return false;
+        }
+        m_blocks[blocks[k]] = slots[k - i];
+        ++m_blocksRead;
+      }
+    }
+    i = e;
+  }
+  return !m_damaged;
+}
+
 const uint8_t* SearchCache::Bytes(uint64_t offset, uint64_t length) {
   if (m_damaged || !m_open || offset < kHeaderBytes || !RangeInside(m_bodySize, offset - kHeaderBytes, length)) {
     Damaged();
@@ -1107,6 +1152,12 @@ bool SearchCache::OrderByIdent(std::vector<uint64_t>* rows, bool ascending) {
 
 bool SearchCache::Prepare(const std::vector<uint64_t>& rows, std::vector<uint32_t>* entries) {
   if (entries) entries->reserve(entries->size() + rows.size());
+  // The blocks the records start in, read in runs rather than one by one.
+  std::vector<uint64_t> blocks;
+  blocks.reserve(rows.size());
+  for (uint64_t row : rows)
+    if (row >= kHeaderBytes && row - kHeaderBytes < m_bodySize) blocks.push_back((row - kHeaderBytes) / kBlockBytes);
+  if (!ReadBlocks(std::move(blocks)) && m_damaged) return false;
   CachedRow cells;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i + kPrefetchRows < rows.size()) Prefetch(rows[i + kPrefetchRows]);

@@ -158,6 +158,9 @@ class SearchCache {
   const uint8_t* Bytes(uint64_t offset, uint64_t length);
   // Room for `bytes`, never given back before the cache is closed.
   uint8_t* Room(uint64_t bytes);
+  // Reads and checks the blocks not read yet of those listed, runs of them
+  // one after another in one read each; false on damage or no memory.
+  bool ReadBlocks(std::vector<uint64_t> blocks);
   // The block's checked copy, read and checked when first asked for; null
   // on damage.
   uint8_t* Block(uint64_t block);
