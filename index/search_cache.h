@@ -18,10 +18,12 @@
 // anew.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "index/facility_index.h"
+#include "platform/bulk_memory.h"
 #include "platform/mapped_file.h"
 #include "platform/open_file.h"
 #include "platform/own_folder.h"
@@ -195,10 +197,28 @@ class SearchCache {
   std::vector<Chunk> m_chunks;
   uint64_t m_used = 0;  // of the last chunk
   bool m_open = false;
-  uint64_t m_bodySize = 0;         // the file past its header
-  std::vector<uint64_t> m_hashes;  // one per block
-  std::vector<uint8_t*> m_blocks;  // one per block: its slot, null until read
-  std::vector<char> m_spilled;     // one per block: its slot holds the next block's start
+  uint64_t m_bodySize = 0;  // the file past its header
+  // Zeroed memory as the system gives it, its pages touched only where used.
+  template <typename T>
+  class ZeroedArray {
+   public:
+    ZeroedArray() = default;
+    ~ZeroedArray() { std::free(m_at); }
+    ZeroedArray(const ZeroedArray&) = delete;
+    ZeroedArray& operator=(const ZeroedArray&) = delete;
+    bool Allocate(size_t count) {
+      std::free(m_at);
+      m_at = static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
+      return m_at != nullptr;
+    }
+    T& operator[](size_t i) { return m_at[i]; }
+
+   private:
+    T* m_at = nullptr;
+  };
+  BulkVector<uint64_t> m_hashes;   // one per block
+  ZeroedArray<uint8_t*> m_blocks;  // one per block: its slot, null until read
+  ZeroedArray<char> m_spilled;     // one per block: its slot holds the next block's start
   uint32_t m_slotCount = 0, m_identCount = 0, m_foldedCount = 0;
   uint64_t m_at[kSectionCount] = {}, m_size[kSectionCount] = {};
   uint64_t m_blocksRead = 0;
