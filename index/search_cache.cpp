@@ -637,19 +637,23 @@ bool SearchCache::Open(OpenedFile file, const WinePrefix& prefix, const std::str
   if (m_open || !CurrentPair(prefix, simFolder, &pair)) return false;
   m_file = std::move(file);
   if (!IsCurrent(m_file, simFolder, pair, &h)) return false;
-  // The hashes are read in place, then taken as numbers where they stand.
-  m_hashes.resize(h.blockCount());
-  uint8_t* hashes = reinterpret_cast<uint8_t*>(m_hashes.data());
-  const uint64_t hashBytes = 8 * m_hashes.size();
+  // The hashes and the lists of the blocks read lie in the room the blocks
+  // are read into (zeroed by the system, on the huge page the first blocks
+  // share): no page faults of their own. The hashes are read in place, then
+  // taken as numbers where they stand.
+  m_blockCount = h.blockCount();
+  const uint64_t hashBytes = 8 * m_blockCount;
+  uint8_t* hashes = Room(hashBytes);
+  m_blocks = reinterpret_cast<uint8_t**>(Room(8 * m_blockCount));
+  m_spilled = reinterpret_cast<char*>(Room(m_blockCount));
+  if (!hashes || !m_blocks || !m_spilled) return false;
   if (!ReadFileBytes(m_file.fd.get(), h.hashesAt(), hashBytes, hashes) ||
       XXH3_64bits(hashes, size_t(hashBytes)) != h.hashesHash) {
     Damaged();
     return false;
   }
-  for (size_t b = 0; b < m_hashes.size(); ++b) m_hashes[b] = ReadU64(hashes + 8 * b);
-  // Zeroed by the system: a question touches only the pages of the blocks
-  // it reads (a million airports' cache has 16,000 blocks).
-  if (!m_blocks.Allocate(m_hashes.size()) || !m_spilled.Allocate(m_hashes.size())) return false;
+  m_hashes = reinterpret_cast<uint64_t*>(hashes);
+  for (size_t b = 0; b < m_blockCount; ++b) m_hashes[b] = ReadU64(hashes + 8 * b);
   m_bodySize = h.hashesAt() - kHeaderBytes;
   m_open = true;
   m_slotCount = h.slotCount();
@@ -720,7 +724,7 @@ bool SearchCache::ReadBlocks(std::vector<uint64_t> blocks) {
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
   constexpr size_t kRun = 64;
   for (size_t i = 0; i < blocks.size() && !m_damaged;) {
-    if (blocks[i] >= m_hashes.size() || m_blocks[blocks[i]]) {
+    if (blocks[i] >= m_blockCount || m_blocks[blocks[i]]) {
       ++i;
       continue;
     }

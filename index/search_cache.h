@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "index/facility_index.h"
-#include "platform/bulk_memory.h"
 #include "platform/mapped_file.h"
 #include "platform/open_file.h"
 #include "platform/own_folder.h"
@@ -130,7 +129,7 @@ class SearchCache {
   // The blocks of the file read and checked so far, and all of them: what
   // a question costs in reads.
   uint64_t blocksRead() const { return m_blocksRead; }
-  uint64_t blockCount() const { return m_hashes.size(); }
+  uint64_t blockCount() const { return m_blockCount; }
 
   // The sections of the file, in the order they lie.
   enum Section : int {
@@ -198,27 +197,11 @@ class SearchCache {
   uint64_t m_used = 0;  // of the last chunk
   bool m_open = false;
   uint64_t m_bodySize = 0;  // the file past its header
-  // Zeroed memory as the system gives it, its pages touched only where used.
-  template <typename T>
-  class ZeroedArray {
-   public:
-    ZeroedArray() = default;
-    ~ZeroedArray() { std::free(m_at); }
-    ZeroedArray(const ZeroedArray&) = delete;
-    ZeroedArray& operator=(const ZeroedArray&) = delete;
-    bool Allocate(size_t count) {
-      std::free(m_at);
-      m_at = static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
-      return m_at != nullptr;
-    }
-    T& operator[](size_t i) { return m_at[i]; }
-
-   private:
-    T* m_at = nullptr;
-  };
-  BulkVector<uint64_t> m_hashes;   // one per block
-  ZeroedArray<uint8_t*> m_blocks;  // one per block: its slot, null until read
-  ZeroedArray<char> m_spilled;     // one per block: its slot holds the next block's start
+  // One of each per block, in the room the blocks are read into.
+  uint64_t m_blockCount = 0;
+  uint64_t* m_hashes = nullptr;
+  uint8_t** m_blocks = nullptr;  // its slot, null until read
+  char* m_spilled = nullptr;     // whether its slot holds the next block's start
   uint32_t m_slotCount = 0, m_identCount = 0, m_foldedCount = 0;
   uint64_t m_at[kSectionCount] = {}, m_size[kSectionCount] = {};
   uint64_t m_blocksRead = 0;
