@@ -87,4 +87,15 @@ inline constexpr size_t kMaxAirportsPerSceneryFile = 500;
 // be written or an installation would need 1000 or more scenery files.
 std::vector<SampleSimSummary> WriteSampleSim(const Dataset& data, const std::string& prefix);
 
+// Writes the sample prefix from the dataset folder `dataFolder` to the host
+// folder `prefix` whole: into a new folder beside it, which gets the file
+// `markName` holding `markText` last and then takes the place of whatever
+// `prefix` held; a reader finds the old folder or the complete new one. The
+// new folders that earlier writes stopped half-way left are removed first;
+// nothing is made when the dataset cannot be read. Throws
+// std::runtime_error (or std::filesystem::filesystem_error) saying why it
+// failed, and leaves no new folder behind.
+void PutSampleInPlace(const std::string& dataFolder, const std::string& prefix, const std::string& markName,
+                      const std::string& markText);
+
 }  // namespace wexo::sample
