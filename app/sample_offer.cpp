@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
-#include <exception>
 #include <thread>
 
 #include "app/feedback.h"
@@ -100,22 +99,19 @@ std::string WriteSample(QWidget* owner, const QString& sampleData, const QString
   progress.setMinimumDuration(0);
   progress.show();
 
-  std::string failure;
+  Result<void> written;
   QEventLoop loop;
   // The window stays painted and the busy indicator moves while the writer
   // works; the loop ends when it is done, even had it been quicker than exec.
   std::thread writer([&] {
-    try {
-      sample::PutSampleInPlace(QFile::encodeName(sampleData).toStdString(), QFile::encodeName(prefix).toStdString(),
-                               kWrittenMark, "Wexo Airports " WEXO_VERSION "\n");
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
+    written =
+        sample::PutSampleInPlace(QFile::encodeName(sampleData).toStdString(), QFile::encodeName(prefix).toStdString(),
+                                 kWrittenMark, "Wexo Airports " WEXO_VERSION "\n");
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   loop.exec();
   writer.join();
-  return failure;
+  return written ? std::string() : written.failure().text;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "format_writer/scenery_writer.h"
 #include "format_writer/wine_prefix_writer.h"
 #include "index/facility_index.h"
+#include "platform/last_error.h"
 #include "platform/replace_file.h"
 #include "platform/windows1252.h"
 
@@ -417,8 +418,11 @@ std::vector<SampleSimSummary> WriteSampleSim(const Dataset& data, const std::str
   return summaries;
 }
 
-void PutSampleInPlace(const std::string& dataFolder, const std::string& prefix, const std::string& markName,
-                      const std::string& markText) {
+namespace {
+
+// The sample written whole, throwing as the generator does.
+void PutInPlace(const std::string& dataFolder, const std::string& prefix, const std::string& markName,
+                const std::string& markText) {
   const Dataset dataset = LoadDataset(dataFolder);
   const size_t slash = prefix.rfind('/');
   if (slash == std::string::npos || slash == 0 || slash + 1 == prefix.size())
@@ -440,6 +444,20 @@ void PutSampleInPlace(const std::string& dataFolder, const std::string& prefix, 
   if (!mark || ::write(mark.get(), markText.data(), markText.size()) != ssize_t(markText.size()))
     throw std::runtime_error(markName + ": " + std::strerror(errno));
   if (!written.Commit()) throw std::runtime_error("the folder cannot be renamed");
+}
+
+}  // namespace
+
+Result<void> PutSampleInPlace(const std::string& dataFolder, const std::string& prefix, const std::string& markName,
+                              const std::string& markText) {
+  try {
+    PutInPlace(dataFolder, prefix, markName, markText);
+    return {};
+  } catch (const std::bad_alloc&) {
+    return Failure{ERROR_NOT_ENOUGH_MEMORY, prefix, 0, {}, "out of memory"};
+  } catch (const std::exception& e) {
+    return Failure{ERROR_GEN_FAILURE, prefix, 0, {}, e.what()};
+  }
 }
 
 }  // namespace wexo::sample

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "format_writer/airport_record_writer.h"
+#include "platform/result.h"
 #include "sample_sim/airport_dataset.h"
 
 namespace wexo::sample {
@@ -92,10 +93,10 @@ std::vector<SampleSimSummary> WriteSampleSim(const Dataset& data, const std::str
 // `markName` holding `markText` last and then takes the place of whatever
 // `prefix` held; a reader finds the old folder or the complete new one. The
 // new folders that earlier writes stopped half-way left are removed first;
-// nothing is made when the dataset cannot be read. Throws
-// std::runtime_error (or std::filesystem::filesystem_error) saying why it
-// failed, and leaves no new folder behind.
-void PutSampleInPlace(const std::string& dataFolder, const std::string& prefix, const std::string& markName,
-                      const std::string& markText);
+// nothing is made when the dataset cannot be read. A failure says why in
+// its text (what the generator threw) and leaves no new folder behind;
+// nothing is thrown.
+Result<void> PutSampleInPlace(const std::string& dataFolder, const std::string& prefix, const std::string& markName,
+                              const std::string& markText);
 
 }  // namespace wexo::sample
