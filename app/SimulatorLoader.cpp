@@ -13,24 +13,24 @@ using wexo::ui::FromWindows1252;
 IndexOpening OpenIndexFiles(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex,
                             wexo::FacilityIndex& index) {
   IndexOpening result;
+  std::optional<wexo::Failure> failure;
   if (const std::string* folder = wexo::SimPath(sims, simIndex)) {
     result.indexPath = wexo::IndexFilePath(*folder);
     result.strIndexPath = wexo::StrIndexPath(*folder);
-    result.message = wexo::SimFolderProblem(*folder);
-    if (!result.message.empty())
-      wexo::SetLastError(ERROR_INVALID_NAME);
-    else {
-      wexo::FileFailure failure;
-      result.opened = wexo::OpenIndexPair(prefix, *folder, index, &result.message, &failure) == 1;
-      // The file as the host names it, and why it failed, as the query tool
-      // tells it: the Windows path alone does not say where to look.
-      if (!failure.text.empty()) result.message += wexo::Utf8ToWindows1252(failure.text) + "\r\n";
+    if ((failure = wexo::SimFolderProblem(*folder))) {
+      result.message = wexo::SimFolderMessage(*failure, wexo::MessageForm::kErrorBox);
+    } else if (const wexo::Result<void> opened = wexo::OpenIndexPair(prefix, *folder, index); !opened) {
+      // The message names the file as the host names it too, and why it
+      // failed: the Windows path alone does not say where to look.
+      failure = opened.failure();
+      result.message = wexo::IndexOpenMessage(*failure, wexo::MessageForm::kErrorBox);
     }
   } else {
-    wexo::SetLastError(ERROR_INVALID_PARAMETER);
-    result.message = wexo::ErrorMessage(ERROR_INVALID_PARAMETER, "Cannot open INDEX_FILE.");
+    failure = wexo::Failure{ERROR_INVALID_PARAMETER, "INDEX_FILE", 0, {}, {}};
+    result.message = wexo::IndexOpenMessage(*failure, wexo::MessageForm::kErrorBox);
   }
-  result.code = wexo::LastError();
+  result.opened = !failure;
+  result.code = failure ? failure->code : 0;
   return result;
 }
 

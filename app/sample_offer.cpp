@@ -8,7 +8,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <exception>
 #include <thread>
 
 #include "app/feedback.h"
@@ -83,7 +82,7 @@ bool AskForSample(QWidget* owner, const WinePrefix& prefix) {
   return box.clickedButton() == open;
 }
 
-// Writes the sample beside `prefix` and moves it there once complete;
+// Writes the sample beside `prefix` and puts it there once complete;
 // the failure's text, or empty.
 std::string WriteSample(QWidget* owner, const QString& sampleData, const QString& prefix) {
   BusyCursor busy;
@@ -94,35 +93,19 @@ std::string WriteSample(QWidget* owner, const QString& sampleData, const QString
   progress.setMinimumDuration(0);
   progress.show();
 
-  const QString partial = prefix + QStringLiteral(".partial");
-  QDir(partial).removeRecursively();
-  std::string failure;
+  Result<void> written;
   QEventLoop loop;
   // The window stays painted and the busy indicator moves while the writer
   // works; the loop ends when it is done, even had it been quicker than exec.
   std::thread writer([&] {
-    try {
-      const sample::Dataset dataset = sample::LoadDataset(QFile::encodeName(sampleData).toStdString());
-      sample::WriteSampleSim(dataset, QFile::encodeName(partial).toStdString());
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
+    written =
+        sample::PutSampleInPlace(QFile::encodeName(sampleData).toStdString(), QFile::encodeName(prefix).toStdString(),
+                                 kWrittenMark, "Wexo Airports " WEXO_VERSION "\n");
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   loop.exec();
   writer.join();
-
-  if (failure.empty()) {
-    QFile mark(partial + QLatin1Char('/') + QLatin1String(kWrittenMark));
-    if (!mark.open(QIODevice::WriteOnly) || mark.write("Wexo Airports " WEXO_VERSION "\n") < 0 || !mark.flush())
-      failure = mark.errorString().toStdString();
-  }
-  if (failure.empty()) {
-    QDir(prefix).removeRecursively();
-    if (!QDir().rename(partial, prefix)) failure = "the folder cannot be renamed";
-  }
-  if (!failure.empty()) QDir(partial).removeRecursively();
-  return failure;
+  return written ? std::string() : written.failure().text;
 }
 
 }  // namespace

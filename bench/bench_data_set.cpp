@@ -53,9 +53,9 @@ class TempFolders {
 
 FacilityIndex OpenFs2002(const std::string& prefix) {
   FacilityIndex index;
-  std::string message;
-  if (!OpenIndexPair(WinePrefix(), Fs2002HostFolder(prefix), index, &message))
-    throw std::runtime_error("cannot open the airport directory in " + prefix + ": " + message);
+  if (const Result<void> opened = OpenIndexPair(WinePrefix(), Fs2002HostFolder(prefix), index); !opened)
+    throw std::runtime_error("cannot open the airport directory in " + prefix + ": " +
+                             IndexOpenMessage(opened.failure(), MessageForm::kTerminal));
   return index;
 }
 

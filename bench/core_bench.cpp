@@ -97,8 +97,8 @@ struct DataSet {
   DataSet(size_t n, wexo::bench::Identifiers idents, bool full) : airports(n) {
     prefix = wexo::bench::PrefixWithAirports(n, idents);
     folder = wexo::bench::Fs2002HostFolder(prefix);
-    std::string message;
-    if (!OpenIndexPair(WinePrefix(), folder, index, &message)) throw std::runtime_error(message);
+    if (const Result<void> opened = OpenIndexPair(WinePrefix(), folder, index); !opened)
+      throw std::runtime_error(IndexOpenMessage(opened.failure(), MessageForm::kTerminal));
     if (!full) return;
     const MappedFile* idx = index.indexFile.get();
     const uint8_t* countries = CountryTable(index.strIndex.get());
@@ -339,8 +339,8 @@ void BM_Floor(benchmark::State& state, const DataSet* s, Question q) {
 void BM_CoreOpen(benchmark::State& state, const DataSet* s) {
   for (auto _ : state) {
     FacilityIndex index;
-    std::string message;
-    if (!OpenIndexPair(WinePrefix(), s->folder, index, &message)) state.SkipWithError(message.c_str());
+    if (const Result<void> opened = OpenIndexPair(WinePrefix(), s->folder, index); !opened)
+      state.SkipWithError(IndexOpenMessage(opened.failure(), MessageForm::kTerminal).c_str());
   }
 }
 

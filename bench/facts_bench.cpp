@@ -139,6 +139,10 @@ void Check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what);
 }
 
+void CheckOpened(const Result<void>& opened) {
+  if (!opened) throw std::runtime_error(IndexOpenMessage(opened.failure(), MessageForm::kTerminal));
+}
+
 // The sample's FS2002 with its scenery library loaded, once per run.
 struct Sample {
   static Sample& Get() {
@@ -167,8 +171,7 @@ struct Sample {
     wine = WinePrefix(prefix);
     Check(DetectSupportedSims(sims, wine) && SimPath(sims, kSimFs2002), "no sample in " + prefix);
     folder = *SimPath(sims, kSimFs2002);
-    std::string message;
-    Check(OpenIndexPair(wine, folder, world.index, &message), message);
+    CheckOpened(OpenIndexPair(wine, folder, world.index));
     Check(LoadSceneryLibrary(wine, sims, kSimFs2002, catalogue), "no scenery library");
     world.facts = ReadAirportFacts(PlanFactsRead(world.index, catalogue, wine, folder));
     const AirportFacts* sea = world.facts.AtPosition(AirportPositionOfIdent(world.index, "KSEA"));
@@ -242,8 +245,7 @@ struct Million {
     Check(mkdtemp(tmpl) != nullptr, "mkdtemp failed");
     dir = tmpl;
     w.WriteTo(dir);
-    std::string message;
-    Check(OpenIndexPair(WinePrefix(), dir, world.index, &message), message);
+    CheckOpened(OpenIndexPair(WinePrefix(), dir, world.index));
     world.facts = AirportFactsTable(std::move(facts));
     world.ksea = Sample::Get().world.ksea;
     world.BuildDatabase();

@@ -68,8 +68,8 @@ void BM_Order(benchmark::State& state, const DataSet* s) {
 void BM_Whole(benchmark::State& state, const DataSet* s) {
   for (auto _ : state) {
     FacilityIndex index;
-    std::string message;
-    if (!OpenIndexPair(WinePrefix(), s->folder, index, &message)) state.SkipWithError(message.c_str());
+    if (const Result<void> opened = OpenIndexPair(WinePrefix(), s->folder, index); !opened)
+      state.SkipWithError(IndexOpenMessage(opened.failure(), MessageForm::kTerminal).c_str());
     benchmark::DoNotOptimize(index.order().size());
   }
 }

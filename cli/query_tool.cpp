@@ -69,19 +69,6 @@ const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"properties", {"id", "entry"}},
 };
 
-// A message of the system's own ("ERROR:%X ...\r\n\r\n<text>") or any text
-// with "\r\n" line ends, as terminal lines ending in one "\n".
-std::string TerminalLines(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out + "\n";
-}
-
 std::string Utf8(std::string_view windows1252) { return Windows1252ToUtf8(windows1252); }
 
 // Windows-1252 text from a file, as UTF-8 no terminal takes as a command.
@@ -229,16 +216,13 @@ int ChooseSimulator(Options& o, SimInstall* sims, int* row, std::string* err) {
 }
 
 int OpenIndex(const WinePrefix& prefix, const std::string& folder, FacilityIndex* index, std::string* err) {
-  if (const std::string problem = SimFolderProblem(folder); !problem.empty()) {
-    *err += TerminalLines(Utf8(problem));
+  if (const std::optional<Failure> problem = SimFolderProblem(folder)) {
+    *err += SimFolderMessage(*problem, MessageForm::kTerminal);
     return kExitUnreadable;
   }
-  std::string message;
-  FileFailure failure;
-  if (OpenIndexPair(prefix, folder, *index, &message, &failure)) return 0;
-  *err += TerminalLines(Utf8(message));
-  // The line names a host path: UTF-8 already.
-  if (!failure.text.empty()) *err += failure.text + "\n";
+  const Result<void> opened = OpenIndexPair(prefix, folder, *index);
+  if (opened) return 0;
+  *err += IndexOpenMessage(opened.failure(), MessageForm::kTerminal);
   return kExitUnreadable;
 }
 
@@ -512,7 +496,7 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   // --near alone filters nothing but adds the distance cells the cache does not hold.
   const bool cacheable = question.answerableFromCache() && !factsOptions->needsFacts() && sortColumn <= 1 && !geojson;
   std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(o.prefix, folder);
-  if (cacheable && !cachePath.empty() && SimFolderProblem(folder).empty()) {
+  if (cacheable && !cachePath.empty() && !SimFolderProblem(folder)) {
     std::string distrust;
     if (std::optional<int> status =
             SearchFromCache(question, o.prefix, folder, cachePath, format, sortColumn, descending, out, err, &distrust))
@@ -684,10 +668,9 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
   }
 
   const std::string name = ShownAirportName(index, airport);
-  std::string message;
-  std::optional<std::string> built = FacilityReportFromFile(o.prefix, *path, ref.airportOffset, name, &message);
+  Result<std::string> built = FacilityReportFromFile(o.prefix, *path, ref.airportOffset, name);
   if (!built) {
-    *err += TerminalLines(Utf8(message));
+    *err += FacilityReportMessage(built.failure(), MessageForm::kTerminal);
     return kExitUnreadable;
   }
   std::string text = std::move(*built);

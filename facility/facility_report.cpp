@@ -408,23 +408,27 @@ std::string BuildFacilityReport(const RecordView& record, std::string_view airpo
   return report;
 }
 
-std::optional<std::string> FacilityReportFromFile(const WinePrefix& prefix, const std::string& path,
-                                                  uint32_t airportOffset, std::string_view airportName,
-                                                  std::string* message) {
-  auto fail = [message](uint32_t code, const std::string& what) -> std::optional<std::string> {
-    if (message) *message = ErrorMessage(code, what);
-    SetLastError(code);
-    return std::nullopt;
-  };
-  const std::string openWhat = "Cannot open file(" + path + ").";
-  if (path.size() >= kMaxPath) return fail(ERROR_FILENAME_EXCED_RANGE, openWhat);
+Result<std::string> FacilityReportFromFile(const WinePrefix& prefix, const std::string& path, uint32_t airportOffset,
+                                           std::string_view airportName) {
+  const auto fileFailure = [&](uint32_t code) { return Failure{code, path, 0, {}, {}}; };
+  const auto recordFailure = [&](uint32_t code) { return Failure{code, path, airportOffset, "airport record", {}}; };
+  if (path.size() >= kMaxPath) return fileFailure(ERROR_FILENAME_EXCED_RANGE);
   // An airport at offset 0 cannot be shown.
-  if (airportOffset == 0) return fail(ERROR_INVALID_PARAMETER, "Cannot get container.");
+  if (airportOffset == 0) return recordFailure(ERROR_INVALID_PARAMETER);
   const std::optional<AirportRecordCopy> record = ReadAirportRecord(prefix, path.c_str(), airportOffset);
-  if (!record) return fail(LastError(), openWhat);
+  if (!record) return fileFailure(LastError());
   const RecordView view = record->view();
-  if (!CheckAirportRecord(view)) return fail(LastError(), "Cannot get container.");
+  if (!CheckAirportRecord(view)) return recordFailure(LastError());
   return BuildFacilityReport(view, airportName);
+}
+
+std::string FacilityReportMessage(const Failure& failure, MessageForm form) {
+  // The message names the file or the record, and says no more than the
+  // code's text.
+  Failure code;
+  code.code = failure.code;
+  return FailureMessage(
+      code, failure.field.empty() ? "Cannot open file(" + failure.file + ")." : "Cannot get container.", form);
 }
 
 }  // namespace wexo

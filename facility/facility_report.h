@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "facility/airport_record.h"
+#include "platform/failure_message.h"
 
 namespace wexo {
 
@@ -106,15 +107,18 @@ std::string BuildFacilityReport(const RecordView& record, std::string_view airpo
 // The report of the airport whose record lies at `airportOffset` of the
 // scenery file at `path` (a Windows path in `prefix` or a host path), as the Facility Information
 // dialog and the query tool's report show it: the record's bytes are read
-// once (ReadAirportRecord), checked and turned into the text. None on
-// failure, with the last error set and *message (if given) holding the
-// user's message: "ERROR:%X Cannot open file(<path>).\r\n\r\n<text>" for a
-// path of 260 characters or more (ERROR_FILENAME_EXCED_RANGE: a cut path
-// could name another file) or a file that cannot be opened or read;
-// "ERROR:%X Cannot get container.\r\n\r\n<text>" for offset 0 or a record
-// header outside the file.
-std::optional<std::string> FacilityReportFromFile(const WinePrefix& prefix, const std::string& path,
-                                                  uint32_t airportOffset, std::string_view airportName,
-                                                  std::string* message);
+// once (ReadAirportRecord), checked and turned into the text. A failure
+// names the path as its file and gives the code: ERROR_FILENAME_EXCED_RANGE
+// for a path of 260 characters or more (a cut path could name another
+// file), the reader's code for a file that cannot be opened or read; for
+// offset 0 or a record header outside the file, also the offset and the
+// field "airport record".
+Result<std::string> FacilityReportFromFile(const WinePrefix& prefix, const std::string& path, uint32_t airportOffset,
+                                           std::string_view airportName);
+
+// The message both front ends show for such a failure:
+// "ERROR:%X Cannot open file(<path>).\r\n\r\n<text>" for the file,
+// "ERROR:%X Cannot get container.\r\n\r\n<text>" for the record.
+std::string FacilityReportMessage(const Failure& failure, MessageForm form);
 
 }  // namespace wexo

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   ::sleep(3);
   wexo::FacilityIndex index;
   const std::string cachePath = folder + "/cache/search.cache";
-  if (!wexo::OpenIndexPair(wexo::WinePrefix(), folder, index, nullptr) ||
+  if (!wexo::OpenIndexPair(wexo::WinePrefix(), folder, index) ||
       !wexo::WriteSearchCache(cachePath, wexo::WinePrefix(), folder, index)) {
     std::fprintf(stderr, "the cache of the pair cannot be written\n");
     return 1;

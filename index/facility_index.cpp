@@ -127,56 +127,41 @@ int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFi
   return 1;
 }
 
-int OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index, std::string* message,
-                  FileFailure* failure) {
+Result<void> OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index) {
   index.reset();
-  if (failure) *failure = {};
-  auto fail = [&](const char* what) {
-    const uint32_t code = LastError();
-    if (message) *message = ErrorMessage(code, what);
-    SetLastError(code);
-    return 0;
-  };
   const std::string indexPath = IndexFilePath(simFolder);
   const std::string strPath = StrIndexPath(simFolder);
-  if (indexPath.size() >= kMaxPath) {
-    // Cutting the path could name another file; refuse the folder instead.
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return fail("Cannot open INDEX_FILE.");
-  }
-  MappedFilePtr indexFile(OpenMappedFile(prefix, indexPath.c_str(), kMaxMappedFileBytes, failure));
-  if (!indexFile) return fail("Cannot open INDEX_FILE.");
+  // Cutting a path could name another file; the folder is refused instead.
+  if (indexPath.size() >= kMaxPath) return Failure{ERROR_FILENAME_EXCED_RANGE, indexPath, 0, {}, {}};
+  FileFailure failure;
+  MappedFilePtr indexFile(OpenMappedFile(prefix, indexPath.c_str(), kMaxMappedFileBytes, &failure));
+  if (!indexFile) return Failure{LastError(), indexPath, 0, {}, failure.text};
+  // The window keeps INDEX_FILE open when only STR_INDEX fails.
   if (strPath.size() >= kMaxPath) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
     index.KeepIndexFileOnly(std::move(indexFile));
-    return fail("Cannot open STR_INDEX.");
+    return Failure{ERROR_FILENAME_EXCED_RANGE, strPath, 0, {}, {}};
   }
-  MappedFilePtr strIndex(OpenMappedFile(prefix, strPath.c_str(), kMaxMappedFileBytes, failure));
+  MappedFilePtr strIndex(OpenMappedFile(prefix, strPath.c_str(), kMaxMappedFileBytes, &failure));
   if (!strIndex) {
-    // The window keeps INDEX_FILE open when only STR_INDEX fails.
     const uint32_t code = LastError();
     index.KeepIndexFileOnly(std::move(indexFile));
-    SetLastError(code);
-    return fail("Cannot open STR_INDEX.");
+    return Failure{code, strPath, 0, {}, failure.text};
   }
 
   IndexProblem problem;
   if (!FacilityIndex::Adopt(index, std::move(indexFile), std::move(strIndex), &problem)) {
-    const uint32_t code = LastError();
     // The folder and the name joined by one backslash, however the folder
     // ends.
-    const std::string path = JoinWindowsPath(simFolder, problem.file == "STR_INDEX" ? "STR_INDEX" : "INDEX_FILE");
-    if (message) {
-      char where[64];
-      std::snprintf(where, sizeof where, " at offset 0x%08llX (%llu)", static_cast<unsigned long long>(problem.offset),
-                    static_cast<unsigned long long>(problem.offset));
-      *message =
-          ErrorMessage(code, "Cannot open " + problem.file + ".") + "\r\n" + path + where + ": " + problem.what + ".";
-    }
-    SetLastError(code);
-    return 0;
+    return Failure{LastError(), JoinWindowsPath(simFolder, problem.file == "STR_INDEX" ? "STR_INDEX" : "INDEX_FILE"),
+                   problem.offset, problem.field, problem.what};
   }
-  return 1;
+  return {};
+}
+
+std::string IndexOpenMessage(const Failure& failure, MessageForm form) {
+  // The file's name is the end of its path.
+  const std::string name = failure.file.substr(failure.file.rfind('\\') + 1);
+  return FailureMessage(failure, "Cannot open " + name + ".", form);
 }
 
 int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes, uint64_t strSize,

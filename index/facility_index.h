@@ -12,7 +12,9 @@
 
 #include "index/index_layout.h"
 #include "platform/bulk_memory.h"
+#include "platform/failure_message.h"
 #include "platform/mapped_file.h"
+#include "platform/result.h"
 
 namespace wexo {
 
@@ -204,8 +206,7 @@ class FacilityIndex {
   void reset();
 
  private:
-  friend int OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index,
-                           std::string* message, FileFailure* failure);
+  friend Result<void> OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index);
   friend int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes,
                                      uint64_t strSize, FacilityIndex& index, IndexProblem* problem);
   // Validates the pair and keeps it with its order; on a refusal `index`
@@ -222,15 +223,20 @@ std::string IndexFilePath(const std::string& simFolder);
 std::string StrIndexPath(const std::string& simFolder);
 
 // Opens "<folder>\INDEX_FILE" and "<folder>\STR_INDEX" and validates them.
-// Replaces whatever `index` held. 1 when both are open; else 0 with the last
-// error set and *message the text for the user ("ERROR:%X Cannot open
-// INDEX_FILE.\r\n\r\n%s" and its sisters). When INDEX_FILE opens and STR_INDEX
-// does not, INDEX_FILE stays open; a pair that fails validation is closed.
-// When a file cannot be opened or read, *failure (if given) names its host
-// path and the cause, as the registry file's failures do; it is left empty
-// otherwise.
-int OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index, std::string* message,
-                  FileFailure* failure = nullptr);
+// Replaces whatever `index` held. When INDEX_FILE opens and STR_INDEX does
+// not, INDEX_FILE stays open; a pair that fails validation is closed. The
+// failure names the file that failed by its Windows path and gives its
+// code; for a file that cannot be opened or read, its text is the host's
+// account (the host path and the cause, as the registry file's failures
+// give it; empty for a path refused before any file was looked up); for a
+// refused pair, the offset, the field and what is wrong
+// (IndexProblem). The thread's last-error code is not part of the result.
+Result<void> OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index);
+
+// The message the window and the query tool show for a failure of
+// OpenIndexPair: "ERROR:%X Cannot open INDEX_FILE.\r\n\r\n<system text>"
+// (or STR_INDEX), then what names the failure (FailureMessage).
+std::string IndexOpenMessage(const Failure& failure, MessageForm form);
 
 // The same validation and ordering over two files' bytes, which the caller
 // keeps alive and unchanged while `index` is open; for tests and fuzzing.

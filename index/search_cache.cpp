@@ -2,9 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -24,6 +21,7 @@
 #include "index/place_names.h"
 #include "index/prefix_range.h"
 #include "platform/bulk_memory.h"
+#include "platform/replace_file.h"
 
 namespace wexo {
 namespace {
@@ -254,18 +252,6 @@ bool IsCurrent(const OpenedFile& file, const std::string& simFolder, const PairV
          !ChangedNear(h->pair, CacheTime(file.st));
 }
 
-bool EndsWith(const std::string& text, const char* end) {
-  const size_t n = std::strlen(end);
-  return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
-}
-
-// The new file of a write of a cache: the cache's name, a dot and six
-// letters.
-bool IsWriteName(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && name.size() - dot == 7 && EndsWith(name.substr(0, dot), ".cache");
-}
-
 constexpr int64_t kUnusedTicks = 30ll * 24 * 3600 * 10000000LL;
 constexpr int64_t kDayTicks = 24ll * 3600 * 10000000LL;
 
@@ -275,11 +261,18 @@ int64_t NowTicks() {
   return Ticks(now);
 }
 
+bool EndsWith(const std::string& text, const char* end) {
+  const size_t n = std::strlen(end);
+  return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
 // Removes from the cache folder the new files of writes that were cut off
 // (no writer holds their lock any more, however young they are) and, with
 // `unused`, the caches no search has used for 30 days: those of simulators
 // and prefixes that are gone.
 void Sweep(const OwnFolder& folder, bool unused) {
+  SweepAbandonedReplacements(folder.fd(), ".cache");
+  if (!unused) return;
   const int fd = ::dup(folder.fd());
   if (fd < 0) return;
   DIR* dir = ::fdopendir(fd);
@@ -293,70 +286,33 @@ void Sweep(const OwnFolder& folder, bool unused) {
   while (const dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
   ::closedir(dir);
   for (const std::string& name : names) {
-    const bool write = IsWriteName(name);
-    if (!write && !(unused && EndsWith(name, ".cache"))) continue;
+    if (!EndsWith(name, ".cache")) continue;
     struct stat st;
     if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (write) {
-      const UniqueFd file(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-      if (file && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file.get(), &st) == 0)
-        folder.RemoveIfSame(name, st);
-    } else if (std::max(Ticks(st.st_atim), Ticks(st.st_mtim)) < now - kUnusedTicks) {
-      folder.RemoveIfSame(name, st);
-    }
+    if (std::max(Ticks(st.st_atim), Ticks(st.st_mtim)) < now - kUnusedTicks) folder.RemoveIfSame(name, st);
   }
 }
-
-// The write in progress, for a signal handler to remove its new file: the
-// folder's descriptor and the file's name, set only while both are whole.
-struct PendingWrite {
-  volatile sig_atomic_t set = 0;
-  int folder = -1;
-  char name[128] = {};
-};
-PendingWrite g_pending;
 
 // Writes the pieces, one after another, to a new file in `folder` and
 // renames it over `name`. Nothing is left when the pair turns out to have
 // changed near the new file's time.
 bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVersion& pair,
                  const std::vector<std::span<const uint8_t>>& pieces) {
-  std::string temp;
-  // A stop between the new file's creation and its record here would leave
-  // it behind: the signals that stop a search wait until it is recorded.
-  sigset_t stops, before;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
-  UniqueFd fd = folder.CreateLocked(name, &temp);
-  if (fd && temp.size() < sizeof g_pending.name) {
-    std::memcpy(g_pending.name, temp.c_str(), temp.size() + 1);
-    g_pending.folder = folder.fd();
-    g_pending.set = 1;
-  } else if (fd) {
-    ::unlinkat(folder.fd(), temp.c_str(), 0);
-    fd.reset();
-  }
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (!fd) return false;
+  // A stop of the query tool removes the new file (AbandonSearchCacheWrite).
+  Replacement file;
+  if (!file.Begin(folder.fd(), name, Replacement::kFile, true)) return false;
   bool ok = true;
   for (const std::span<const uint8_t>& bytes : pieces) {
     for (size_t done = 0; ok && done < bytes.size();) {
-      const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+      const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       ok = n > 0;
       if (ok) done += size_t(n);
     }
   }
   struct stat st;
-  ok = ok && ::fstat(fd.get(), &st) == 0 && !ChangedNear(pair, CacheTime(st));
-  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
-  ok = ok && folder.Rename(temp, name);
-  if (!ok) ::unlinkat(folder.fd(), temp.c_str(), 0);
-  g_pending.set = 0;
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return ok;
+  ok = ok && ::fstat(file.fd(), &st) == 0 && !ChangedNear(pair, CacheTime(st));
+  return ok && file.Commit();
 }
 
 // The entries one level above the airports of the name order: each once,
@@ -570,9 +526,7 @@ bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, co
   }
 }
 
-void AbandonSearchCacheWrite() {
-  if (g_pending.set) ::unlinkat(g_pending.folder, g_pending.name, 0);
-}
+void AbandonSearchCacheWrite() { RemoveReplacementOnStop(); }
 
 void SealSearchCache(std::vector<uint8_t>& file, const WinePrefix& prefix, const std::string& simFolder) {
   if (file.size() < kHeaderBytes) file.resize(kHeaderBytes, 0);

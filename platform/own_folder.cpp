@@ -1,8 +1,6 @@
 #include "platform/own_folder.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,37 +96,6 @@ bool OwnFolder::OpenFile(const std::string& name, uint64_t sizeCap, OpenedFile* 
   out->fd = std::move(fd);
   out->st = st;
   return true;
-}
-
-UniqueFd OwnFolder::CreateLocked(const std::string& stem, std::string* name) const {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    unsigned char random[6];
-    if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) return {};
-    std::string candidate = stem + ".";
-    for (unsigned char r : random) candidate += kLetters[r % 62];
-    UniqueFd fd(
-        ::openat(m_fd.get(), candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (!fd) {
-      if (errno == EEXIST) continue;
-      return {};
-    }
-    // Another search that sweeps the folder may have taken the file as
-    // abandoned between its creation and the lock: then it is gone, and
-    // another name is tried.
-    struct stat mine, there;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &mine) != 0 ||
-        ::fstatat(m_fd.get(), candidate.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || mine.st_ino != there.st_ino ||
-        mine.st_dev != there.st_dev)
-      continue;
-    *name = candidate;
-    return fd;
-  }
-  return {};
-}
-
-bool OwnFolder::Rename(const std::string& from, const std::string& to) const {
-  return ::renameat(m_fd.get(), from.c_str(), m_fd.get(), to.c_str()) == 0;
 }
 
 bool OwnFolder::RemoveIfSame(const std::string& name, const struct stat& st) const {

@@ -29,13 +29,6 @@ class OwnFolder {
   // writable by others (*why says why, naming the file).
   bool OpenFile(const std::string& name, uint64_t sizeCap, OpenedFile* out, std::string* why) const;
 
-  // Creates a new file "<stem>.XXXXXX" (six random letters) readable and
-  // writable by the user alone, open for writing and locked (flock) by the
-  // caller for as long as the descriptor stays open; other processes take
-  // a file whose lock is free as abandoned. Invalid on failure.
-  UniqueFd CreateLocked(const std::string& stem, std::string* name) const;
-
-  bool Rename(const std::string& from, const std::string& to) const;
   // Removes `name` only while it is still the file `st` describes.
   bool RemoveIfSame(const std::string& name, const struct stat& st) const;
 

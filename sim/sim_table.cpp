@@ -135,7 +135,7 @@ int CountFoundSims(const SimInstall* table) {
   return n;
 }
 
-std::string SimFolderProblem(const std::string& folder) {
+std::optional<Failure> SimFolderProblem(const std::string& folder) {
   size_t start = 0;
   for (size_t i = 0; i <= folder.size(); ++i) {
     if (i < folder.size() && folder[i] != '\\' && folder[i] != '/') continue;
@@ -143,11 +143,15 @@ std::string SimFolderProblem(const std::string& folder) {
     // The drive's colon is the one place a colon belongs.
     if (start == 0 && part.size() == 2 && part[1] == ':') part = part.substr(0, 1);
     if (!IsWindowsName(part))
-      return ErrorMessage(ERROR_INVALID_NAME, "Cannot open the simulator folder(" + folder + ").") +
-             "The folder's name holds characters that Windows-1252 cannot hold.\r\n";
+      return Failure{
+          ERROR_INVALID_NAME, folder, 0, {}, "The folder's name holds characters that Windows-1252 cannot hold."};
     start = i + 1;
   }
-  return {};
+  return std::nullopt;
+}
+
+std::string SimFolderMessage(const Failure& failure, MessageForm form) {
+  return FailureMessage(failure, "Cannot open the simulator folder(" + failure.file + ").", form);
 }
 
 const std::string* SimPath(const SimInstall* table, int row) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/failure_message.h"
+
 namespace wexo {
 
 class WinePrefix;
@@ -65,14 +67,18 @@ int DetectSupportedSims(SimInstall* table, const WinePrefix& prefix, FileFailure
 // Rows that have a path, 0 to 7.
 int CountFoundSims(const SimInstall* table);
 
-// The message for a simulator folder under which no file can be opened, or
-// an empty text for a usable one: a folder whose name holds a character no
-// Windows name may hold, which is what the registry's conversion to
-// Windows-1252 leaves ('?') of a character that code page cannot hold. The
-// program never looks such a name up, so it cannot open another folder's
-// files; the message names the folder:
-// "ERROR:7B Cannot open the simulator folder(<folder>).\r\n\r\n<text>".
-std::string SimFolderProblem(const std::string& folder);
+// Why no file can be opened under a simulator folder, or none for a usable
+// one: a folder whose name holds a character no Windows name may hold,
+// which is what the registry's conversion to Windows-1252 leaves ('?') of a
+// character that code page cannot hold. The program never looks such a
+// name up, so it cannot open another folder's files. The failure's code is
+// ERROR_INVALID_NAME and its file the folder.
+std::optional<Failure> SimFolderProblem(const std::string& folder);
+
+// The message both front ends show for it:
+// "ERROR:7B Cannot open the simulator folder(<folder>).\r\n\r\n<text>" and
+// the reason on a line of its own.
+std::string SimFolderMessage(const Failure& failure, MessageForm form);
 
 // The folder of a row, or null when the row is out of range or not found.
 const std::string* SimPath(const SimInstall* table, int row);

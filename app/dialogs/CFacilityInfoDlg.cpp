@@ -72,13 +72,14 @@ int CFacilityInfoDlg::FillReport() {
   }
   // The record's bytes are read once and the file closed at once: nothing
   // another program does to the file while the dialog shows can reach it.
-  std::string message;
-  const std::optional<std::string> report =
-      wexo::FacilityReportFromFile(m_prefix, m_filePath, m_airportOffset, m_airportName, &message);
+  const wexo::Result<std::string> report =
+      wexo::FacilityReportFromFile(m_prefix, m_filePath, m_airportOffset, m_airportName);
   if (!report) {
-    const uint32_t code = wexo::LastError();
+    const uint32_t code = report.failure().code;
     m_errorText = wexo::SystemMessageText(code);
-    wexo::ui::ShowErrorBox(this, message);
+    // The box keeps the code across its own event loop.
+    wexo::SetLastError(code);
+    wexo::ui::ShowErrorBox(this, wexo::FacilityReportMessage(report.failure(), wexo::MessageForm::kErrorBox));
     return 0;
   }
   m_reportEdit->setWindowsText(wexo::ui::FromWindows1252(*report));

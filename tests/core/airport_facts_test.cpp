@@ -474,8 +474,7 @@ class FactsLibrary : public ::testing::Test {
     lost = w.AddAirport("Lost Field", "LOST", portland, ref(lostGuid, 64));
     beyond = w.AddAirport("Beyond Field", "BYND", portland, ref(eastGuid, 1u << 20));
     w.WriteTo(dir.path());
-    std::string message;
-    ASSERT_EQ(OpenIndexPair(WinePrefix(), dir.path(), index, &message), 1) << message;
+    ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), dir.path(), index), "");
 
     ResetCatalogue(catalogue);
     AllocateCatalogueSlots(catalogue);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
 #include "format_writer/index_writer.h"
 #include "index/airport_order.h"
@@ -193,12 +194,9 @@ TEST(AirportOrder, HoldsAtMostSixteenBytesPerAirport) {
 
 TEST(AirportOrder, OfTheSampleSimulator) {
   FacilityIndex index;
-  std::string message;
-  ASSERT_EQ(
-      OpenIndexPair(WinePrefix(), std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002",
-                    index, &message),
-      1)
-      << message;
+  ASSERT_EQ(wexo::testing::OpenPairMessage(
+                WinePrefix(), std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002", index),
+            "");
   ExpectOrderKeepsItsPromises(index);
   // Every airport of the sample has an identifier of its own: ordering all
   // of them by identifier is the order itself.

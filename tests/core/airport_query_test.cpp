@@ -27,8 +27,7 @@ class OneQuery : public ::testing::Test {
     const WinePrefix prefix(kSample);
     SimTable sims;
     DetectSupportedSims(sims, prefix);
-    std::string message;
-    ASSERT_EQ(OpenIndexPair(WinePrefix(), kSampleFs2002, s_world->index, &message), 1) << message;
+    ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), kSampleFs2002, s_world->index), "");
     SceneryCatalogue catalogue;
     ASSERT_EQ(LoadSceneryLibrary(prefix, sims, kFs2002Row, catalogue), 1);
     s_world->facts = ReadAirportFacts(PlanFactsRead(s_world->index, catalogue, prefix, *SimPath(sims, kFs2002Row)));

@@ -19,8 +19,7 @@ using testing::TempDir;
 FacilityIndex OpenWritten(const TempDir& dir, const IndexWriter& w) {
   w.WriteTo(dir.path());
   FacilityIndex index;
-  std::string message;
-  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), index, &message), 1) << message;
+  EXPECT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), dir.path(), index), "");
   return index;
 }
 
@@ -660,12 +659,9 @@ TEST(OrderedSearch, AnswersAsTheWalkOverACrowdOfEqualNames) {
 
 TEST(OrderedSearch, AnswersAsTheWalkOverTheSampleSimulator) {
   FacilityIndex index;
-  std::string message;
-  ASSERT_EQ(
-      OpenIndexPair(WinePrefix(), std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002",
-                    index, &message),
-      1)
-      << message;
+  ASSERT_EQ(wexo::testing::OpenPairMessage(
+                WinePrefix(), std::string(WEXO_SAMPLE_PREFIX) + "/drive_c/Program Files/Microsoft Games/FS2002", index),
+            "");
   ASSERT_GT(AirportCount(index.strIndex.get()), 1000);
   // A name that several airports share, so that a prefix ends inside a run
   // of equal names.

@@ -70,8 +70,7 @@ TEST(AirportTexts, AirportsOfTheIndexAreTheTableElements) {
   testing::TempDir dir;
   w.WriteTo(dir.path());
   FacilityIndex index;
-  std::string message;
-  ASSERT_EQ(OpenIndexPair(WinePrefix(), dir.path(), index, &message), 1) << message;
+  ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), dir.path(), index), "");
   for (uint32_t a : {first, middle, last}) EXPECT_TRUE(IsAirportOfIndex(index, a)) << a;
   const uint32_t ident = EntryIdent(index.indexFile.get(), last);
   for (uint32_t other : {0u, city, ident, first + 4, last + 1, 0xFFFFFFFFu})

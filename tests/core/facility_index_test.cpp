@@ -227,10 +227,14 @@ TEST_P(CorruptIndex, IsRefusedAtItsFieldAndOffset) {
   WriteFileBytes(dir / "INDEX_FILE", pair.index);
   WriteFileBytes(dir / "STR_INDEX", pair.str);
   FacilityIndex opened;
-  std::string message;
-  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), opened, &message), 0);
+  const Result<void> result = OpenIndexPair(WinePrefix(), dir.path(), opened);
+  ASSERT_FALSE(result);
   EXPECT_FALSE(opened.indexFile);
-  EXPECT_EQ(LastError(), ERROR_INVALID_DATA);
+  EXPECT_EQ(result.failure().code, ERROR_INVALID_DATA);
+  EXPECT_EQ(result.failure().file, dir.path() + "\\" + m.file);
+  EXPECT_EQ(result.failure().offset, offset);
+  EXPECT_EQ(result.failure().field, m.field);
+  const std::string message = IndexOpenMessage(result.failure(), MessageForm::kErrorBox);
   char where[64];
   std::snprintf(where, sizeof where, " at offset 0x%08llX (%llu)", static_cast<unsigned long long>(offset),
                 static_cast<unsigned long long>(offset));
@@ -489,8 +493,7 @@ TEST_P(AllowedIndex, Opens) {
   WriteFileBytes(dir / "INDEX_FILE", pair.index);
   WriteFileBytes(dir / "STR_INDEX", pair.str);
   FacilityIndex opened;
-  std::string message;
-  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), opened, &message), 1) << message;
+  EXPECT_EQ(testing::OpenPairMessage(WinePrefix(), dir.path(), opened), "");
 }
 
 const Allowed kAllowed[] = {
@@ -593,8 +596,7 @@ TEST(AirportTable, FirstAndLastAirportsAreOrderedFoundAndShown) {
     TempDir dir;
     w.WriteTo(dir.path());
     FacilityIndex index;
-    std::string message;
-    ASSERT_EQ(OpenIndexPair(WinePrefix(), dir.path(), index, &message), 1) << message;
+    ASSERT_EQ(testing::OpenPairMessage(WinePrefix(), dir.path(), index), "");
     ASSERT_EQ(index.order().size(), c.n);
     ASSERT_EQ(index.order().identCount(), c.n);
 
@@ -669,8 +671,7 @@ TEST_P(LongName, OpensShownSearchedAndOrderedByItsFirst259Bytes) {
   WriteFileBytes(dir / "INDEX_FILE", t.index);
   WriteFileBytes(dir / "STR_INDEX", t.str);
   FacilityIndex fromFiles;
-  std::string message;
-  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), fromFiles, &message), 1) << message;
+  EXPECT_EQ(testing::OpenPairMessage(WinePrefix(), dir.path(), fromFiles), "");
 
   EXPECT_EQ(std::string(EntryName(index.indexFile.get(), longOne)), name);
   EXPECT_EQ(ShownName(AirportRowCell(index, longOne, 0)), shown);
@@ -731,15 +732,29 @@ TEST(LongNames, CompareByTheirShownPart) {
 TEST(OpenIndexPair, MissingFilesAreReportedWithTheSystemText) {
   TempDir dir;
   FacilityIndex pair;
-  std::string message;
-  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), pair, &message), 0);
-  EXPECT_EQ(message, "ERROR:2 Cannot open INDEX_FILE.\r\n\r\nThe system cannot find the file specified.\r\n");
+  Result<void> opened = OpenIndexPair(WinePrefix(), dir.path(), pair);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.failure().code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(opened.failure().file, dir.path() + "\\INDEX_FILE");
+  EXPECT_EQ(opened.failure().field, "");
+  // The window's box, and the query tool's lines with the host's account.
+  EXPECT_EQ(IndexOpenMessage(opened.failure(), MessageForm::kErrorBox),
+            "ERROR:2 Cannot open INDEX_FILE.\r\n\r\nThe system cannot find the file specified.\r\n" +
+                opened.failure().text + "\r\n");
+  EXPECT_EQ(
+      IndexOpenMessage(opened.failure(), MessageForm::kTerminal),
+      "ERROR:2 Cannot open INDEX_FILE.\n\nThe system cannot find the file specified.\n" + opened.failure().text + "\n");
+  EXPECT_NE(opened.failure().text.find(dir.path()), std::string::npos) << opened.failure().text;
   EXPECT_FALSE(pair.indexFile);
 
   IndexWriter w;
   WriteFileBytes(dir / "INDEX_FILE", w.IndexFileBytes());
-  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path(), pair, &message), 0);
-  EXPECT_EQ(message, "ERROR:2 Cannot open STR_INDEX.\r\n\r\nThe system cannot find the file specified.\r\n");
+  opened = OpenIndexPair(WinePrefix(), dir.path(), pair);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.failure().code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(IndexOpenMessage(opened.failure(), MessageForm::kErrorBox)
+                .rfind("ERROR:2 Cannot open STR_INDEX.\r\n\r\nThe system cannot find the file specified.\r\n", 0),
+            0u);
   EXPECT_TRUE(pair.indexFile);  // INDEX_FILE stays open,
   EXPECT_FALSE(pair.strIndex);
   EXPECT_EQ(AirportCount(pair.strIndex.get()), -1);  // and the airport count reads -1
@@ -752,18 +767,20 @@ TEST(OpenIndexPair, FolderEndingInBackslashAndOtherCase) {
   WriteFileBytes(dir / "index_file", w.IndexFileBytes());
   WriteFileBytes(dir / "Str_Index", w.StrIndexBytes());
   FacilityIndex pair;
-  std::string message;
-  EXPECT_EQ(OpenIndexPair(WinePrefix(), dir.path() + "\\", pair, &message), 1) << message;
+  EXPECT_EQ(testing::OpenPairMessage(WinePrefix(), dir.path() + "\\", pair), "");
   EXPECT_EQ(std::string(pair.indexFile->path), dir.path() + "\\\\INDEX_FILE");
   EXPECT_EQ(RegionCount(pair.strIndex.get()), 1);
 }
 
 TEST(OpenIndexPair, AFolderTooLongForThePathIsRefusedNotCut) {
   FacilityIndex pair;
-  std::string message;
-  EXPECT_EQ(OpenIndexPair(WinePrefix(), std::string(250, 'a'), pair, &message), 0);
-  EXPECT_EQ(LastError(), ERROR_FILENAME_EXCED_RANGE);
-  EXPECT_EQ(message, "ERROR:CE Cannot open INDEX_FILE.\r\n\r\nThe filename or extension is too long.\r\n");
+  const Result<void> opened = OpenIndexPair(WinePrefix(), std::string(250, 'a'), pair);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.failure().code, ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(IndexOpenMessage(opened.failure(), MessageForm::kErrorBox),
+            "ERROR:CE Cannot open INDEX_FILE.\r\n\r\nThe filename or extension is too long.\r\n");
+  EXPECT_EQ(IndexOpenMessage(opened.failure(), MessageForm::kTerminal),
+            "ERROR:CE Cannot open INDEX_FILE.\n\nThe filename or extension is too long.\n");
 }
 
 }  // namespace

@@ -331,8 +331,7 @@ TEST(FilesChangedWhileHeld, TheSearchGoesOnOverTheIndexRead) {
       testing::TempDir dir;
       writer.WriteTo(dir.path());
       FacilityIndex index;
-      std::string message;
-      ASSERT_EQ(OpenIndexPair(WinePrefix(), dir.path(), index, &message), 1) << message;
+      ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), dir.path(), index), "");
       AirportQuery query;
       query.name = "zurich";
       const std::vector<uint32_t> before = SearchAirports(index, query).rows;
@@ -373,16 +372,18 @@ TEST(FilesChangedWhileHeld, TheReportReadsTheRecordOnce) {
     const std::string path = dir / "AP.bgl";
     formats::WriteFileBytes(path, scenery);
     c.apply(path);
-    std::string message;
-    const uint32_t got = InChild([&] {
-      return FacilityReportFromFile(WinePrefix(), path, offsets[1], "Zurich", &message).has_value() ? 1u : 0u;
-    });
+    const uint32_t got =
+        InChild([&] { return FacilityReportFromFile(WinePrefix(), path, offsets[1], "Zurich").ok() ? 1u : 0u; });
     EXPECT_EQ(got, c.reported ? 1u : 0u);
-    const std::optional<std::string> report =
-        FacilityReportFromFile(WinePrefix(), path, offsets[1], "Zurich", &message);
-    EXPECT_EQ(report.has_value(), c.reported);
+    const Result<std::string> report = FacilityReportFromFile(WinePrefix(), path, offsets[1], "Zurich");
+    EXPECT_EQ(report.ok(), c.reported);
     if (!c.reported) {
-      EXPECT_EQ(message, "ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n");
+      EXPECT_EQ(report.failure().code, ERROR_INVALID_DATA);
+      EXPECT_EQ(report.failure().offset, offsets[1]);
+      EXPECT_EQ(FacilityReportMessage(report.failure(), MessageForm::kErrorBox),
+                "ERROR:D Cannot get container.\r\n\r\nThe data is invalid.\r\n");
+      EXPECT_EQ(FacilityReportMessage(report.failure(), MessageForm::kTerminal),
+                "ERROR:D Cannot get container.\n\nThe data is invalid.\n");
     }
   }
 }

@@ -45,8 +45,7 @@ class Names : public ::testing::Test {
          })
       w.AddAirport(W(name), ident, city);
     w.WriteTo(dir.path());
-    std::string message;
-    ASSERT_EQ(OpenIndexPair(WinePrefix(), dir.path(), index, &message), 1) << message;
+    ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), dir.path(), index), "");
   }
   // The names found, in row order, by each strategy; each must agree.
   std::vector<std::string> Found(const std::string& name, const std::string& id, bool words) {

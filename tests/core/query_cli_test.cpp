@@ -115,8 +115,7 @@ class SampleIndex {
  public:
   explicit SampleIndex(int row) : m_prefix(kSample) {
     DetectSupportedSims(m_sims, m_prefix);
-    std::string message;
-    EXPECT_EQ(OpenIndexPair(m_prefix, *SimPath(m_sims, row), m_index, &message), 1) << message;
+    EXPECT_EQ(wexo::testing::OpenPairMessage(m_prefix, *SimPath(m_sims, row), m_index), "");
     m_row = row;
   }
   const FacilityIndex& index() const { return m_index; }

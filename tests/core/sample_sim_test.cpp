@@ -302,8 +302,7 @@ class GeneratedSample : public ::testing::Test {
   }
   FacilityIndex Open(int row) {
     FacilityIndex index;
-    std::string message;
-    EXPECT_EQ(OpenIndexPair(prefix, *SimPath(sims, row), index, &message), 1) << message;
+    EXPECT_EQ(wexo::testing::OpenPairMessage(prefix, *SimPath(sims, row), index), "");
     return index;
   }
   const WinePrefix prefix{kPrefix};

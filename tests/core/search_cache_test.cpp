@@ -225,8 +225,7 @@ class SearchCacheWorlds : public ::testing::Test {
   // Opens the pair in `folder`, writes its cache and checks every question.
   void ExpectSameAnswers(const std::string& folder) {
     FacilityIndex index;
-    std::string message;
-    ASSERT_EQ(OpenIndexPair(WinePrefix(), folder, index, &message), 1) << message;
+    ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), folder, index), "");
     const std::string cachePath = m_cacheHome / "search.cache";
     ASSERT_TRUE(WriteSearchCache(cachePath, WinePrefix(), folder, index));
     size_t rows = 0;
@@ -322,8 +321,7 @@ TEST_F(SearchCacheWorlds, AnswersAsTheIndexOnACrowdOfEqualNamesAndPlaces) {
 // place holds, the place's group is read whole: not asked here.)
 TEST_F(SearchCacheWorlds, APlaceQuestionReadsLittleMoreThanItsAnswer) {
   FacilityIndex index;
-  std::string message;
-  ASSERT_EQ(OpenIndexPair(WinePrefix(), kSampleFs2002, index, &message), 1) << message;
+  ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), kSampleFs2002, index), "");
   const std::string cachePath = m_cacheHome / "search.cache";
   ASSERT_TRUE(WriteSearchCache(cachePath, WinePrefix(), kSampleFs2002, index));
   const std::vector<Question> questions = {
@@ -363,8 +361,7 @@ class CachedPair : public ::testing::Test {
     WriteCrowd(m_writer);
     m_writer.WriteTo(m_sim.path());
     WaitUntilPairSettled(m_sim.path());
-    std::string message;
-    ASSERT_EQ(OpenIndexPair(WinePrefix(), m_sim.path(), m_index, &message), 1) << message;
+    ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), m_sim.path(), m_index), "");
     ASSERT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   }
   bool Opens() {
@@ -416,8 +413,7 @@ TEST_F(CachedPair, IsNotUsedOnceEitherFileIsAnother) {
     // The pair as it is now gets a cache of its own.
     m_writer.WriteTo(m_sim.path());
     WaitUntilPairSettled(m_sim.path());
-    std::string message;
-    ASSERT_EQ(OpenIndexPair(WinePrefix(), m_sim.path(), m_index, &message), 1) << message;
+    ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), m_sim.path(), m_index), "");
     EXPECT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   }
   // Another folder's cache, even of the same files, is not this one's.
@@ -533,8 +529,7 @@ TEST_F(CachedPair, WritesOnlyWhatItCanVouchFor) {
   // A cache folder that cannot be made.
   std::ofstream(m_cacheHome / "file") << "x";
   WaitUntilPairSettled(m_sim.path());
-  std::string message;
-  ASSERT_EQ(OpenIndexPair(WinePrefix(), m_sim.path(), m_index, &message), 1) << message;
+  ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), m_sim.path(), m_index), "");
   EXPECT_FALSE(WriteSearchCache(m_cacheHome / "file/sub/search.cache", WinePrefix(), m_sim.path(), m_index));
   ASSERT_TRUE(WriteSearchCache(m_cachePath, WinePrefix(), m_sim.path(), m_index));
   // The new file of a write that was cut off (no writer holds its lock) is
@@ -631,8 +626,7 @@ TEST(SearchCacheRacy, NoCacheForAPairChangedWithinTwoSeconds) {
     TempDir cacheHome;
     const std::string cachePath = cacheHome / "cache/search.cache";
     FacilityIndex index;
-    std::string message;
-    ASSERT_EQ(OpenIndexPair(WinePrefix(), sim, index, &message), 1) << message;
+    ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), sim, index), "");
     EXPECT_EQ(WriteSearchCache(cachePath, WinePrefix(), sim, index), c.written);
     EXPECT_EQ(fs::exists(cachePath), c.written);
     EXPECT_EQ(FromCache(cachePath, sim, CachedQuery{}).ok, c.written);
@@ -669,8 +663,7 @@ TEST(SearchCacheRacy, OldRowsNeverReturnOnAOneSecondFilesystem) {
       return found;
     }
     FacilityIndex index;
-    std::string message;
-    EXPECT_EQ(OpenIndexPair(WinePrefix(), sim, index, &message), 1) << message;
+    EXPECT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), sim, index), "");
     for (uint32_t airport : SearchAirports(index, {}).rows) found.push_back(EntryName(index.indexFile.get(), airport));
     WriteSearchCache(cachePath, WinePrefix(), sim, index);
     return found;

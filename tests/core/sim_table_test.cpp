@@ -132,8 +132,7 @@ TEST_F(SimTable_, FindsASimulatorInAWinePrefixAndSearchesIt) {
   EXPECT_EQ(*folder, "C:\\Program Files\\Microsoft Games\\FS9\\");
 
   FacilityIndex index;
-  std::string message;
-  ASSERT_EQ(OpenIndexPair(wine, *folder, index, &message), 1) << message;
+  ASSERT_EQ(wexo::testing::OpenPairMessage(wine, *folder, index), "");
   AirportQuery q;
   q.id = "ksea";
   const auto result = SearchAirports(index, q);

@@ -121,4 +121,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   return r;
 }
 
+std::string OpenPairMessage(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index) {
+  const Result<void> opened = OpenIndexPair(prefix, simFolder, index);
+  return opened ? std::string() : IndexOpenMessage(opened.failure(), MessageForm::kErrorBox);
+}
+
 }  // namespace wexo::testing

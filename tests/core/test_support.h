@@ -11,6 +11,7 @@
 #include "facility/airport_record.h"
 #include "format_writer/airport_record_writer.h"
 #include "format_writer/scenery_writer.h"
+#include "index/facility_index.h"
 #include "sim/scenery_catalogue.h"
 
 namespace wexo::testing {
@@ -72,6 +73,10 @@ void EmptyTestCatalogue();
 formats::CatalogueEntry NumberedEntry(uint32_t n, std::string name);
 
 // The file name the test catalogue gives for the GUID of `e`, or "(none)".
+// Opens a pair as the program does: empty when it opened, else the message
+// the window would show, for an assertion to print.
+std::string OpenPairMessage(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index);
+
 std::string FoundName(const formats::CatalogueEntry& e);
 
 // Waits until the files at these host paths were last changed more than 2

@@ -133,8 +133,8 @@ struct SimFixture {
         w.AddAirport(std::string(259, 'L') + std::string(36, 'T'), "LONG", city, ref(kKnownGuid, recordOffsets[1]));
     w.WriteTo(simHost);
 
-    std::string message;
-    if (!wexo::OpenIndexPair(wine, kSimFolder, index, &message)) throw std::runtime_error(message);
+    if (const std::string message = wexo::testing::OpenPairMessage(wine, kSimFolder, index); !message.empty())
+      throw std::runtime_error(message);
 
     wexo::SetCatalogueKind(catalogue, wexo::kCatalogueKind22);
     wexo::AllocateCatalogueSlots(catalogue);

@@ -30,8 +30,9 @@ struct OpenWorld {
     wexo::formats::IndexWriter w;
     write(w);
     w.WriteTo(dir.path());
-    std::string message;
-    if (!wexo::OpenIndexPair(wexo::WinePrefix(), dir.path(), *index, &message)) qFatal("%s", message.c_str());
+    if (const std::string message = wexo::testing::OpenPairMessage(wexo::WinePrefix(), dir.path(), *index);
+        !message.empty())
+      qFatal("%s", message.c_str());
     rows = wexo::SearchAirports(*index, {}).rows;
   }
 };
@@ -271,8 +272,7 @@ void ResultListTest::fittingFollowsTheRowsTheFontAndTheIndex() {
   w.AddAirport("McMurdo Station Williams Field Skiway", "NZWD", w.AddCity("McMurdo", state));
   w.WriteTo(dir.path());
   auto longer = std::make_shared<wexo::FacilityIndex>();
-  std::string message;
-  QVERIFY2(wexo::OpenIndexPair(wexo::WinePrefix(), dir.path(), *longer, &message), message.c_str());
+  QCOMPARE(wexo::testing::OpenPairMessage(wexo::WinePrefix(), dir.path(), *longer), std::string());
   const int widest = list.columnWidth(0);
   list.results()->SetRows(longer, wexo::SearchAirports(*longer, {}).rows);
   checkFit("every airport of another index");
@@ -311,8 +311,7 @@ void ResultListTest::aLongNameLeavesTheOtherColumnsInView() {
   w.AddAirport("Munich", "EDDM", munich);
   w.WriteTo(dir.path());
   auto index = std::make_shared<wexo::FacilityIndex>();
-  std::string message;
-  QVERIFY2(wexo::OpenIndexPair(wexo::WinePrefix(), dir.path(), *index, &message), message.c_str());
+  QCOMPARE(wexo::testing::OpenPairMessage(wexo::WinePrefix(), dir.path(), *index), std::string());
 
   XAirportListCtrl list;
   list.resize(listWidth, 200);
@@ -399,8 +398,7 @@ void ResultListTest::rowsOfAClosedIndexAreNeverShown() {
   wexo::uitest::WriteWorld(w);
   wexo::formats::WriteFileBytes(halfDir / "INDEX_FILE", w.IndexFileBytes());
   auto closed = std::make_shared<wexo::FacilityIndex>();
-  std::string message;
-  QCOMPARE(wexo::OpenIndexPair(wexo::WinePrefix(), halfDir.path(), *closed, &message), 0);
+  QVERIFY(!wexo::OpenIndexPair(wexo::WinePrefix(), halfDir.path(), *closed));
   QVERIFY(closed->indexFile && !closed->strIndex);
   list.results()->SetRows(closed, world.rows);
   QCOMPARE(list.model()->rowCount(), 0);

@@ -240,9 +240,11 @@ void SampleOfferTest::writtenOnceThenReused() {
   ScopedDataHome home;
   SimPrefix prefix({});
   const QString sample = home.path() + "/quorvent/wexo_airports/sample";
-  // A run that ended half-way left a copy without its mark, and a partial one.
+  // A run that ended half-way left a copy without its mark, and a partial
+  // one (an earlier version's name, and the new folder of a stopped write).
   QVERIFY(QDir().mkpath(sample + "/drive_c"));
   QVERIFY(QDir().mkpath(sample + ".partial/drive_c"));
+  QVERIFY(QDir().mkpath(sample + ".Ab12Cd/drive_c"));
   {
     Watcher watcher(kOpen);
     wexo::WinePrefix chosen = wexo::WinePrefixFromEnvironment();
@@ -250,6 +252,9 @@ void SampleOfferTest::writtenOnceThenReused() {
     QCOMPARE(watcher.progressLabels.size(), 1);
   }
   QVERIFY(!QFileInfo::exists(sample + ".partial"));
+  QVERIFY(!QFileInfo::exists(sample + ".Ab12Cd"));
+  QCOMPARE(QDir(home.path() + "/quorvent/wexo_airports").entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+           QStringList("sample"));
   QCOMPARE(FoundRows(sample).size(), 3);
   // A later run without a simulator opens the same copy without asking
   // again and without writing it: a file added meanwhile is still there.

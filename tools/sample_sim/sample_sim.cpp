@@ -1,7 +1,12 @@
 #include "sample_sim/sample_sim.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -12,6 +17,8 @@
 #include "format_writer/scenery_writer.h"
 #include "format_writer/wine_prefix_writer.h"
 #include "index/facility_index.h"
+#include "platform/last_error.h"
+#include "platform/replace_file.h"
 #include "platform/windows1252.h"
 
 namespace wexo::sample {
@@ -409,6 +416,48 @@ std::vector<SampleSimSummary> WriteSampleSim(const Dataset& data, const std::str
     summaries.push_back(writer.summary);
   }
   return summaries;
+}
+
+namespace {
+
+// The sample written whole, throwing as the generator does.
+void PutInPlace(const std::string& dataFolder, const std::string& prefix, const std::string& markName,
+                const std::string& markText) {
+  const Dataset dataset = LoadDataset(dataFolder);
+  const size_t slash = prefix.rfind('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == prefix.size())
+    throw std::runtime_error(prefix + ": not a folder path");
+  const std::string above = prefix.substr(0, slash);
+  const std::string leaf = prefix.substr(slash + 1);
+  std::filesystem::create_directories(above);
+  const UniqueFd folder(::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) throw std::runtime_error(above + ": " + std::strerror(errno));
+  SweepAbandonedReplacements(folder.get(), leaf);
+  // What an earlier version left when a write stopped half-way.
+  RemoveTreeAt(folder.get(), leaf + ".partial");
+
+  Replacement written;
+  if (!written.Begin(folder.get(), leaf, Replacement::kFolder))
+    throw std::runtime_error(above + ": a new folder cannot be made there (" + std::strerror(errno) + ")");
+  WriteSampleSim(dataset, above + "/" + written.temporaryName());
+  const UniqueFd mark(::openat(written.fd(), markName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!mark || ::write(mark.get(), markText.data(), markText.size()) != ssize_t(markText.size()))
+    throw std::runtime_error(markName + ": " + std::strerror(errno));
+  if (!written.Commit()) throw std::runtime_error("the folder cannot be renamed");
+}
+
+}  // namespace
+
+Result<void> PutSampleInPlace(const std::string& dataFolder, const std::string& prefix, const std::string& markName,
+                              const std::string& markText) {
+  try {
+    PutInPlace(dataFolder, prefix, markName, markText);
+    return {};
+  } catch (const std::bad_alloc&) {
+    return Failure{ERROR_NOT_ENOUGH_MEMORY, prefix, 0, {}, "out of memory"};
+  } catch (const std::exception& e) {
+    return Failure{ERROR_GEN_FAILURE, prefix, 0, {}, e.what()};
+  }
 }
 
 }  // namespace wexo::sample

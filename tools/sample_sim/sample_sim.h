@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "format_writer/airport_record_writer.h"
+#include "platform/result.h"
 #include "sample_sim/airport_dataset.h"
 
 namespace wexo::sample {
@@ -86,5 +87,16 @@ inline constexpr size_t kMaxAirportsPerSceneryFile = 500;
 // dataset gives the same bytes. Throws std::runtime_error when a file cannot
 // be written or an installation would need 1000 or more scenery files.
 std::vector<SampleSimSummary> WriteSampleSim(const Dataset& data, const std::string& prefix);
+
+// Writes the sample prefix from the dataset folder `dataFolder` to the host
+// folder `prefix` whole: into a new folder beside it, which gets the file
+// `markName` holding `markText` last and then takes the place of whatever
+// `prefix` held; a reader finds the old folder or the complete new one. The
+// new folders that earlier writes stopped half-way left are removed first;
+// nothing is made when the dataset cannot be read. A failure says why in
+// its text (what the generator threw) and leaves no new folder behind;
+// nothing is thrown.
+Result<void> PutSampleInPlace(const std::string& dataFolder, const std::string& prefix, const std::string& markName,
+                              const std::string& markText);
 
 }  // namespace wexo::sample
