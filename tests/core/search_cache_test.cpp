@@ -249,8 +249,7 @@ class SearchCacheWorlds : public ::testing::Test {
   // pair (false), never a wrong order.
   void ExpectHeadingOrders(const std::string& folder) {
     FacilityIndex index;
-    std::string message;
-    ASSERT_EQ(OpenIndexPair(WinePrefix(), folder, index, &message), 1) << message;
+    ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), folder, index), "");
     const std::string cachePath = m_cacheHome / "search.cache";
     ASSERT_TRUE(WriteSearchCache(cachePath, WinePrefix(), folder, index));
     size_t orderedById = 0;
