@@ -162,7 +162,14 @@ void FactsRowTest::distanceColumnsAppearAndOrder() {
   QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
   const int all = m_dlg->m_resultList->rowCountShown();
   QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 6);
-  QTest::keyClicks(m_row->nearEdit(), "KSEA");
+  QTest::keyClicks(m_row->nearEdit(), "KSE");
+  // The key that finds the centre changes the columns, the rows and their
+  // order in one reset of the list (the map beside it redraws once).
+  QSignalSpy resets(m_dlg->m_resultList->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy reorders(m_dlg->m_resultList->model(), &QAbstractItemModel::layoutChanged);
+  QTest::keyClick(m_row->nearEdit(), Qt::Key_A);
+  QCOMPARE(resets.count(), 1);
+  QCOMPARE(reorders.count(), 0);
   // A reference point alone keeps every airport and adds two columns.
   QCOMPARE(m_dlg->m_resultList->rowCountShown(), all);
   QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 8);
@@ -188,8 +195,10 @@ void FactsRowTest::distanceColumnsAppearAndOrder() {
   QCOMPARE(Distances(*m_dlg), up);
   QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_near_ksea.png"));
 
-  // Without a reference point the columns go again.
+  // Without a reference point the columns go again, in one reset too.
+  resets.clear();
   m_row->nearEdit()->clear();
+  QCOMPARE(resets.count(), 1);
   QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 6);
   QCOMPARE(m_dlg->m_resultList->rowCountShown(), all);
 }
