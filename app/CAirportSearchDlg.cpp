@@ -3,105 +3,44 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 #include "app/FilterCascade.h"
 #include "app/FilterListModel.h"
+#include "app/IndexFileWatcher.h"
 #include "app/RecentSearches.h"
 #include "app/SimulatorLoader.h"
 #include "app/XAirportFactsRow.h"
 #include "app/XAirportListCtrl.h"
 #include "app/about_entry.h"
-#include "app/airport_commands.h"
 #include "app/feedback.h"
 #include "app/map_pane.h"
 #include "app/prefix_choices.h"
 #include "app/runway_list.h"
+#include "app/search_window_tips.h"
 #include "app/window_settings.h"
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "controls/XMaskedBitmap.h"
 #include "controls/dialog_units.h"
 #include "controls/error_box.h"
+#include "controls/focus_keeper.h"
 #include "controls/resources.h"
-#include "controls/tool_tips.h"
 #include "controls/windows1252_text.h"
 #include "facility/airport_query.h"
 #include "facility/facts_filter.h"
 #include "platform/host_path.h"
-#include "platform/last_error.h"
-#include "platform/windows1252.h"
-#include "sim/scenery_library.h"
 #include "sim/sim_choice.h"
 #include "ui_CAirportSearchDlg.h"
 
 using wexo::FilterLevel;
 
-namespace {
-
-// The commands of the results list's context menu.
-constexpr int kCommandProperties = 32771;
-constexpr int kCommandFacilityInformation = 32772;
-
-// The control each tip sits on, in the order the tips are made.
-struct ToolTipSpec {
-  int controlId;
-  const char* text;
-};
-constexpr ToolTipSpec kToolTips[] = {
-    {1018, "If you know the name of the airport you'd like to find, type it here."},
-    {1019, "If you know the Airport Identification number of the airport you'd like to use, type it here."},
-    {1002, "Click to clear fields and search again."},
-    {1017, "Select an installed Flight Simulator version"},
-    {1027, "Filter your search results by region, country, state, province, or city."},
-    {1021, "Narrow your search by choosing a global region."},
-    {1023, "Limit your search to airports within a particular country or geographic region."},
-    {1022, "Limit your search to airports within a particular state or province around the world."},
-    {1024, "Choose from any city in the world that has a landing strip."},
-    {1025, "Choose a runway or starting location after you have chosen an airport."},
-    {1030, "Find the words you type anywhere in the airport's name, in any order."},
-    {1, "Quit"},
-};
-
-using wexo::ui::FromWindows1252;
 using wexo::ui::ToWindows1252;
-
-// A filter choice disables the search controls while it refills the window,
-// which moves the focus off a disabled list; this hands it back to where
-// the user was once they are enabled again.
-class FocusKeeper {
- public:
-  explicit FocusKeeper(QWidget* window) : m_widget(window->focusWidget()) {}
-  ~FocusKeeper() {
-    if (m_widget && m_widget->isEnabled() && m_widget->isVisibleTo(m_widget->window()))
-      m_widget->setFocus(Qt::OtherFocusReason);
-  }
-  FocusKeeper(const FocusKeeper&) = delete;
-  FocusKeeper& operator=(const FocusKeeper&) = delete;
-
- private:
-  QPointer<QWidget> m_widget;
-};
-
-const wexo::FacilityIndex& IndexOrNone(const std::shared_ptr<wexo::FacilityIndex>& index) {
-  static const wexo::FacilityIndex none;
-  return index ? *index : none;
-}
-
-const wexo::SceneryCatalogue& CatalogueOrNone(const std::shared_ptr<const wexo::SceneryCatalogue>& catalogue) {
-  static const wexo::SceneryCatalogue none;
-  return catalogue ? *catalogue : none;
-}
-
-}  // namespace
 
 CAirportSearchDlg::CAirportSearchDlg(QWidget* parent, std::optional<wexo::WinePrefix> prefix)
     : QDialog(parent), m_prefix(prefix ? std::move(*prefix) : wexo::ui::StartPrefix()) {
@@ -124,39 +63,18 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent, std::optional<wexo::WinePr
     if (auto* view = qobject_cast<QListView*>(combo->view())) view->setUniformItemSizes(true);
   }
 
-  // The load hands each step to the window thread; these are its steps.
-  SimulatorLoader::Handlers steps;
-  steps.disableSearch = [this] { EnableSearchControls(0); };
-  steps.indexOpened = [this](std::shared_ptr<wexo::FacilityIndex> index, const std::string& indexPath,
-                             const std::string& strIndexPath) {
-    LoaderHandOver(std::move(index), indexPath, strIndexPath);
-  };
-  steps.showErrorBox = [this](const std::string& message) { ShowErrorBox(message); };
-  steps.countText = [this](const QString& text) { SetFoundText(text); };
-  steps.catalogueRead = [this](std::shared_ptr<const wexo::SceneryCatalogue> catalogue) {
-    m_catalogue = std::move(catalogue);
-  };
-  steps.progressText = [this](const QString& text) { m_loadingLabel->setText(text); };
-  steps.filterList = [this](FilterLevel level, std::shared_ptr<const wexo::FacilityIndex> index,
-                            std::optional<wexo::FilterListContents> contents) {
-    m_filters->Show(level, std::move(index), std::move(contents));
-  };
-  steps.finished = [this](std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result) {
-    LoaderFinished(std::move(index), std::move(result));
-  };
-  steps.failed = [this](const std::string& countText) {
-    m_resultList->SetRowsLocked(false);
-    m_loading = false;
-    ReloadFailed(countText);
-    emit loaderFinished();
-  };
-  m_loader = new SimulatorLoader(this, std::move(steps));
+  m_indexWatcher = new IndexFileWatcher(this);
+  m_loader = new SimulatorLoader(this, LoaderSteps());
+  connect(m_indexWatcher, &IndexFileWatcher::changedOnDisk, this, [this] {
+    SetFoundText(
+        QStringLiteral("(The simulator's airport files changed on disk: choose the simulator again to reload)"));
+  });
 
   // Enter moves on as Tab does, wherever the focus is in the window.
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   ConnectMessageMap();
-  InstallMapPane(this);
+  InstallMapPane(this, m_resultList, m_factsRow);
   m_factsRow->SetSelectedAirportSource([this]() -> std::string {
     const std::optional<uint32_t> airport = MarkedAirport();
     if (!airport || !m_index || !m_index->isOpen()) return {};
@@ -223,16 +141,10 @@ void CAirportSearchDlg::ConnectMessageMap() {
   connect(m_resultList->results(), &QAbstractItemModel::modelReset, this, &CAirportSearchDlg::FillRunwayList);
 }
 
-QWidget* CAirportSearchDlg::ControlById(int id) const {
-  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (child->property("controlId").toInt() == id) return child;
-  return nullptr;
-}
-
 bool CAirportSearchDlg::OnInitDialog() {
   wexo::ui::BusyCursor busy;
   wexo::ui::InstallAboutEntry(this);
-  CreateToolTips();
+  wexo::ui::InstallSearchWindowTips(this);
   if (!m_icon.isNull()) setWindowIcon(m_icon);
   SetFoundText(QString());
   m_loadingLabel->clear();
@@ -254,14 +166,6 @@ int CAirportSearchDlg::DoModal() {
   return exec();
 }
 
-void CAirportSearchDlg::CreateToolTips() {
-  // Shown also while the window is not the active one.
-  setAttribute(Qt::WA_AlwaysShowToolTips);
-  for (const ToolTipSpec& tip : kToolTips)
-    if (QWidget* control = ControlById(tip.controlId))
-      control->setToolTip(wexo::ui::WrapTipText(QString::fromLatin1(tip.text)));
-}
-
 int CAirportSearchDlg::EnableSearchControls(int enable) {
   for (QWidget* control : std::initializer_list<QWidget*>{m_nameEdit, m_idEdit, m_simButton, m_regionCombo,
                                                           m_countryCombo, m_stateCombo, m_cityCombo, m_runwayCombo}) {
@@ -276,67 +180,23 @@ int CAirportSearchDlg::EnableSearchControls(int enable) {
   return 1;
 }
 
-// ---- Simulators ------------------------------------------------------------
-
-void CAirportSearchDlg::ReloadSimulator() {
-  UpdateSimPicture();
-  EnableSearchControls(0);
-  // The facts belong to the index and catalogue about to be replaced.
-  m_factsAfterPaint = false;
-  m_factsRow->Stop();
-  if (!OpenIndexFiles()) {
-    ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot open index files."));
-    return;
-  }
-  auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
-  const int loaded = wexo::LoadSceneryLibrary(m_prefix, m_sims, m_simIndex, *catalogue);
-  m_catalogue = std::move(catalogue);
-  if (!loaded) {
-    ReloadFailed(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
-    return;
-  }
-  EnableSearchControls(0);
-  FillFilterLists(FilterLevel::Region);
-  FillAirportList();
-  EnableSearchControls(1);
-  m_nameEdit->setFocus();
-  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex))
-    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), m_prefix, *folder);
+const wexo::FacilityIndex& CAirportSearchDlg::index() const {
+  static const wexo::FacilityIndex none;
+  return m_index ? *m_index : none;
 }
 
-void CAirportSearchDlg::ReloadFailed(const std::string& countText) {
-  // The lists were emptied with the index they showed. Nothing is left to
-  // search, but the user can choose another simulator, read the help, or quit.
-  SetFoundText(FromWindows1252(countText));
-  m_loadingLabel->clear();
-  m_simButton->setEnabled(true);
-  m_helpButton->setEnabled(true);
-  m_okButton->setEnabled(true);
-}
+const std::string& CAirportSearchDlg::indexPath() const { return m_indexWatcher->indexPath(); }
 
-// ---- The index pair --------------------------------------------------------
+const std::string& CAirportSearchDlg::strIndexPath() const { return m_indexWatcher->strIndexPath(); }
+
+const wexo::SceneryCatalogue& CAirportSearchDlg::catalogue() const {
+  static const wexo::SceneryCatalogue none;
+  return m_catalogue ? *m_catalogue : none;
+}
 
 void CAirportSearchDlg::ClearIndexViews() {
   m_resultList->results()->Clear();
   m_filters->Clear();
-}
-
-int CAirportSearchDlg::OpenIndexFiles() {
-  // Rows and list items name entries of the pair about to be closed.
-  ClearIndexViews();
-  m_index.reset();
-  auto index = std::make_shared<wexo::FacilityIndex>();
-  const IndexOpening opening = OpenSimIndex(m_prefix, m_sims, m_simIndex, *index);
-  if (!opening.indexPath.empty()) {
-    m_indexPath = opening.indexPath;
-    m_strIndexPath = opening.strIndexPath;
-  }
-  m_index = std::move(index);
-  WatchIndexFiles();
-  if (opening.opened) return 1;
-  ShowErrorBox(opening.message);
-  wexo::SetLastError(opening.code);
-  return 0;
 }
 
 void CAirportSearchDlg::ShowErrorBox(const std::string& message) { wexo::ui::ShowErrorBox(this, message); }
@@ -353,7 +213,7 @@ void CAirportSearchDlg::FillFilterLists(FilterLevel first) {
 }
 
 void CAirportSearchDlg::OnFilterChosen(FilterLevel level) {
-  FocusKeeper focus(this);
+  wexo::ui::FocusKeeper focus(this);
   if (level != FilterLevel::Region) m_filters->MoveListsAboveTo(level, *m_index);
   EnableSearchControls(0);
   if (level != FilterLevel::City) FillFilterLists(FilterLevel(int(level) + 1));
@@ -384,8 +244,8 @@ int CAirportSearchDlg::FillAirportList() {
   // it) change once, not once for the columns, again for the rows and again
   // for their order.
   AirportResultModel::ReferencePoint reference{m_factsRow->facts(), question.facts.near};
-  if (reference.facts && reference.near) wexo::SortRowsByDistance(result.rows, *reference.facts, *reference.near, true);
   const bool nearestFirst = reference.facts && reference.near;
+  if (nearestFirst) wexo::SortRowsByDistance(result.rows, *reference.facts, *reference.near, true);
   ShowAirportResult(m_index, std::move(result), &reference);
   if (nearestFirst) m_resultList->SortNearestFirst();
   return 1;
@@ -442,8 +302,7 @@ void CAirportSearchDlg::FillRunwayList() {
   const std::optional<uint32_t> airport =
       m_loading || selected.size() != 1 ? std::nullopt : m_resultList->results()->EntryAt(selected.first().row());
   m_runwayCombo->clear();
-  m_runwayCombo->addItems(wexo::ui::StartingPositionItems(IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_prefix,
-                                                          m_sims, m_simIndex, airport));
+  m_runwayCombo->addItems(wexo::ui::StartingPositionItems(index(), catalogue(), m_prefix, m_sims, m_simIndex, airport));
 }
 
 void CAirportSearchDlg::OnNameChanged() {
@@ -479,52 +338,6 @@ void CAirportSearchDlg::OnNewSearch() {
   m_nameEdit->setFocus();
 }
 
-// ---- Results list ----------------------------------------------------------
-
-int CAirportSearchDlg::SetupResultColumns() {
-  m_resultList->AutoSizeColumns(true);
-  return 1;
-}
-
-std::optional<uint32_t> CAirportSearchDlg::MarkedAirport() const {
-  if (m_loading || m_resultList->rowsLocked()) return std::nullopt;
-  return m_resultList->results()->EntryAt(m_resultList->SelectionMark());
-}
-
-void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
-  // Only a row has commands: below the rows, or in an empty list, the menu
-  // would act on a row the user did not point at.
-  if (!m_resultList->indexAt(clientPos).isValid()) return;
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("__CONTEXT__"));
-  QAction* facility = menu.addAction(QStringLiteral("&Facility Information..."));
-  facility->setData(kCommandFacilityInformation);
-  menu.addSeparator();
-  QAction* properties = menu.addAction(QStringLiteral("Proper&ties..."));
-  properties->setData(kCommandProperties);
-  AddRowExportActions(&menu);
-  QAction* chosen = menu.exec(m_resultList->viewport()->mapToGlobal(clientPos));
-  if (chosen == facility) OnFacilityInformation();
-  if (chosen == properties) OnProperties();
-}
-
-void CAirportSearchDlg::OnResultDoubleClick(const QModelIndex& index) {
-  if (!index.isValid()) return;
-  m_resultList->SetSelectionMark(index.row());
-  OnFacilityInformation();
-}
-
-void CAirportSearchDlg::OnProperties() {
-  // MarkedAirport gives nothing while the loader owns the rows.
-  wexo::ui::ShowAirportProperties(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_sims, m_simIndex,
-                                  MarkedAirport());
-}
-
-void CAirportSearchDlg::OnFacilityInformation() {
-  wexo::ui::ShowFacilityInformation(this, IndexOrNone(m_index), CatalogueOrNone(m_catalogue), m_prefix, m_sims,
-                                    m_simIndex, MarkedAirport());
-}
-
 void CAirportSearchDlg::OnHelp() { wexo::ui::ShowHelpWindow(this); }
 
 // ---- Closing and keys ------------------------------------------------------
@@ -550,16 +363,6 @@ void CAirportSearchDlg::closeEvent(QCloseEvent* event) {
   StopLoader();
   OnOK();
   event->accept();
-}
-
-void CAirportSearchDlg::RestoreWindowGeometry() {
-  // A place on a screen that is gone (a monitor unplugged) is forgotten:
-  // the window opens at its first size where the desktop puts it.
-  const wexo::ui::StoredWindowPlace stored = wexo::ui::StoredWindowSettings();
-  if (stored.geometry)
-    setGeometry(QRect(stored.geometry->topLeft(), stored.geometry->size().expandedTo(minimumSize())));
-  // Shown maximized again; its normal place is the one stored.
-  if (stored.maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void CAirportSearchDlg::OnCancel() { wexo::ui::Beep(800, 100); }
@@ -588,69 +391,4 @@ bool CAirportSearchDlg::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QDialog::eventFilter(watched, event);
-}
-
-// ---- Loader ----------------------------------------------------------------
-
-void CAirportSearchDlg::StopLoader() {
-  if (!m_loader->started()) return;
-  m_loader->Stop();
-  m_loading = false;
-}
-
-void CAirportSearchDlg::StartLoader() {
-  m_loading = true;
-  m_resultList->SetRowsLocked(true);
-  EnableSearchControls(0);
-  m_loader->Start(m_prefix, m_sims, m_simIndex);
-}
-
-void CAirportSearchDlg::LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, const std::string& indexPath,
-                                       const std::string& strIndexPath) {
-  m_index = std::move(index);
-  m_indexPath = indexPath;
-  m_strIndexPath = strIndexPath;
-  WatchIndexFiles();
-}
-
-void CAirportSearchDlg::WatchIndexFiles() {
-  if (!m_indexWatcher) {
-    m_indexWatcher = new QFileSystemWatcher(this);
-    connect(m_indexWatcher, &QFileSystemWatcher::fileChanged, this, &CAirportSearchDlg::OnIndexFilesChanged);
-  }
-  if (!m_indexWatcher->files().isEmpty()) m_indexWatcher->removePaths(m_indexWatcher->files());
-  if (!m_index || !m_index->isOpen()) return;
-  for (const std::string& path : {m_indexPath, m_strIndexPath})
-    m_indexWatcher->addPath(QString::fromStdString(wexo::HostPath(m_prefix, path)));
-}
-
-void CAirportSearchDlg::OnIndexFilesChanged() {
-  // The pair was read whole when it was opened, so the search goes on over
-  // the bytes read; the user is told that they are no longer the files'.
-  if (!m_index || !m_index->isOpen()) return;
-  if (!wexo::MappedFileChangedOnDisk(m_prefix, m_index->indexFile.get()) &&
-      !wexo::MappedFileChangedOnDisk(m_prefix, m_index->strIndex.get()))
-    return;
-  SetFoundText(QStringLiteral("(The simulator's airport files changed on disk: choose the simulator again to reload)"));
-}
-
-void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex> index,
-                                       wexo::AirportSearchResult result) {
-  m_resultList->SetRowsLocked(false);
-  m_loading = false;
-  ShowAirportResult(std::move(index), std::move(result));
-  // The window is ready for typing; the facts are read once the first list
-  // has been painted (their plan is made on this thread and must not delay
-  // the rows), and typing goes on meanwhile. A window not shown is never
-  // painted: it reads them at once.
-  m_nameEdit->setFocus();
-  m_factsAfterPaint = isVisible();
-  if (!m_factsAfterPaint) StartFactsReading();
-  emit loaderFinished();
-}
-
-void CAirportSearchDlg::StartFactsReading() {
-  m_factsAfterPaint = false;
-  if (const std::string* folder = wexo::SimPath(m_sims, m_simIndex))
-    m_factsRow->StartReading(m_index, CatalogueOrNone(m_catalogue), m_prefix, *folder);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/AirportResultModel.h"
+#include "app/SimulatorLoader.h"
 #include "app/row_export.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
@@ -24,13 +25,12 @@
 class QCheckBox;
 class QKeyEvent;
 class QMenu;
-class QFileSystemWatcher;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class RecentSearches;
 class FilterCascade;
-class SimulatorLoader;
+class IndexFileWatcher;
 class XAirportFactsRow;
 class XAirportListCtrl;
 class XFlatComboBox;
@@ -60,11 +60,6 @@ class CAirportSearchDlg : public QDialog {
   // button, the five filter lists, "Ne&w search", "Help" and "Ok"); the
   // results list, labels and picture keep their state. 1.
   int EnableSearchControls(int enable);
-  // Opens INDEX_FILE and STR_INDEX of the chosen simulator in place of the
-  // pair open before (whose rows and list items are removed first); shows the
-  // failure in a message box. 1 when both are open, else 0.
-  int OpenIndexFiles();
-
   // Detects the simulators and chooses one ("DefaultSim", else Flight
   // Simulator 2002, else Combat Flight Simulator 2). 0 after the "cannot be
   // located" message when neither of those two was found.
@@ -109,43 +104,17 @@ class CAirportSearchDlg : public QDialog {
   static std::string NoSimulatorMessage(const wexo::WinePrefix& prefix, uint32_t code, const std::string& cause = {},
                                         const std::vector<wexo::FoundPrefix>& found = {});
 
-  // Control members, bound to the template's controls by DoDataExchange.
-  QLabel* m_loadingLabel = nullptr;
-  QPushButton* m_simButton = nullptr;
-  XMaskedBitmap* m_picture = nullptr;
-  XFlatComboBox* m_countryCombo = nullptr;
-  XFlatComboBox* m_cityCombo = nullptr;
-  XFlatComboBox* m_regionCombo = nullptr;
-  XFlatComboBox* m_stateCombo = nullptr;
-  XFlatComboBox* m_runwayCombo = nullptr;
-  XFlatEdit* m_nameEdit = nullptr;
-  QLabel* m_foundLabel = nullptr;
-  XAirportListCtrl* m_resultList = nullptr;
-  XFlatEdit* m_idEdit = nullptr;
-  // The last texts searched in the name and ID fields, offered again.
-  RecentSearches* m_recentNames = nullptr;
-  RecentSearches* m_recentIds = nullptr;
-  // The filters by facts and place, and "Match words anywhere".
-  XAirportFactsRow* m_factsRow = nullptr;
-  QCheckBox* m_wordsCheck = nullptr;
-
-  int m_simIndex = -1;
-  std::string m_indexPath;
-  std::string m_strIndexPath;
-  QIcon m_icon;
-  // INDEX_FILE and STR_INDEX of the simulator in use (indexFile, strIndex);
-  // the list models share it while they show its entries.
-  std::shared_ptr<wexo::FacilityIndex> m_index;
-  // The scenery catalogue of the simulator in use, made by each load of its
-  // scenery library and handed to the window as the index is.
-  std::shared_ptr<const wexo::SceneryCatalogue> m_catalogue;
-  wexo::SimTable m_sims;
-  // The Wine prefix m_sims was found in: every file is opened in it.
-  wexo::WinePrefix m_prefix;
-  // Where it was found ("Lutris: FS2002"), and every prefix found on the
-  // machine when the window started or the simulator dialog last opened.
-  std::string m_prefixLabel;
-  std::vector<wexo::FoundPrefix> m_foundPrefixes;
+  // What the window works on: the simulator table and its row in use, the
+  // Wine prefix they were found in, the open index pair (an empty one while
+  // none is) with its Windows paths, and the scenery catalogue (empty until
+  // read).
+  const wexo::SimInstall* sims() const { return m_sims; }
+  int simIndex() const { return m_simIndex; }
+  const wexo::WinePrefix& prefix() const { return m_prefix; }
+  const wexo::FacilityIndex& index() const;
+  const std::string& indexPath() const;
+  const std::string& strIndexPath() const;
+  const wexo::SceneryCatalogue& catalogue() const;
 
  signals:
   // The loader has handed over its results and the window is ready.
@@ -197,8 +166,6 @@ class CAirportSearchDlg : public QDialog {
  private:
   void DoDataExchange();
   void ConnectMessageMap();
-  void CreateToolTips();
-  QWidget* ControlById(int id) const;
   // `reference`, when given, is set with the rows in one reset (they come
   // nearest first from it); else the list keeps its reference point.
   void ShowAirportResult(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result,
@@ -208,10 +175,13 @@ class CAirportSearchDlg : public QDialog {
   // "Match words anywhere" is shown in bold while it is on.
   void MarkWordsCheck();
   void ClearIndexViews();
-  // Reloads the window on m_prefix and m_simIndex: the index pair, the
-  // scenery library, the lists; the facts after them.
+  // Reloads the window on m_prefix and m_simIndex with the loader's steps,
+  // on this thread: the index pair, the scenery library, the lists; the
+  // facts after them.
   void ReloadSimulator();
-  void ReloadFailed(const std::string& countText);
+  // A load ended early: the count label tells why, and only the simulator
+  // button, "Help" and Ok are enabled.
+  void LoadFailed(const std::string& countText);
   // Discovers the prefixes on the machine and labels the one in use.
   void FindPrefixes();
   // The simulator button's caption: the short name, and the prefix's label
@@ -219,11 +189,9 @@ class CAirportSearchDlg : public QDialog {
   void ShowSimCaption();
   void SetFoundText(const QString& text);
   void ShowErrorBox(const std::string& message);
-  // Watches the open index pair on disk; a change is told in the count label.
-  void WatchIndexFiles();
-  void OnIndexFilesChanged();
-
-  // The loader thread and what it hands to the window thread.
+  // The loader's steps as this window takes them.
+  SimulatorLoader::Handlers LoaderSteps();
+  // Starts the loader thread on the simulator in use.
   void StartLoader();
   // Asks the loader to stop and waits for the step it is in to end.
   void StopLoader();
@@ -236,11 +204,45 @@ class CAirportSearchDlg : public QDialog {
   void AddRowExportActions(QMenu* menu);
   // The place and size stored at the last close, when a screen still shows it.
   void RestoreWindowGeometry();
-  void LoaderHandOver(std::shared_ptr<wexo::FacilityIndex> index, const std::string& indexPath,
-                      const std::string& strIndexPath);
   void LoaderFinished(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result);
   // Reads the airport facts of the simulator in use (after the first list).
   void StartFactsReading();
+
+  // Control members, bound to the template's controls by DoDataExchange.
+  QLabel* m_loadingLabel = nullptr;
+  QPushButton* m_simButton = nullptr;
+  XMaskedBitmap* m_picture = nullptr;
+  XFlatComboBox* m_countryCombo = nullptr;
+  XFlatComboBox* m_cityCombo = nullptr;
+  XFlatComboBox* m_regionCombo = nullptr;
+  XFlatComboBox* m_stateCombo = nullptr;
+  XFlatComboBox* m_runwayCombo = nullptr;
+  XFlatEdit* m_nameEdit = nullptr;
+  QLabel* m_foundLabel = nullptr;
+  XAirportListCtrl* m_resultList = nullptr;
+  XFlatEdit* m_idEdit = nullptr;
+  // The last texts searched in the name and ID fields, offered again.
+  RecentSearches* m_recentNames = nullptr;
+  RecentSearches* m_recentIds = nullptr;
+  // The filters by facts and place, and "Match words anywhere".
+  XAirportFactsRow* m_factsRow = nullptr;
+  QCheckBox* m_wordsCheck = nullptr;
+
+  int m_simIndex = -1;
+  QIcon m_icon;
+  // INDEX_FILE and STR_INDEX of the simulator in use (indexFile, strIndex);
+  // the list models share it while they show its entries.
+  std::shared_ptr<wexo::FacilityIndex> m_index;
+  // The scenery catalogue of the simulator in use, made by each load of its
+  // scenery library and handed to the window as the index is.
+  std::shared_ptr<const wexo::SceneryCatalogue> m_catalogue;
+  wexo::SimTable m_sims;
+  // The Wine prefix m_sims was found in: every file is opened in it.
+  wexo::WinePrefix m_prefix;
+  // Where it was found ("Lutris: FS2002"), and every prefix found on the
+  // machine when the window started or the simulator dialog last opened.
+  std::string m_prefixLabel;
+  std::vector<wexo::FoundPrefix> m_foundPrefixes;
 
   QPushButton* m_newSearchButton = nullptr;
   QPushButton* m_helpButton = nullptr;
@@ -250,9 +252,9 @@ class CAirportSearchDlg : public QDialog {
 
   bool m_loading = false;
   QSize m_leastSize;  // what the controls need, as the template gives it
-  QFileSystemWatcher* m_indexWatcher = nullptr;
+  IndexFileWatcher* m_indexWatcher = nullptr;
   SimulatorLoader* m_loader = nullptr;
-  bool m_factsAfterPaint = false;
-  int m_simButtonWidth = -1;   // the template's widths of the simulator button
-  int m_searchGroupWidth = 0;  // and of the group around it  // the facts are read once the first list is painted
+  bool m_factsAfterPaint = false;  // the facts are read once the first list is painted
+  int m_simButtonWidth = -1;       // the template's widths of the simulator button
+  int m_searchGroupWidth = 0;      // and of the group around it
 };

@@ -1,7 +1,9 @@
-// The main window's row commands that take rows out of the window: "Copy"
-// (and Ctrl+C), "Export..." and "Copy as command", and the keys that reach
-// the row menu.
+// The main window's commands on the rows: the row menu with Facility
+// Information and Properties, and the commands that take rows out of the
+// window ("Copy" and Ctrl+C, "Export...", "Copy as command"), and the keys
+// that reach them.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
@@ -12,13 +14,63 @@
 #include "app/FilterListModel.h"
 #include "app/XAirportFactsRow.h"
 #include "app/XAirportListCtrl.h"
+#include "app/airport_commands.h"
+#include "app/feedback.h"
 #include "app/row_export.h"
 #include "app/sample_offer.h"
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "platform/host_path.h"
 
-#include <QCheckBox>
+namespace {
+
+// The commands of the results list's context menu.
+constexpr int kCommandProperties = 32771;
+constexpr int kCommandFacilityInformation = 32772;
+
+}  // namespace
+
+int CAirportSearchDlg::SetupResultColumns() {
+  m_resultList->AutoSizeColumns(true);
+  return 1;
+}
+
+std::optional<uint32_t> CAirportSearchDlg::MarkedAirport() const {
+  if (m_loading || m_resultList->rowsLocked()) return std::nullopt;
+  return m_resultList->results()->EntryAt(m_resultList->SelectionMark());
+}
+
+void CAirportSearchDlg::OnResultRightClick(const QPoint& clientPos) {
+  // Only a row has commands: below the rows, or in an empty list, the menu
+  // would act on a row the user did not point at.
+  if (!m_resultList->indexAt(clientPos).isValid()) return;
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("__CONTEXT__"));
+  QAction* facility = menu.addAction(QStringLiteral("&Facility Information..."));
+  facility->setData(kCommandFacilityInformation);
+  menu.addSeparator();
+  QAction* properties = menu.addAction(QStringLiteral("Proper&ties..."));
+  properties->setData(kCommandProperties);
+  AddRowExportActions(&menu);
+  QAction* chosen = menu.exec(m_resultList->viewport()->mapToGlobal(clientPos));
+  if (chosen == facility) OnFacilityInformation();
+  if (chosen == properties) OnProperties();
+}
+
+void CAirportSearchDlg::OnResultDoubleClick(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  m_resultList->SetSelectionMark(index.row());
+  OnFacilityInformation();
+}
+
+void CAirportSearchDlg::OnProperties() {
+  // MarkedAirport gives nothing while the loader owns the rows.
+  wexo::ui::ShowAirportProperties(this, index(), catalogue(), m_sims, m_simIndex, MarkedAirport());
+}
+
+void CAirportSearchDlg::OnFacilityInformation() {
+  wexo::ui::ShowFacilityInformation(this, index(), catalogue(), m_prefix, m_sims, m_simIndex, MarkedAirport());
+}
 
 std::vector<int> CAirportSearchDlg::SelectedResultRows() const {
   std::vector<int> rows;

@@ -23,8 +23,7 @@ void CAirportSearchDlg::FindPrefixes() {
 
 int CAirportSearchDlg::FindSimulators() {
   FindPrefixes();
-  auto cannotLocate = [this](const wexo::FileFailure& registry) {
-    const uint32_t code = wexo::LastError();
+  auto cannotLocate = [this](uint32_t code, const wexo::FileFailure& registry) {
     // A registry file that is there but unreadable is named with its cause
     // (a host path, in UTF-8; the box shows Windows-1252).
     ShowErrorBox(NoSimulatorMessage(m_prefix, code,
@@ -33,19 +32,13 @@ int CAirportSearchDlg::FindSimulators() {
     return 0;
   };
   wexo::FileFailure registry;
-  if (!wexo::DetectSupportedSims(m_sims, m_prefix, &registry)) return cannotLocate(registry);
-
+  wexo::DetectSupportedSims(m_sims, m_prefix, &registry);
   // The stored row is read from the store's file by the same reader as the
   // query tool uses, so a hand-edited file starts both on the same simulator.
-  const int start = wexo::ChooseStartSim(m_sims, wexo::ReadDefaultSim());
-  if (start < 0) {
-    // Detection found something (Flight Simulator 2004 alone), so the last
-    // error would tell of success; the message names what is missing instead.
-    wexo::SetLastError(ERROR_FILE_NOT_FOUND);
-    return cannotLocate(registry);
-  }
+  const wexo::StartDecision start = wexo::DecideStartSim(m_sims, wexo::ReadDefaultSim(), registry);
+  if (start.row < 0) return cannotLocate(start.code, registry);
   const bool several = wexo::CountFoundSims(m_sims) > 1;
-  m_simIndex = start;
+  m_simIndex = start.row;
   m_simButton->setEnabled(several);
   UpdateSimPicture();
   return 1;

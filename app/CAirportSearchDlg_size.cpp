@@ -9,6 +9,7 @@
 
 #include "app/CAirportSearchDlg.h"
 #include "app/XAirportListCtrl.h"
+#include "app/window_settings.h"
 
 namespace {
 
@@ -49,4 +50,14 @@ void CAirportSearchDlg::FitToScreen(const QRect& available) {
   // edge of the window can be reached.
   const QSize most(int(available.width() * kMostOfScreen), int(available.height() * kMostOfScreen));
   setMinimumSize(m_leastSize.boundedTo(most));
+}
+
+void CAirportSearchDlg::RestoreWindowGeometry() {
+  // A place on a screen that is gone (a monitor unplugged) is forgotten:
+  // the window opens at its first size where the desktop puts it.
+  const wexo::ui::StoredWindowPlace stored = wexo::ui::StoredWindowSettings();
+  if (stored.geometry)
+    setGeometry(QRect(stored.geometry->topLeft(), stored.geometry->size().expandedTo(minimumSize())));
+  // Shown maximized again; its normal place is the one stored.
+  if (stored.maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }

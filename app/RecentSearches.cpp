@@ -23,6 +23,8 @@ QString StoreFile() {
 
 RecentSearches::RecentSearches(QLineEdit* edit, const QString& key, QObject* parent)
     : QObject(parent), m_edit(edit), m_key(key), m_model(new QStringListModel(this)) {
+  // Named by its key, so that a test or a script finds the list it wants.
+  setObjectName(key);
   QStringList stored;
   if (const QString file = StoreFile(); !file.isEmpty())
     stored = QSettings(file, QSettings::IniFormat).value(m_key).toStringList();

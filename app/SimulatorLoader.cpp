@@ -10,8 +10,8 @@
 using wexo::FilterLevel;
 using wexo::ui::FromWindows1252;
 
-IndexOpening OpenSimIndex(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex,
-                          wexo::FacilityIndex& index) {
+IndexOpening OpenIndexFiles(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex,
+                            wexo::FacilityIndex& index) {
   IndexOpening result;
   if (const std::string* folder = wexo::SimPath(sims, simIndex)) {
     result.indexPath = wexo::IndexFilePath(*folder);
@@ -45,6 +45,15 @@ void SimulatorLoader::Start(const wexo::WinePrefix& prefix, const wexo::SimInsta
   m_thread = std::thread(&SimulatorLoader::ThreadProc, this, prefix, std::move(copy), simIndex);
 }
 
+bool SimulatorLoader::LoadHere(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex) {
+  SimArray copy;
+  std::copy(sims, sims + wexo::kSimCount, copy.begin());
+  m_here = true;
+  const bool loaded = Run(prefix, copy, simIndex, Mode::kChange);
+  m_here = false;
+  return loaded;
+}
+
 void SimulatorLoader::Stop() {
   if (!m_thread.joinable()) return;
   {
@@ -63,6 +72,10 @@ bool SimulatorLoader::Closing() {
 }
 
 void SimulatorLoader::Post(std::function<void()> f) {
+  if (m_here) {
+    f();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(m_postMutex);
     m_posted.push_back(std::move(f));
@@ -88,6 +101,10 @@ void SimulatorLoader::RunPosted() {
 }
 
 void SimulatorLoader::ShowErrorBoxAndWait(const std::string& message) {
+  if (m_here) {
+    m_handlers.showErrorBox(message);
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(m_boxMutex);
     m_boxOpen = true;
@@ -110,46 +127,55 @@ void SimulatorLoader::ThreadProc(wexo::WinePrefix prefix, SimArray sims, int sim
   // Nothing thrown may end the program from this thread: memory running out
   // on a huge file ends the load with a message, and the window stays usable.
   try {
-    Run(prefix, sims, simIndex);
+    Run(prefix, sims, simIndex, Mode::kStart);
   } catch (const std::exception&) {
     const std::string text = wexo::ErrorLine(ERROR_NOT_ENOUGH_MEMORY, "Cannot load the simulator's files.");
     Post([this, text] { m_handlers.failed(text); });
   }
 }
 
-void SimulatorLoader::Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex) {
+bool SimulatorLoader::Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex, Mode mode) {
+  // A file that cannot be read: told in the count label, where the start
+  // goes on and a change of simulator stops.
+  auto unreadable = [this, mode](const std::string& text) {
+    if (mode == Mode::kChange) {
+      Post([this, text] { m_handlers.failed(text); });
+      return false;
+    }
+    const QString shown = FromWindows1252(text);
+    Post([this, shown] { m_handlers.countText(shown); });
+    return true;
+  };
   Post([this] { m_handlers.disableSearch(); });
 
   auto index = std::make_shared<wexo::FacilityIndex>();
-  const IndexOpening opening = OpenSimIndex(prefix, sims.data(), simIndex, *index);
+  const IndexOpening opening = OpenIndexFiles(prefix, sims.data(), simIndex, *index);
   Post([this, index, opening] { m_handlers.indexOpened(index, opening.indexPath, opening.strIndexPath); });
   if (!opening.opened) {
     wexo::SetLastError(opening.code);
     ShowErrorBoxAndWait(opening.message);
-    if (Closing()) return;
-    const QString text = FromWindows1252(wexo::ErrorLine(opening.code, "Cannot open index files."));
-    Post([this, text] { m_handlers.countText(text); });
+    if (Closing()) return false;
+    if (!unreadable(wexo::ErrorLine(opening.code, "Cannot open index files."))) return false;
   }
 
   auto catalogue = std::make_shared<wexo::SceneryCatalogue>();
   const int loaded = wexo::LoadSceneryLibrary(prefix, sims.data(), simIndex, *catalogue);
   Post([this, catalogue] { m_handlers.catalogueRead(catalogue); });
-  if (!loaded) {
-    const QString text = FromWindows1252(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."));
-    Post([this, text] { m_handlers.countText(text); });
-  }
+  if (!loaded && !unreadable(wexo::ErrorLine(wexo::LastError(), "Cannot find afd files."))) return false;
   Post([this] { m_handlers.disableSearch(); });
 
-  // At start every list is on its summary item: each is filled under "any".
+  // At start every list is on its summary item, and after a change every
+  // list was emptied with the index it showed: each is filled under "any".
   const wexo::FilterSelection any;
   for (int level = 0; level < 4; ++level) {
-    if (Closing()) return;
+    if (Closing()) return false;
     const QString progress = QString::fromLatin1(wexo::FilterProgressText(FilterLevel(level)));
     Post([this, progress] { m_handlers.progressText(progress); });
     std::optional<wexo::FilterListContents> contents = wexo::FillFilterList(*index, FilterLevel(level), any);
     Post([this, index, level, contents] { m_handlers.filterList(FilterLevel(level), index, contents); });
   }
-  if (Closing()) return;
+  if (Closing()) return false;
+  if (mode == Mode::kChange) return true;
   Post([this] { m_handlers.progressText(QStringLiteral("Loading airports")); });
   // Every airport is listed: the ordered search answers that without a walk
   // over the table, in less time than one progress interval, so the count
@@ -161,4 +187,5 @@ void SimulatorLoader::Run(const wexo::WinePrefix& prefix, const SimArray& sims, 
   }
   wexo::AirportSearchResult result = wexo::SearchAirports(*index, wexo::AirportQuery{});
   Post([this, index, result] { m_handlers.finished(index, result); });
+  return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// Loads a simulator's files for the main window on a thread of its own:
-// opens the index pair, reads the scenery library, fills the four filter
-// lists under "any" and lists every airport. It touches no widget: each
-// step's result goes to the window thread through a locked queue and is
-// handed to the window's handlers there, in the order the steps were made.
+// Loads a simulator's files for the main window: opens the index pair,
+// reads the scenery library, fills the four filter lists under "any" and
+// lists every airport. At start it runs on a thread of its own and touches
+// no widget: each step's result goes to the window thread through a locked
+// queue and is handed to the window's handlers there, in the order the
+// steps were made. A change of simulator runs the same steps on the window
+// thread, handing each result over at once.
 #include <QObject>
 #include <array>
 #include <condition_variable>
@@ -47,7 +49,8 @@ class SimulatorLoader : public QObject {
         filterList;
     // Every airport: the load is over.
     std::function<void(std::shared_ptr<const wexo::FacilityIndex>, wexo::AirportSearchResult)> finished;
-    // The load ended early, with the count label's text (memory ran out).
+    // The load ended early, with the count label's text: memory ran out,
+    // or a change of simulator met a file it could not read.
     std::function<void(const std::string& countText)> failed;
   };
 
@@ -55,8 +58,16 @@ class SimulatorLoader : public QObject {
   ~SimulatorLoader() override;
 
   // Starts loading row `simIndex` of `sims`, found in `prefix` (the loader
-  // reads its own copies).
+  // reads its own copies), on the loader thread. A file that cannot be read
+  // is told in the count label and the load goes on, so the window always
+  // ends ready with whatever could be read.
   void Start(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex);
+  // The same steps for a change of simulator, on the window thread, up to
+  // the filter lists: the window lists the rows itself, with what its
+  // fields hold. The load stops at the first file that cannot be read
+  // (`failed`), leaving the search controls disabled. True when every step
+  // was made.
+  bool LoadHere(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex);
   // Asks the loader to stop and waits for the step it is in to end; what it
   // posted and the window has not run yet is dropped.
   void Stop();
@@ -64,8 +75,11 @@ class SimulatorLoader : public QObject {
 
  private:
   using SimArray = std::array<wexo::SimInstall, wexo::kSimCount>;
+  // At start the load goes on after a file it cannot read; on a change of
+  // simulator it stops there.
+  enum class Mode { kStart, kChange };
   void ThreadProc(wexo::WinePrefix prefix, SimArray sims, int simIndex);
-  void Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex);
+  bool Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex, Mode mode);
   bool Closing();
   // Hands `f` to the window thread, which runs it in posting order.
   void Post(std::function<void()> f);
@@ -81,6 +95,7 @@ class SimulatorLoader : public QObject {
   bool m_boxOpen = false;
   bool m_closing = false;
   bool m_stopped = false;  // window thread only
+  bool m_here = false;     // LoadHere is running: steps are handed over at once
   std::mutex m_postMutex;
   std::deque<std::function<void()>> m_posted;
 };
@@ -95,7 +110,7 @@ struct IndexOpening {
   std::string message;
 };
 
-// Opens the index pair of row `simIndex` into `index`; the loader and the
-// window's own open share it.
-IndexOpening OpenSimIndex(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex,
-                          wexo::FacilityIndex& index);
+// Opens the index pair of row `simIndex` into `index`, in place of the pair
+// it held.
+IndexOpening OpenIndexFiles(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex,
+                            wexo::FacilityIndex& index);

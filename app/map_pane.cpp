@@ -25,10 +25,10 @@ namespace {
 
 class MapPane : public QObject {
  public:
-  MapPane(CAirportSearchDlg* dlg, XAirportMap* map, QPushButton* button)
-      : QObject(dlg), m_dlg(dlg), m_map(map), m_button(button) {
-    AirportResultModel* model = dlg->m_resultList->results();
-    XAirportListCtrl* list = dlg->m_resultList;
+  MapPane(CAirportSearchDlg* dlg, XAirportListCtrl* list, XAirportFactsRow* factsRow, XAirportMap* map,
+          QPushButton* button)
+      : QObject(dlg), m_dlg(dlg), m_list(list), m_factsRow(factsRow), m_map(map), m_button(button) {
+    AirportResultModel* model = list->results();
     auto* splitter = qobject_cast<QSplitter*>(map->parentWidget());
     if (splitter) {
       splitter->setStretchFactor(0, 3);
@@ -39,7 +39,7 @@ class MapPane : public QObject {
     // same rows: the same view.
     connect(model, &QAbstractItemModel::modelReset, this, [this] { Refresh(true); });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Refresh(false); });
-    connect(dlg->m_factsRow, &XAirportFactsRow::factsReadyChanged, this, [this] { Refresh(true); });
+    connect(factsRow, &XAirportFactsRow::factsReadyChanged, this, [this] { Refresh(true); });
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowCurrent(); });
     connect(map, &XAirportMap::rowClicked, this, [this](int row) { ChooseRow(row); });
     connect(map, &XAirportMap::rowActivated, this, [this](int row) {
@@ -62,11 +62,11 @@ class MapPane : public QObject {
       m_worldSet = true;
       m_map->SetWorldMap(XAirportMap::InstalledWorldMap());
     }
-    const AirportResultModel& model = *m_dlg->m_resultList->results();
-    const wexo::FactsFilter filter = m_dlg->m_factsRow->CurrentFilter();
+    const AirportResultModel& model = *m_list->results();
+    const wexo::FactsFilter filter = m_factsRow->CurrentFilter();
     m_map->SetCentre(filter.near, filter.radiusNm, filter.minRadiusNm);
     // The facts' places are projected once per facts table.
-    const std::shared_ptr<const wexo::AirportFactsTable>& facts = m_dlg->m_factsRow->facts();
+    const std::shared_ptr<const wexo::AirportFactsTable>& facts = m_factsRow->facts();
     if (facts != m_projectedFrom) {
       m_projectedFrom = facts;
       m_projected = facts ? wexo::ProjectedAirports(*facts) : wexo::ProjectedAirports();
@@ -77,19 +77,20 @@ class MapPane : public QObject {
 
   void ShowCurrent() {
     if (!m_map->isVisibleTo(m_dlg)) return;
-    const int row = m_dlg->m_resultList->SelectionMark();
-    m_map->SetCurrentRow(row, MapLabelOfRow(*m_dlg->m_resultList->results(), row));
+    const int row = m_list->SelectionMark();
+    m_map->SetCurrentRow(row, MapLabelOfRow(*m_list->results(), row));
   }
 
   void ChooseRow(int row) {
-    XAirportListCtrl* list = m_dlg->m_resultList;
-    const QModelIndex index = list->results()->index(row, 0);
+    const QModelIndex index = m_list->results()->index(row, 0);
     if (!index.isValid()) return;
-    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list->scrollTo(index);
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_list->scrollTo(index);
   }
 
   CAirportSearchDlg* m_dlg;
+  XAirportListCtrl* m_list;
+  XAirportFactsRow* m_factsRow;
   XAirportMap* m_map;
   QPushButton* m_button;
   bool m_worldSet = false;
@@ -99,8 +100,8 @@ class MapPane : public QObject {
 
 }  // namespace
 
-void InstallMapPane(CAirportSearchDlg* dlg) {
+void InstallMapPane(CAirportSearchDlg* dlg, XAirportListCtrl* list, XAirportFactsRow* factsRow) {
   auto* map = dlg->findChild<XAirportMap*>(QStringLiteral("m_map"));
   auto* button = dlg->findChild<QPushButton*>(QStringLiteral("m_mapButton"));
-  if (map && button) new MapPane(dlg, map, button);
+  if (map && button) new MapPane(dlg, list, factsRow, map, button);
 }

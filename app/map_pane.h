@@ -10,10 +10,12 @@
 
 class CAirportSearchDlg;
 class AirportResultModel;
+class XAirportFactsRow;
+class XAirportListCtrl;
 
-// Binds the map of `dlg` (its "m_map" and "m_mapButton"). Call once, from
-// the window's constructor.
-void InstallMapPane(CAirportSearchDlg* dlg);
+// Binds the map of `dlg` (its "m_map" and "m_mapButton") to its results
+// list and its facts row. Call once, from the window's constructor.
+void InstallMapPane(CAirportSearchDlg* dlg, XAirportListCtrl* list, XAirportFactsRow* factsRow);
 
 // "Name (IDENT)" of a row, as the map labels it.
 QString MapLabelOfRow(const AirportResultModel& model, int row);

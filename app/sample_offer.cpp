@@ -8,7 +8,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <exception>
 #include <thread>
 
@@ -37,15 +36,10 @@ constexpr char kWrittenMark[] = "written-by-wexo-airports";
 // empty string when it would find one.
 std::string NoSimulatorMessage(const WinePrefix& prefix) {
   SimTable sims;
-  uint32_t code = 0;
-  if (!DetectSupportedSims(sims, prefix)) {
-    code = LastError();
-  } else if (!sims[kSimFs2002].path && !sims[kSimCfs2].path) {
-    // Flight Simulator 2004 alone, as in the window: the message names what
-    // is missing, not the success detection reported.
-    code = ERROR_FILE_NOT_FOUND;
-  }
-  return code ? ErrorMessage(code, "Flight Simulator cannot be located.") : std::string();
+  FileFailure registry;
+  DetectSupportedSims(sims, prefix, &registry);
+  const StartDecision start = DecideStartSim(sims, kDefaultSimRow, registry);
+  return start.row < 0 ? ErrorMessage(start.code, "Flight Simulator cannot be located.") : std::string();
 }
 
 bool SampleIsWritten(const QString& prefix) {
@@ -139,10 +133,7 @@ QString InstalledSampleData() {
   return QFile::exists(folder + QStringLiteral("/airports.txt.gz")) ? folder : QString();
 }
 
-QString UserSamplePrefix() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  return folder.isEmpty() ? QString() : folder + QStringLiteral("/sample");
-}
+QString UserSamplePrefix() { return QFile::decodeName(SampleSimulatorFolder().c_str()); }
 
 bool OfferSampleWithoutSimulator(QWidget* owner, const QString& sampleData, WinePrefix* prefix) {
   if (sampleData.isEmpty()) return true;

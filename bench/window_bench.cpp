@@ -111,6 +111,16 @@ class PaintWatch : public QObject {
   }
 };
 
+// The window's control named `name` by its template.
+template <class T>
+T* Control(const CAirportSearchDlg& dlg, const char* name) {
+  T* control = dlg.findChild<T*>(QLatin1String(name));
+  if (!control) throw std::runtime_error(std::string("the window has no ") + name);
+  return control;
+}
+XAirportListCtrl* ResultList(const CAirportSearchDlg& dlg) { return Control<XAirportListCtrl>(dlg, "m_resultList"); }
+XAirportFactsRow* FactsRow(const CAirportSearchDlg& dlg) { return Control<XAirportFactsRow>(dlg, "m_factsRow"); }
+
 // A shown window whose loader has finished and whose list of rows has been
 // painted: the window as its user first sees it ready. *progressTexts (if
 // given) counts the loader's progress texts the count label showed.
@@ -123,12 +133,12 @@ std::unique_ptr<CAirportSearchDlg> ReadyWindow(int* progressTexts = nullptr) {
     });
   }
   PaintWatch rowsPainted;
-  dlg->m_resultList->viewport()->installEventFilter(&rowsPainted);
+  ResultList(*dlg)->viewport()->installEventFilter(&rowsPainted);
   QObject::connect(dlg.get(), &CAirportSearchDlg::loaderFinished, [&rowsPainted] { rowsPainted.armed = true; });
   if (!dlg->OnInitDialog()) throw std::runtime_error("no simulator in the prefix");
   dlg->show();
   while (!rowsPainted.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  dlg->m_resultList->viewport()->removeEventFilter(&rowsPainted);
+  ResultList(*dlg)->viewport()->removeEventFilter(&rowsPainted);
   return dlg;
 }
 
@@ -138,7 +148,7 @@ std::unique_ptr<CAirportSearchDlg> SettledWindow() {
   auto dlg = ReadyWindow();
   QElapsedTimer waited;
   waited.start();
-  while (!dlg->m_factsRow->factsReady() && waited.elapsed() < 60000)
+  while (!FactsRow(*dlg)->factsReady() && waited.elapsed() < 60000)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   QApplication::processEvents();
   return dlg;
@@ -197,7 +207,9 @@ void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k, QSize w
     button->setChecked(true);
     QApplication::processEvents();
   }
-  XFlatEdit* field = k.field == 2 ? dlg->m_factsRow->nearEdit() : k.field == 1 ? dlg->m_idEdit : dlg->m_nameEdit;
+  XFlatEdit* field = k.field == 2   ? FactsRow(*dlg)->nearEdit()
+                     : k.field == 1 ? Control<XFlatEdit>(*dlg, "m_idEdit")
+                                    : Control<XFlatEdit>(*dlg, "m_nameEdit");
   for (auto _ : state) {
     state.PauseTiming();
     field->setText(QString::fromLatin1(k.before));
@@ -205,7 +217,7 @@ void BM_Keystroke(benchmark::State& state, size_t airports, Keystroke k, QSize w
     state.ResumeTiming();
     Type(field, k.key, QString::fromLatin1(k.keyText));
   }
-  state.counters["rows"] = dlg->m_resultList->rowCountShown();
+  state.counters["rows"] = ResultList(*dlg)->rowCountShown();
 }
 
 // The column fitting alone, on the rows a name field's text lists.
@@ -213,10 +225,11 @@ void BM_Fit(benchmark::State& state, size_t airports, const char* name) {
   UsePrefix(airports);
   Environment::Get().EnsureApp();
   auto dlg = SettledWindow();
-  dlg->m_nameEdit->setText(QString::fromLatin1(name));
+  Control<XFlatEdit>(*dlg, "m_nameEdit")->setText(QString::fromLatin1(name));
   QApplication::processEvents();
-  for (auto _ : state) dlg->m_resultList->AutoSizeColumns(false);
-  state.counters["rows"] = dlg->m_resultList->rowCountShown();
+  XAirportListCtrl* list = ResultList(*dlg);
+  for (auto _ : state) list->AutoSizeColumns(false);
+  state.counters["rows"] = list->rowCountShown();
 }
 
 // Each start makes its application, then its window, and ends when the

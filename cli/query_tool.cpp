@@ -205,13 +205,10 @@ int ChooseStartSimulator(const Options& o, WinePrefix* prefix, SimInstall* sims,
   const StartLocation start = StartOf(o);
   *prefix = start.where.prefix;
   std::copy(std::begin(start.where.sims), std::end(start.where.sims), sims);
-  *row = start.row;
   const FileFailure& registry = start.where.registry;
-  if (CountFoundSims(sims) == 0)
-    return CannotLocate(registry.code ? registry.code : ERROR_FILE_NOT_FOUND, registry, err);
-  // Only Combat Flight Simulator 2 and Flight Simulator 2002 keep the window
-  // open: Flight Simulator 2004 found alone is not enough.
-  if (*row < 0) return CannotLocate(ERROR_FILE_NOT_FOUND, registry, err);
+  const StartDecision decision = DecideStartSim(sims, start.row, registry);
+  *row = decision.row;
+  if (decision.row < 0) return CannotLocate(decision.code, registry, err);
   return 0;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "platform/host_path.h"
+#include "platform/last_error.h"
+#include "platform/open_file.h"
 #include "platform/private_profile.h"
 #include "platform/user_folders.h"
 
@@ -29,6 +31,12 @@ std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFold
   std::snprintf(name, sizeof name, "search-%016llx.cache",
                 static_cast<unsigned long long>(XXH3_64bits(where.data(), where.size())));
   return cache + "/" + kSettingsOrganization + "/" + kSettingsApplication + "/" + name;
+}
+
+std::string SampleSimulatorFolder() {
+  const std::string data = UserFolder(UserFolderKind::Data);
+  if (data.empty()) return {};
+  return data + "/" + kSettingsOrganization + "/" + kSettingsApplication + "/sample";
 }
 
 bool SettingsFileUsable(const std::string& settingsPath) {
@@ -59,6 +67,15 @@ int ChooseStartSim(const SimInstall* table, int storedRow) {
   if (!SimPath(table, kSimFs2002) && !SimPath(table, kSimCfs2)) return -1;
   if (SimPath(table, storedRow)) return storedRow;
   return SimPath(table, kSimFs2002) ? kSimFs2002 : kSimCfs2;
+}
+
+StartDecision DecideStartSim(const SimInstall* table, int storedRow, const FileFailure& registryFailure) {
+  StartDecision start;
+  start.row = ChooseStartSim(table, storedRow);
+  if (start.row >= 0) return start;
+  start.code = CountFoundSims(table) == 0 && RegistryFileUnreadable(registryFailure) ? registryFailure.code
+                                                                                     : ERROR_FILE_NOT_FOUND;
+  return start;
 }
 
 }  // namespace wexo

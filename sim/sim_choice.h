@@ -30,6 +30,10 @@ inline constexpr int kDefaultSimRow = kSimFs2002;
 // absolute, or ~/.config). Empty without one: nothing is read or stored then.
 std::string UserSettingsPath();
 
+// The folder the sample simulator is written into, a Wine prefix of its own
+// under the user's data folder; empty when the user has none.
+std::string SampleSimulatorFolder();
+
 // The host path of the query tool's cache of a simulator folder's search
 // rows: <cache>/quorvent/wexo_airports/search-<16 hex digits>.cache, the
 // digits a hash of the Wine prefix and the folder's name, <cache> being the
@@ -65,5 +69,17 @@ std::string ReadDefaultPrefix(const std::string& settingsPath);
 // 2004 alone is not enough); else the stored row when it was found, else
 // Flight Simulator 2002 when found, else Combat Flight Simulator 2.
 int ChooseStartSim(const SimInstall* table, int storedRow);
+
+// The one decision of what to start on in a prefix's detected simulators,
+// which the window, the sample offer and the query tool all make: the row
+// ChooseStartSim picks, or -1 with the error code their "Flight Simulator
+// cannot be located." message shows: the registry file's when it is there
+// but could not be read, else ERROR_FILE_NOT_FOUND (nothing found, or
+// Flight Simulator 2004 alone, where detection itself succeeded).
+struct StartDecision {
+  int row = -1;
+  uint32_t code = 0;
+};
+StartDecision DecideStartSim(const SimInstall* table, int storedRow, const FileFailure& registryFailure);
 
 }  // namespace wexo

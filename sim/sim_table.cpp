@@ -60,12 +60,6 @@ void ApplySimEnableMask(SimInstall* table, uint32_t mask) {
 
 namespace {
 
-// A prefix without a registry file has nothing installed; a registry file
-// that is there but cannot be read is a reason of its own.
-bool Unreadable(const FileFailure& f) {
-  return f.code != 0 && f.code != ERROR_FILE_NOT_FOUND && f.code != ERROR_PATH_NOT_FOUND;
-}
-
 int ReadSimPathsFrom(SimInstall* table, const WineRegistry& hklm, const FileFailure& loadFailure) {
   bool any = false;
   for (int row = 0; row < kSimCount; ++row) {
@@ -82,13 +76,17 @@ int ReadSimPathsFrom(SimInstall* table, const WineRegistry& hklm, const FileFail
     any = true;
   }
   if (!any) {
-    SetLastError(Unreadable(loadFailure) ? loadFailure.code : ERROR_FILE_NOT_FOUND);
+    SetLastError(RegistryFileUnreadable(loadFailure) ? loadFailure.code : ERROR_FILE_NOT_FOUND);
     return 0;
   }
   return 1;
 }
 
 }  // namespace
+
+bool RegistryFileUnreadable(const FileFailure& f) {
+  return f.code != 0 && f.code != ERROR_FILE_NOT_FOUND && f.code != ERROR_PATH_NOT_FOUND;
+}
 
 int ReadSimPaths(SimInstall* table, const WineRegistry& hklm) {
   if (!table) {
@@ -106,7 +104,7 @@ int ReadSimPaths(SimInstall* table, const WinePrefix& prefix, FileFailure* regis
   }
   FileFailure loadFailure;
   const WineRegistry hklm = WineRegistry::LoadMachine(prefix, &loadFailure);
-  if (registryFailure && Unreadable(loadFailure)) *registryFailure = loadFailure;
+  if (registryFailure && RegistryFileUnreadable(loadFailure)) *registryFailure = loadFailure;
   return ReadSimPathsFrom(table, hklm, loadFailure);
 }
 

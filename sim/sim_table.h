@@ -53,6 +53,11 @@ int ReadSimPaths(SimInstall* table, const WinePrefix& prefix, FileFailure* regis
 int DetectSimInstalls(SimInstall* table, uint32_t mask, const WineRegistry& hklm);
 int DetectSimInstalls(SimInstall* table, uint32_t mask, const WinePrefix& prefix,
                       FileFailure* registryFailure = nullptr);
+// True when the prefix's registry file is there but could not be read: a
+// reason of its own, which the "cannot be located" message shows. A prefix
+// without a registry file simply has nothing installed.
+bool RegistryFileUnreadable(const FileFailure& registryFailure);
+
 // What the program itself looks for in a prefix: DetectSimInstalls with
 // kSupportedSimMask.
 int DetectSupportedSims(SimInstall* table, const WinePrefix& prefix, FileFailure* registryFailure = nullptr);

@@ -16,6 +16,8 @@
 #include "core/settings_cases.h"
 #include "core/test_support.h"
 #include "format_writer/byte_buffer.h"
+#include "platform/last_error.h"
+#include "platform/open_file.h"
 #include "platform/user_folders.h"
 
 namespace wexo {
@@ -122,23 +124,27 @@ TEST(UserFolders, OneRuleForConfigCacheAndData) {
   }
 }
 
-// The settings file and the search cache lie in those folders; without a
-// folder nothing is read or stored, rather than a file in the working
-// directory.
+// The settings file, the search cache and the sample simulator lie in those
+// folders; without a folder nothing is read or stored, rather than a file in
+// the working directory.
 TEST(UserFolders, SettingsAndCacheFollowThem) {
   {
     const ScopedEnv config("XDG_CONFIG_HOME", "relative/config");
     const ScopedEnv cache("XDG_CACHE_HOME", "relative/cache");
+    const ScopedEnv data("XDG_DATA_HOME", "relative/data");
     const ScopedEnv home("HOME", "/home/ann");
     EXPECT_EQ(UserSettingsPath(), "/home/ann/.config/quorvent/wexo_airports.conf");
+    EXPECT_EQ(SampleSimulatorFolder(), "/home/ann/.local/share/quorvent/wexo_airports/sample");
     const std::string cachePath = SearchCachePath(WinePrefix("/home/ann/.wine"), "C:\\FS2002\\");
     EXPECT_EQ(cachePath.rfind("/home/ann/.cache/quorvent/wexo_airports/search-", 0), 0u) << cachePath;
   }
   {
     const ScopedEnv config("XDG_CONFIG_HOME", "relative/config");
     const ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    const ScopedEnv data("XDG_DATA_HOME", nullptr);
     const ScopedEnv home("HOME", nullptr);
     EXPECT_EQ(UserSettingsPath(), "");
+    EXPECT_EQ(SampleSimulatorFolder(), "");
     EXPECT_EQ(SearchCachePath(WinePrefix("/home/ann/.wine"), "C:\\FS2002\\"), "");
     EXPECT_FALSE(SettingsFileUsable(UserSettingsPath()));
     EXPECT_EQ(ReadDefaultSim(), kDefaultSimRow);
@@ -169,6 +175,36 @@ TEST(SimChoice, StartRowFromWhatWasStoredAndFound) {
     InitSimTable(table);
     for (int row : c.found) table[row].path = "C:\\Sim" + std::to_string(row);
     EXPECT_EQ(ChooseStartSim(table, c.stored), c.start);
+  }
+}
+
+TEST(SimChoice, StartDecisionTellsWhyNothingStarts) {
+  // The code the "cannot be located" message of the window, the sample
+  // offer and the query tool shows.
+  const struct {
+    const char* name;
+    std::vector<int> found;
+    uint32_t registryCode;
+    int row;
+    uint32_t code;
+  } cases[] = {
+      {"fs2002 found", {5, 6}, 0, 5, 0},
+      {"no registry file: nothing installed", {}, ERROR_FILE_NOT_FOUND, -1, ERROR_FILE_NOT_FOUND},
+      {"no prefix folder: nothing installed", {}, ERROR_PATH_NOT_FOUND, -1, ERROR_FILE_NOT_FOUND},
+      {"registry file unreadable", {}, ERROR_ACCESS_DENIED, -1, ERROR_ACCESS_DENIED},
+      {"registry read, nothing in it", {}, 0, -1, ERROR_FILE_NOT_FOUND},
+      {"fs2004 alone: detection succeeded", {6}, 0, -1, ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimTable table;
+    InitSimTable(table);
+    for (int row : c.found) table[row].path = "C:\\Sim" + std::to_string(row);
+    FileFailure registry;
+    registry.code = c.registryCode;
+    const StartDecision start = DecideStartSim(table, kDefaultSimRow, registry);
+    EXPECT_EQ(start.row, c.row);
+    EXPECT_EQ(start.code, c.code);
   }
 }
 

@@ -20,9 +20,11 @@
 #include "platform/windows1252.h"
 #include "sim/scenery_library.h"
 #include "ui/support/modal_helpers.h"
+#include "ui/support/search_window_controls.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::ScopedSettings;
+using namespace wexo::uitest::search_window;
 
 namespace {
 
@@ -30,7 +32,7 @@ QString SampleFolder() { return QDir(QStringLiteral(WEXO_SCREENSHOT_DIR "/../sam
 
 QStringList Column(const CAirportSearchDlg& dlg, int column) {
   QStringList cells;
-  const QAbstractItemModel* model = dlg.m_resultList->model();
+  const QAbstractItemModel* model = ResultList(dlg)->model();
   for (int row = 0; row < model->rowCount(); ++row) cells << model->index(row, column).data().toString();
   return cells;
 }
@@ -98,7 +100,7 @@ void FactsRowTest::init() {
   QVERIFY(m_dlg->OnInitDialog());
   m_dlg->show();
   QVERIFY(QTest::qWaitFor([&] { return !m_dlg->isLoading(); }, 30000));
-  m_row = m_dlg->m_factsRow;
+  m_row = FactsRow(*m_dlg);
   QVERIFY(m_row);
 }
 
@@ -110,12 +112,12 @@ void FactsRowTest::cleanup() {
 
 void FactsRowTest::controlsWaitForTheFacts() {
   // The name field works at once; the facts controls only with the facts.
-  QVERIFY(m_dlg->m_nameEdit->isEnabled());
+  QVERIFY(NameEdit(*m_dlg)->isEnabled());
   if (!m_row->factsReady()) {
     QVERIFY(!m_row->nearEdit()->isEnabled());
     QVERIFY(!m_row->runwaySpin()->isEnabled());
-    QTest::keyClicks(m_dlg->m_nameEdit, "sea");
-    QVERIFY(m_dlg->m_foundLabel->text().contains(" of "));
+    QTest::keyClicks(NameEdit(*m_dlg), "sea");
+    QVERIFY(FoundLabel(*m_dlg)->text().contains(" of "));
   }
   QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
   for (QWidget* w : std::initializer_list<QWidget*>{m_row->nearEdit(), m_row->selectedButton(), m_row->radiusSpin(),
@@ -130,14 +132,14 @@ void FactsRowTest::controlsWaitForTheFacts() {
 
 void FactsRowTest::filtersNarrowTheListLive() {
   QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
-  const int all = m_dlg->m_resultList->rowCountShown();
+  const int all = ResultList(*m_dlg)->rowCountShown();
   QSignalSpy searches(m_dlg.get(), &CAirportSearchDlg::airportListFilled);
   int last = all;
   // Each change searches again and the count text counts what is kept.
   auto narrowed = [&](const char* what) {
-    const int now = m_dlg->m_resultList->rowCountShown();
+    const int now = ResultList(*m_dlg)->rowCountShown();
     QVERIFY2(now < last && now > 0, what);
-    QCOMPARE(m_dlg->m_foundLabel->text(), QString("(%1 of %2 airports found)").arg(now).arg(all));
+    QCOMPARE(FoundLabel(*m_dlg)->text(), QString("(%1 of %2 airports found)").arg(now).arg(all));
     last = now;
   };
   m_row->runwaySpin()->setValue(6000);
@@ -154,27 +156,27 @@ void FactsRowTest::filtersNarrowTheListLive() {
   Choose(m_row->surfaceCombo(), "Surface");
   QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
   Choose(m_row->serviceCombo(), "Service");
-  QCOMPARE(m_dlg->m_resultList->rowCountShown(), all);
-  QCOMPARE(m_dlg->m_foundLabel->text(), QString("(%1 airports found)").arg(all));
+  QCOMPARE(ResultList(*m_dlg)->rowCountShown(), all);
+  QCOMPARE(FoundLabel(*m_dlg)->text(), QString("(%1 airports found)").arg(all));
 }
 
 void FactsRowTest::distanceColumnsAppearAndOrder() {
   QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
-  const int all = m_dlg->m_resultList->rowCountShown();
-  QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 6);
+  const int all = ResultList(*m_dlg)->rowCountShown();
+  QCOMPARE(ResultList(*m_dlg)->model()->columnCount(), 6);
   QTest::keyClicks(m_row->nearEdit(), "KSE");
   // The key that finds the centre changes the columns, the rows and their
   // order in one reset of the list (the map beside it redraws once).
-  QSignalSpy resets(m_dlg->m_resultList->model(), &QAbstractItemModel::modelReset);
-  QSignalSpy reorders(m_dlg->m_resultList->model(), &QAbstractItemModel::layoutChanged);
+  QSignalSpy resets(ResultList(*m_dlg)->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy reorders(ResultList(*m_dlg)->model(), &QAbstractItemModel::layoutChanged);
   QTest::keyClick(m_row->nearEdit(), Qt::Key_A);
   QCOMPARE(resets.count(), 1);
   QCOMPARE(reorders.count(), 0);
   // A reference point alone keeps every airport and adds two columns.
-  QCOMPARE(m_dlg->m_resultList->rowCountShown(), all);
-  QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 8);
-  QCOMPARE(m_dlg->m_resultList->model()->headerData(6, Qt::Horizontal).toString(), QString("Distance (nm)"));
-  QCOMPARE(m_dlg->m_resultList->model()->headerData(7, Qt::Horizontal).toString(), QString("Bearing"));
+  QCOMPARE(ResultList(*m_dlg)->rowCountShown(), all);
+  QCOMPARE(ResultList(*m_dlg)->model()->columnCount(), 8);
+  QCOMPARE(ResultList(*m_dlg)->model()->headerData(6, Qt::Horizontal).toString(), QString("Distance (nm)"));
+  QCOMPARE(ResultList(*m_dlg)->model()->headerData(7, Qt::Horizontal).toString(), QString("Bearing"));
   m_row->radiusSpin()->setValue(30);
   const QList<double> within = Distances(*m_dlg);
   QVERIFY(within.size() > 3 && within.size() < all);
@@ -187,11 +189,11 @@ void FactsRowTest::distanceColumnsAppearAndOrder() {
   QVERIFY(std::is_sorted(up.begin(), up.end()));
   QCOMPARE(Column(*m_dlg, 1).first(), QString("KSEA"));
   QCOMPARE(Column(*m_dlg, 6).first(), QString("0.0"));
-  ClickHeading(m_dlg->m_resultList, 6);
+  ClickHeading(ResultList(*m_dlg), 6);
   QList<double> down = Distances(*m_dlg);
   QVERIFY(std::is_sorted(down.rbegin(), down.rend()));
   QCOMPARE(down.size(), up.size());
-  ClickHeading(m_dlg->m_resultList, 6);
+  ClickHeading(ResultList(*m_dlg), 6);
   QCOMPARE(Distances(*m_dlg), up);
   QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_near_ksea.png"));
 
@@ -199,8 +201,8 @@ void FactsRowTest::distanceColumnsAppearAndOrder() {
   resets.clear();
   m_row->nearEdit()->clear();
   QCOMPARE(resets.count(), 1);
-  QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 6);
-  QCOMPARE(m_dlg->m_resultList->rowCountShown(), all);
+  QCOMPARE(ResultList(*m_dlg)->model()->columnCount(), 6);
+  QCOMPARE(ResultList(*m_dlg)->rowCountShown(), all);
 }
 
 void FactsRowTest::answersTheSeattleQuestionAsTheCoreDoes() {
@@ -213,10 +215,10 @@ void FactsRowTest::answersTheSeattleQuestionAsTheCoreDoes() {
   QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
 
   // The same question put to the core over facts read afresh.
-  const wexo::FacilityIndex& index = *m_dlg->m_index;
-  const std::string folder = *wexo::SimPath(m_dlg->m_sims, m_dlg->m_simIndex);
+  const wexo::FacilityIndex& index = m_dlg->index();
+  const std::string folder = *wexo::SimPath(m_dlg->sims(), m_dlg->simIndex());
   const wexo::AirportFactsTable facts =
-      wexo::ReadAirportFacts(wexo::PlanFactsRead(index, *m_dlg->m_catalogue, m_dlg->m_prefix, folder));
+      wexo::ReadAirportFacts(wexo::PlanFactsRead(index, m_dlg->catalogue(), m_dlg->prefix(), folder));
   const wexo::AirportFacts* sea = facts.AtPosition(wexo::AirportPositionOfIdent(index, "KSEA"));
   QVERIFY(sea);
   wexo::FactsQuery q;
@@ -233,24 +235,24 @@ void FactsRowTest::answersTheSeattleQuestionAsTheCoreDoes() {
     idents << QString::fromStdString(wexo::Windows1252ToUtf8(wexo::AirportIdentText(index.indexFile.get(), a)));
   QVERIFY(idents.contains("KSEA") && idents.contains("KBFI"));
   QCOMPARE(Column(*m_dlg, 1), idents);
-  QCOMPARE(m_dlg->m_foundLabel->text(), QString::fromStdString(expected.countText));
+  QCOMPARE(FoundLabel(*m_dlg)->text(), QString::fromStdString(expected.countText));
 }
 
 void FactsRowTest::selectedAirportBecomesTheReference() {
   QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
-  QTest::keyClicks(m_dlg->m_idEdit, "KPDX");
-  QVERIFY(m_dlg->m_resultList->rowCountShown() >= 1);
-  m_dlg->m_resultList->SetSelectionMark(0);
+  QTest::keyClicks(IdEdit(*m_dlg), "KPDX");
+  QVERIFY(ResultList(*m_dlg)->rowCountShown() >= 1);
+  ResultList(*m_dlg)->SetSelectionMark(0);
   QTest::mouseClick(m_row->selectedButton(), Qt::LeftButton);
   QCOMPARE(m_row->nearEdit()->text(), Column(*m_dlg, 1).first());
   QCOMPARE(Column(*m_dlg, 6).first(), QString("0.0"));
 }
 
 void FactsRowTest::wordsMatchAnywhereInTheName() {
-  QCheckBox* words = m_dlg->m_wordsCheck;
+  QCheckBox* words = WordsCheck(*m_dlg);
   QCOMPARE(words->text(), QString("&Match words anywhere"));
   QVERIFY(!words->isChecked());
-  QTest::keyClicks(m_dlg->m_nameEdit, "heathrow");
+  QTest::keyClicks(NameEdit(*m_dlg), "heathrow");
   // Off: only names that begin with it.
   const QStringList starting = Column(*m_dlg, 0);
   for (const QString& name : starting) QVERIFY2(name.startsWith("heathrow", Qt::CaseInsensitive), qPrintable(name));
@@ -260,8 +262,8 @@ void FactsRowTest::wordsMatchAnywhereInTheName() {
   QVERIFY(names.contains("London Heathrow Airport"));
   QVERIFY(names.size() > starting.size());
   for (const QString& name : names) QVERIFY2(name.contains("heathrow", Qt::CaseInsensitive), qPrintable(name));
-  m_dlg->m_nameEdit->clear();
-  QTest::keyClicks(m_dlg->m_nameEdit, "int san");
+  NameEdit(*m_dlg)->clear();
+  QTest::keyClicks(NameEdit(*m_dlg), "int san");
   const QStringList both = Column(*m_dlg, 0);
   QVERIFY(!both.isEmpty());
   for (const QString& name : both) {
@@ -277,12 +279,12 @@ void FactsRowTest::wordsMatchAnywhereInTheName() {
 }
 
 void FactsRowTest::runwayListFillsForTheSelectedAirport() {
-  XFlatComboBox* runways = m_dlg->m_runwayCombo;
+  XFlatComboBox* runways = RunwayCombo(*m_dlg);
   QCOMPARE(runways->count(), 0);
-  QTest::keyClicks(m_dlg->m_idEdit, "KSEA");
+  QTest::keyClicks(IdEdit(*m_dlg), "KSEA");
   const int kseaRow = int(Column(*m_dlg, 1).indexOf("KSEA"));
   QVERIFY(kseaRow >= 0);
-  m_dlg->m_resultList->setCurrentIndex(m_dlg->m_resultList->model()->index(kseaRow, 0));
+  ResultList(*m_dlg)->setCurrentIndex(ResultList(*m_dlg)->model()->index(kseaRow, 0));
   QVERIFY(runways->count() >= 2);
   QStringList items;
   for (int i = 0; i < runways->count(); ++i) items << runways->itemText(i);
@@ -292,23 +294,23 @@ void FactsRowTest::runwayListFillsForTheSelectedAirport() {
   QVERIFY2(!items.filter("ILS ").isEmpty(), qPrintable(items.join('|')));
 
   // Choosing an item changes no other control.
-  const QString count = m_dlg->m_foundLabel->text();
+  const QString count = FoundLabel(*m_dlg)->text();
   const QStringList rows = Column(*m_dlg, 0);
   runways->setCurrentIndex(1);
   emit runways->activated(1);
-  QCOMPARE(m_dlg->m_foundLabel->text(), count);
+  QCOMPARE(FoundLabel(*m_dlg)->text(), count);
   QCOMPARE(Column(*m_dlg, 0), rows);
-  QCOMPARE(m_dlg->m_idEdit->text(), QString("KSEA"));
+  QCOMPARE(IdEdit(*m_dlg)->text(), QString("KSEA"));
   QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_runways.png"));
 
   // Another airport lists its own places; no row, no places.
-  m_dlg->m_idEdit->clear();
-  QTest::keyClicks(m_dlg->m_idEdit, "KBFI");
-  m_dlg->m_resultList->setCurrentIndex(m_dlg->m_resultList->model()->index(0, 0));
+  IdEdit(*m_dlg)->clear();
+  QTest::keyClicks(IdEdit(*m_dlg), "KBFI");
+  ResultList(*m_dlg)->setCurrentIndex(ResultList(*m_dlg)->model()->index(0, 0));
   QStringList other;
   for (int i = 0; i < runways->count(); ++i) other << runways->itemText(i);
   QVERIFY(!other.isEmpty() && other != items);
-  QTest::keyClicks(m_dlg->m_idEdit, "ZZZZ");
+  QTest::keyClicks(IdEdit(*m_dlg), "ZZZZ");
   QCOMPARE(runways->count(), 0);
 }
 
@@ -322,7 +324,7 @@ void FactsRowTest::factsAreReadAgainForAnotherSimulator() {
   QVERIFY(m_dlg->OnInitDialog());
   m_dlg->show();
   QVERIFY(QTest::qWaitFor([&] { return !m_dlg->isLoading(); }, 20000));
-  m_row = m_dlg->m_factsRow;
+  m_row = FactsRow(*m_dlg);
   QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 20000));
   // The fixture's scenery files are not in its catalogue: a table of
   // airports without facts, one per airport.
@@ -330,21 +332,21 @@ void FactsRowTest::factsAreReadAgainForAnotherSimulator() {
   QCOMPARE(m_row->facts()->KnownCount(), size_t(0));
   const auto before = m_row->facts();
   QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
-  QCOMPARE(m_dlg->m_foundLabel->text(), QString("(0 of 12 airports found)"));
+  QCOMPARE(FoundLabel(*m_dlg)->text(), QString("(0 of 12 airports found)"));
 
   auto choose = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) {
     sel->m_simCombo->setCurrentIndex(0);
     sel->findChild<QPushButton*>("m_okButton")->click();
   });
-  m_dlg->m_simButton->click();
-  QCOMPARE(m_dlg->m_simIndex, 4);
+  SimButton(*m_dlg)->click();
+  QCOMPARE(m_dlg->simIndex(), 4);
   QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 20000));
   QVERIFY(m_row->facts() != before);
   QCOMPARE(m_row->facts()->size(), size_t(2));
   // The ILS box is still checked: the new simulator's list obeys it.
-  QCOMPARE(m_dlg->m_foundLabel->text(), QString("(0 of 2 airports found)"));
+  QCOMPARE(FoundLabel(*m_dlg)->text(), QString("(0 of 2 airports found)"));
   QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
-  QCOMPARE(m_dlg->m_foundLabel->text(), QString("(2 airports found)"));
+  QCOMPARE(FoundLabel(*m_dlg)->text(), QString("(2 airports found)"));
 }
 
 void FactsRowTest::mnemonicsDoNotClash() {
@@ -434,13 +436,13 @@ void FactsRowTest::acceleratorsFocusTheirControl() {
   QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
   m_dlg->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
-  m_dlg->m_nameEdit->setFocus();
+  NameEdit(*m_dlg)->setFocus();
   const struct {
     Qt::Key key;
     QWidget* control;
   } cases[] = {{Qt::Key_E, m_row->nearEdit()},      {Qt::Key_F, m_row->minRadiusSpin()},
                {Qt::Key_O, m_row->radiusSpin()},    {Qt::Key_Y, m_row->runwaySpin()},
-               {Qt::Key_S, m_row->ilsCheck()},      {Qt::Key_M, m_dlg->m_wordsCheck},
+               {Qt::Key_S, m_row->ilsCheck()},      {Qt::Key_M, WordsCheck(*m_dlg)},
                {Qt::Key_L, m_row->selectedButton()}};
   QSignalSpy clicks(m_row->selectedButton(), &QPushButton::clicked);
   for (const auto& c : cases) {
@@ -452,7 +454,7 @@ void FactsRowTest::acceleratorsFocusTheirControl() {
              qPrintable(c.control->objectName() + " wanted, " + (focus ? focus->objectName() : "none") + " has it"));
   }
   QVERIFY(m_row->ilsCheck()->isChecked());
-  QVERIFY(m_dlg->m_wordsCheck->isChecked());
+  QVERIFY(WordsCheck(*m_dlg)->isChecked());
   QCOMPARE(clicks.count(), 1);
 }
 
@@ -479,9 +481,9 @@ void FactsRowTest::tabGoesThroughTheRowInScreenOrder() {
 
 void FactsRowTest::newSearchStartsOver() {
   QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
-  const int all = m_dlg->m_resultList->rowCountShown();
-  QTest::keyClicks(m_dlg->m_nameEdit, "int sea");
-  QTest::mouseClick(m_dlg->m_wordsCheck, Qt::LeftButton);
+  const int all = ResultList(*m_dlg)->rowCountShown();
+  QTest::keyClicks(NameEdit(*m_dlg), "int sea");
+  QTest::mouseClick(WordsCheck(*m_dlg), Qt::LeftButton);
   QTest::keyClicks(m_row->nearEdit(), "KSEA");
   m_row->minRadiusSpin()->setValue(1);
   m_row->radiusSpin()->setValue(100);
@@ -489,13 +491,13 @@ void FactsRowTest::newSearchStartsOver() {
   Choose(m_row->surfaceCombo(), "Hard");
   QTest::mouseClick(m_row->ilsCheck(), Qt::LeftButton);
   Choose(m_row->serviceCombo(), "Tower");
-  QVERIFY(m_dlg->m_resultList->rowCountShown() < all);
+  QVERIFY(ResultList(*m_dlg)->rowCountShown() < all);
   // What narrows the list is marked.
   for (QWidget* w : std::initializer_list<QWidget*>{m_row->nearEdit(), m_row->minRadiusSpin(), m_row->radiusSpin(),
                                                     m_row->runwaySpin(), m_row->surfaceCombo(), m_row->ilsCheck(),
                                                     m_row->serviceCombo()})
     QVERIFY2(m_row->MarkOf(w)->font().bold(), qPrintable(w->objectName()));
-  QVERIFY(m_dlg->m_wordsCheck->font().bold());
+  QVERIFY(WordsCheck(*m_dlg)->font().bold());
   QVERIFY(!m_row->AtDefaults());
   QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_marked.png"));
 
@@ -508,16 +510,16 @@ void FactsRowTest::newSearchStartsOver() {
   QCOMPARE(m_row->surfaceCombo()->currentIndex(), 0);
   QVERIFY(!m_row->ilsCheck()->isChecked());
   QCOMPARE(m_row->serviceCombo()->currentIndex(), 0);
-  QVERIFY(!m_dlg->m_wordsCheck->isChecked());
-  QCOMPARE(m_dlg->m_nameEdit->text(), QString());
+  QVERIFY(!WordsCheck(*m_dlg)->isChecked());
+  QCOMPARE(NameEdit(*m_dlg)->text(), QString());
   for (QWidget* w : std::initializer_list<QWidget*>{m_row->nearEdit(), m_row->minRadiusSpin(), m_row->radiusSpin(),
                                                     m_row->runwaySpin(), m_row->surfaceCombo(), m_row->ilsCheck(),
                                                     m_row->serviceCombo()})
     QVERIFY2(!m_row->MarkOf(w)->font().bold(), qPrintable(w->objectName()));
-  QVERIFY(!m_dlg->m_wordsCheck->font().bold());
-  QCOMPARE(m_dlg->m_resultList->rowCountShown(), all);
-  QCOMPARE(m_dlg->m_foundLabel->text(), QString("(%1 airports found)").arg(all));
-  QCOMPARE(m_dlg->m_resultList->model()->columnCount(), 6);
+  QVERIFY(!WordsCheck(*m_dlg)->font().bold());
+  QCOMPARE(ResultList(*m_dlg)->rowCountShown(), all);
+  QCOMPARE(FoundLabel(*m_dlg)->text(), QString("(%1 airports found)").arg(all));
+  QCOMPARE(ResultList(*m_dlg)->model()->columnCount(), 6);
 }
 
 void FactsRowTest::nearAPositionInARingNearestFirst() {
@@ -535,13 +537,13 @@ void FactsRowTest::nearAPositionInARingNearestFirst() {
           Column(*m_dlg, 1).contains("KPWT") || Column(*m_dlg, 1).contains("KTIW"));
   // Distance and bearing right after the identifier, in sight at the
   // window's default size.
-  QHeaderView* header = m_dlg->m_resultList->horizontalHeader();
+  QHeaderView* header = ResultList(*m_dlg)->horizontalHeader();
   QCOMPARE(header->visualIndex(6), 2);
   QCOMPARE(header->visualIndex(7), 3);
-  QVERIFY(header->sectionViewportPosition(7) + header->sectionSize(7) <= m_dlg->m_resultList->viewport()->width());
+  QVERIFY(header->sectionViewportPosition(7) + header->sectionSize(7) <= ResultList(*m_dlg)->viewport()->width());
   QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_ring.png"));
   // Clicking another heading orders by it until the next search.
-  ClickHeading(m_dlg->m_resultList, 0);
+  ClickHeading(ResultList(*m_dlg), 0);
   const QStringList names = Column(*m_dlg, 0);
   QVERIFY(std::is_sorted(names.begin(), names.end(),
                          [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }));

@@ -16,12 +16,14 @@
 #include "controls/XFlatEdit.h"
 #include "controls/windows1252_text.h"
 #include "platform/windows1252.h"
+#include "ui/support/search_window_controls.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::ScopedSettings;
 using wexo::uitest::SimPrefix;
 using wexo::uitest::SimSpec;
 using wexo::uitest::StartMainWindow;
+using namespace wexo::uitest::search_window;
 
 namespace {
 
@@ -50,7 +52,7 @@ SimSpec Names() {
 
 QStringList Column(const CAirportSearchDlg& dlg, int column) {
   QStringList cells;
-  const QAbstractItemModel* model = dlg.m_resultList->model();
+  const QAbstractItemModel* model = ResultList(dlg)->model();
   for (int row = 0; row < model->rowCount(); ++row) cells << model->index(row, column).data().toString();
   return cells;
 }
@@ -92,8 +94,8 @@ class FindAsTypedTest : public QObject {
     SimPrefix prefix({Names()});
     auto dlg = StartMainWindow();
     QVERIFY(dlg);
-    dlg->m_wordsCheck->setChecked(words);
-    dlg->m_nameEdit->setText(typed);
+    WordsCheck(*dlg)->setChecked(words);
+    NameEdit(*dlg)->setText(typed);
     QCOMPARE(Column(*dlg, 0), found);
   }
 
@@ -101,9 +103,9 @@ class FindAsTypedTest : public QObject {
     SimPrefix prefix({Names()});
     auto dlg = StartMainWindow();
     QVERIFY(dlg);
-    QTest::keyClicks(dlg->m_idEdit, "KSEA kbfi, LSZ");
+    QTest::keyClicks(IdEdit(*dlg), "KSEA kbfi, LSZ");
     QCOMPARE(Column(*dlg, 1), QStringList({"KBFI", "KSEA", "LSZH", "LSZX"}));
-    QCOMPARE(dlg->m_foundLabel->text(), QString("(4 of 9 airports found)"));
+    QCOMPARE(FoundLabel(*dlg)->text(), QString("(4 of 9 airports found)"));
   }
 
   void searchOfferedAgainAfterRestart() {
@@ -113,27 +115,27 @@ class FindAsTypedTest : public QObject {
       QVERIFY(dlg);
       // A text is searched once its editing ends: Enter, or the focus
       // leaving the field.
-      QTest::keyClicks(dlg->m_nameEdit, "zur");
-      QTest::keyClick(dlg->m_nameEdit, Qt::Key_Return);
-      QTest::keyClicks(dlg->m_idEdit, "KSEA KBFI");
-      dlg->m_nameEdit->setFocus();
-      dlg->m_nameEdit->clear();
-      QTest::keyClicks(dlg->m_nameEdit, "st. j");
-      QCOMPARE(dlg->m_recentNames->texts(), QStringList({"zur"}));
+      QTest::keyClicks(NameEdit(*dlg), "zur");
+      QTest::keyClick(NameEdit(*dlg), Qt::Key_Return);
+      QTest::keyClicks(IdEdit(*dlg), "KSEA KBFI");
+      NameEdit(*dlg)->setFocus();
+      NameEdit(*dlg)->clear();
+      QTest::keyClicks(NameEdit(*dlg), "st. j");
+      QCOMPARE(RecentNames(*dlg)->texts(), QStringList({"zur"}));
       // Closing counts the text still being edited.
       dlg->findChild<QPushButton*>("m_okButton")->click();
     }
     auto dlg = StartMainWindow();
     QVERIFY(dlg);
-    QCOMPARE(dlg->m_recentNames->texts(), QStringList({"st. j", "zur"}));
-    QCOMPARE(dlg->m_recentIds->texts(), QStringList({"KSEA KBFI"}));
+    QCOMPARE(RecentNames(*dlg)->texts(), QStringList({"st. j", "zur"}));
+    QCOMPARE(RecentIds(*dlg)->texts(), QStringList({"KSEA KBFI"}));
 
     // Down in the empty field offers every recent text; choosing one
     // searches it.
     QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
-    dlg->m_nameEdit->setFocus();
-    QAbstractItemView* popup = dlg->m_recentNames->completer()->popup();
-    QTest::keyClick(dlg->m_nameEdit, Qt::Key_Down);
+    NameEdit(*dlg)->setFocus();
+    QAbstractItemView* popup = RecentNames(*dlg)->completer()->popup();
+    QTest::keyClick(NameEdit(*dlg), Qt::Key_Down);
     QTRY_VERIFY(popup->isVisible());
     QCOMPARE(popup->model()->rowCount(), 2);
     // Escape closes the popup alone: no beep, the window stays.
@@ -141,26 +143,26 @@ class FindAsTypedTest : public QObject {
     QTRY_VERIFY(!popup->isVisible());
     QCOMPARE(beeps.count(), 0);
     QVERIFY(dlg->isVisible());
-    QTest::keyClick(dlg->m_nameEdit, Qt::Key_Down);
+    QTest::keyClick(NameEdit(*dlg), Qt::Key_Down);
     QTRY_VERIFY(popup->isVisible());
     QTest::keyClick(popup, Qt::Key_Down);
     QTest::keyClick(popup, Qt::Key_Down);
     QTest::keyClick(popup, Qt::Key_Return);
     QTRY_VERIFY(!popup->isVisible());
-    QCOMPARE(dlg->m_nameEdit->text(), QString("zur"));
+    QCOMPARE(NameEdit(*dlg)->text(), QString("zur"));
     QCOMPARE(Column(*dlg, 0), QStringList({"Zurich Heliport", "Zürich"}));
     // Escape without a popup still beeps.
-    QTest::keyClick(dlg->m_nameEdit, Qt::Key_Escape);
+    QTest::keyClick(NameEdit(*dlg), Qt::Key_Escape);
     QCOMPARE(beeps.count(), 1);
 
     // The same text, whatever its case, is kept once; at most twenty.
     for (int i = 0; i < 25; ++i) {
-      dlg->m_idEdit->setText(QString("K%1").arg(i));
-      dlg->m_recentIds->Remember();
+      IdEdit(*dlg)->setText(QString("K%1").arg(i));
+      RecentIds(*dlg)->Remember();
     }
-    dlg->m_idEdit->setText("k24");
-    dlg->m_recentIds->Remember();
-    const QStringList ids = dlg->m_recentIds->texts();
+    IdEdit(*dlg)->setText("k24");
+    RecentIds(*dlg)->Remember();
+    const QStringList ids = RecentIds(*dlg)->texts();
     QCOMPARE(ids.size(), RecentSearches::kMost);
     QCOMPARE(ids.first(), QString("k24"));
     QCOMPARE(ids.at(1), QString("K23"));

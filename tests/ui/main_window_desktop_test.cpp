@@ -23,12 +23,14 @@
 #include "controls/dialog_units.h"
 #include "ui/support/dark_palette.h"
 #include "ui/support/modal_helpers.h"
+#include "ui/support/search_window_controls.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::ErrorBoxRecorder;
 using wexo::uitest::ScopedSettings;
 using wexo::uitest::SimPrefix;
 using wexo::uitest::SimSpec;
+using namespace wexo::uitest::search_window;
 
 Q_DECLARE_METATYPE(wexo::uitest::SimSpec)
 
@@ -185,10 +187,10 @@ void MainWindowDesktopTest::thePictureTakesItsOwnSize() {
   const QImage source =
       QImage(QStringLiteral(":/pictures/bitmap_%1.png").arg(bitmap)).convertToFormat(QImage::Format_RGB32);
   QVERIFY(!source.isNull());
-  QCOMPARE(dlg->m_picture->size(), source.size());
+  QCOMPARE(SimPicture(*dlg)->size(), source.size());
   // All of it is on screen, down to its last line, drawn as the bitmap has it.
   const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QPoint at = dlg->m_picture->pos();
+  const QPoint at = SimPicture(*dlg)->pos();
   int lowestDrawn = -1;
   for (int y = 0; y < source.height(); ++y)
     for (int x = 0; x < source.width(); ++x) {
@@ -198,7 +200,7 @@ void MainWindowDesktopTest::thePictureTakesItsOwnSize() {
       lowestDrawn = y;
     }
   QVERIFY(lowestDrawn > source.height() * 3 / 4);
-  QVERIFY(dlg->rect().contains(dlg->m_picture->geometry()));
+  QVERIFY(dlg->rect().contains(SimPicture(*dlg)->geometry()));
 }
 
 void MainWindowDesktopTest::aDoubleClickOpensFacilityInformationForTheRow() {
@@ -206,7 +208,7 @@ void MainWindowDesktopTest::aDoubleClickOpensFacilityInformationForTheRow() {
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
   ErrorBoxRecorder boxes;
-  XAirportListCtrl* list = dlg->m_resultList;
+  XAirportListCtrl* list = ResultList(*dlg);
   const QRect row = list->visualRect(list->model()->index(2, 1));
   // The first click of the pair, then the second as a double click.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
@@ -218,7 +220,7 @@ void MainWindowDesktopTest::aDoubleClickOpensFacilityInformationForTheRow() {
   QVERIFY2(boxes.boxes()[0].shown.contains("Cannot get file name for GUID"), qPrintable(boxes.boxes()[0].shown));
   QCOMPARE(dlg->MarkedAirport(), std::optional<uint32_t>(list->results()->rows()[2]));
   // A double click below the rows opens nothing.
-  QTest::keyClicks(dlg->m_nameEdit, "Nar");
+  QTest::keyClicks(NameEdit(*dlg), "Nar");
   QCOMPARE(list->rowCountShown(), 1);
   const QPoint below(5, list->viewport()->height() - 2);
   QVERIFY(!list->indexAt(below).isValid());
@@ -245,8 +247,8 @@ void MainWindowDesktopTest::onlyARowOpensTheRowMenu() {
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
   // One row, and empty space below it.
-  QTest::keyClicks(dlg->m_nameEdit, "Nar");
-  XAirportListCtrl* list = dlg->m_resultList;
+  QTest::keyClicks(NameEdit(*dlg), "Nar");
+  XAirportListCtrl* list = ResultList(*dlg);
   QCOMPARE(list->rowCountShown(), 1);
   QWidget* target = where == "header" ? list->horizontalHeader()->viewport() : list->viewport();
   const QPoint pos = where == "row"     ? list->visualRect(list->model()->index(0, 0)).center()
@@ -395,7 +397,7 @@ void MainWindowDesktopTest::theFirstSizeShowsFifteenRowsAndEveryColumn() {
   const QSize base = wexo::ui::TemplateSize(dlg.get());
   QVERIFY(first.width() >= base.width() && first.height() > base.height());
   QCOMPARE(LayoutFaults(*dlg), QStringList());
-  XAirportListCtrl* list = dlg->m_resultList;
+  XAirportListCtrl* list = ResultList(*dlg);
   const int rows = list->viewport()->height() / list->verticalHeader()->defaultSectionSize();
   QVERIFY2(rows >= CAirportSearchDlg::kFirstRows, qPrintable(QString::number(rows)));
   // Every column in view: the five beside the name at the width their
@@ -474,7 +476,7 @@ void MainWindowDesktopTest::aCutNameShowsItsWholeTextAsItsTip() {
   SimPrefix prefix({wexo::uitest::Fs2002()});
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
-  XAirportListCtrl* list = dlg->m_resultList;
+  XAirportListCtrl* list = ResultList(*dlg);
   const QModelIndex seattle = list->model()->match(list->model()->index(0, 1), Qt::DisplayRole, "KSEA").value(0);
   QVERIFY(seattle.isValid());
   const QModelIndex name = seattle.siblingAtColumn(0);

@@ -23,6 +23,7 @@
 #include "controls/XMaskedBitmap.h"
 #include "controls/tool_tips.h"
 #include "ui/support/modal_helpers.h"
+#include "ui/support/search_window_controls.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::ErrorBoxRecorder;
@@ -37,11 +38,12 @@ const QString kNotFound = "The system cannot find the file specified.";
 using wexo::uitest::Cfs2;
 using wexo::uitest::Fs2002;
 using wexo::uitest::Fs2004;
+using namespace wexo::uitest::search_window;
 std::unique_ptr<CAirportSearchDlg> Start() { return wexo::uitest::StartMainWindow(); }
 
 QStringList Column(const CAirportSearchDlg& dlg, int column) {
   QStringList cells;
-  const QAbstractItemModel* model = dlg.m_resultList->model();
+  const QAbstractItemModel* model = ResultList(dlg)->model();
   for (int row = 0; row < model->rowCount(); ++row) cells << model->index(row, column).data().toString();
   return cells;
 }
@@ -114,47 +116,47 @@ void MainWindowTest::startsLoadedWithEveryAirport() {
   SimPrefix prefix({Fs2002()});
   auto dlg = Start();
   QVERIFY(dlg);
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
-  QCOMPARE(dlg->m_loadingLabel->text(), QString());
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(12 airports found)"));
+  QCOMPARE(LoadingLabel(*dlg)->text(), QString());
   // The first search leaves the focus in the name field, ready for typing.
   dlg->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
-  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(NameEdit(*dlg)));
   QCOMPARE(Column(*dlg, 0),
            QStringList({"Boeing Field", "Charles de Gaulle", "Haneda", "Köln Bonn", "Lake San Marcos", "Munich",
                         "Narita", "Orly", "SAN DIEGO", "Santa Maria", "Seattle-Tacoma Intl", "Toronto Pearson"}));
   QCOMPARE(Column(*dlg, 0).indexOf("Köln Bonn"), 3);
   const int koeln = 3;
-  QCOMPARE(dlg->m_resultList->model()->index(koeln, 1).data().toString(), QString("EDDK"));
-  QCOMPARE(dlg->m_resultList->model()->index(koeln, 2).data().toString(), QString("Köln"));
-  QCOMPARE(dlg->m_resultList->model()->index(koeln, 3).data().toString(), QString("Nordrhein-Westfalen"));
-  QCOMPARE(dlg->m_resultList->model()->index(koeln, 4).data().toString(), QString("Germany"));
-  QCOMPARE(dlg->m_resultList->model()->index(koeln, 5).data().toString(), QString("Europe"));
+  QCOMPARE(ResultList(*dlg)->model()->index(koeln, 1).data().toString(), QString("EDDK"));
+  QCOMPARE(ResultList(*dlg)->model()->index(koeln, 2).data().toString(), QString("Köln"));
+  QCOMPARE(ResultList(*dlg)->model()->index(koeln, 3).data().toString(), QString("Nordrhein-Westfalen"));
+  QCOMPARE(ResultList(*dlg)->model()->index(koeln, 4).data().toString(), QString("Germany"));
+  QCOMPARE(ResultList(*dlg)->model()->index(koeln, 5).data().toString(), QString("Europe"));
 
-  QCOMPARE(Items(dlg->m_regionCombo), QStringList({"There are 3 regions", "North America", "Europe", "Asia"}));
-  QCOMPARE(dlg->m_regionCombo->itemData(0).toLongLong(), -1);
-  QCOMPARE(dlg->m_regionCombo->currentIndex(), 0);
-  QCOMPARE(dlg->m_countryCombo->itemText(0), QString("There are 5 countries/regions"));
-  QCOMPARE(dlg->m_stateCombo->itemText(0), QString("There are 7 states/provinces"));
-  QCOMPARE(dlg->m_cityCombo->itemText(0), QString("There are 9 cities"));
-  QCOMPARE(dlg->m_cityCombo->count(), 10);
-  QCOMPARE(dlg->m_runwayCombo->count(), 0);
+  QCOMPARE(Items(RegionCombo(*dlg)), QStringList({"There are 3 regions", "North America", "Europe", "Asia"}));
+  QCOMPARE(RegionCombo(*dlg)->itemData(0).toLongLong(), -1);
+  QCOMPARE(RegionCombo(*dlg)->currentIndex(), 0);
+  QCOMPARE(CountryCombo(*dlg)->itemText(0), QString("There are 5 countries/regions"));
+  QCOMPARE(StateCombo(*dlg)->itemText(0), QString("There are 7 states/provinces"));
+  QCOMPARE(CityCombo(*dlg)->itemText(0), QString("There are 9 cities"));
+  QCOMPARE(CityCombo(*dlg)->count(), 10);
+  QCOMPARE(RunwayCombo(*dlg)->count(), 0);
   // Item data is the entry's INDEX_FILE offset: the region of row 0's airport.
-  const uint32_t europe = uint32_t(dlg->m_regionCombo->itemData(2).toLongLong());
-  QCOMPARE(wexo::FilterAncestors(*dlg->m_index, wexo::FilterLevel::Country,
-                                 uint32_t(dlg->m_countryCombo->itemData(3).toLongLong()))
+  const uint32_t europe = uint32_t(RegionCombo(*dlg)->itemData(2).toLongLong());
+  QCOMPARE(wexo::FilterAncestors(dlg->index(), wexo::FilterLevel::Country,
+                                 uint32_t(CountryCombo(*dlg)->itemData(3).toLongLong()))
                .region,
            europe);
 
-  QCOMPARE(dlg->m_simButton->text(), QString("FS22"));
+  QCOMPARE(SimButton(*dlg)->text(), QString("FS22"));
   QVERIFY(!dlg->windowIcon().isNull());
-  QVERIFY(dlg->m_simButton->isEnabled());  // enabled with the others once the load is over
-  for (QWidget* w : std::initializer_list<QWidget*>{dlg->m_nameEdit, dlg->m_idEdit, dlg->m_regionCombo,
-                                                    dlg->m_runwayCombo, dlg->findChild<QPushButton*>("m_okButton")})
+  QVERIFY(SimButton(*dlg)->isEnabled());  // enabled with the others once the load is over
+  for (QWidget* w : std::initializer_list<QWidget*>{NameEdit(*dlg), IdEdit(*dlg), RegionCombo(*dlg), RunwayCombo(*dlg),
+                                                    dlg->findChild<QPushButton*>("m_okButton")})
     QVERIFY(w->isEnabled());
-  QCOMPARE(dlg->m_resultList->SelectionMark(), 0);
-  QCOMPARE(dlg->m_indexPath, std::string("C:\\FS2002\\INDEX_FILE"));
-  QCOMPARE(dlg->m_strIndexPath, std::string("C:\\FS2002\\STR_INDEX"));
+  QCOMPARE(ResultList(*dlg)->SelectionMark(), 0);
+  QCOMPARE(dlg->indexPath(), std::string("C:\\FS2002\\INDEX_FILE"));
+  QCOMPARE(dlg->strIndexPath(), std::string("C:\\FS2002\\STR_INDEX"));
 }
 
 // An index holding names longer than a cell's 259 characters opens: the
@@ -178,16 +180,16 @@ void MainWindowTest::aNameOf295CharactersIsListedCutAt259() {
   auto dlg = Start();
   QVERIFY(dlg);
   QCOMPARE(answerer.boxes().size(), size_t(0));
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 airports found)"));
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(2 airports found)"));
   const QString shown = QString::fromStdString(longName.substr(0, 259));
   QCOMPARE(shown.size(), 259);
   QVERIFY(shown.endsWith(QLatin1String("lmno")));
   QCOMPARE(Column(*dlg, 0), QStringList({shown, "Urbe"}));
   QCOMPARE(Column(*dlg, 1), QStringList({"LIRF", "LIRU"}));
   QCOMPARE(Column(*dlg, 2), QStringList({QString(259, 'C'), QString(259, 'C')}));
-  QCOMPARE(Items(dlg->m_cityCombo), QStringList({"There are 1 cities", QString(259, 'C')}));
+  QCOMPARE(Items(CityCombo(*dlg)), QStringList({"There are 1 cities", QString(259, 'C')}));
   // The name field finds it by its beginning.
-  QTest::keyClicks(dlg->m_nameEdit, "aeroporto ab");
+  QTest::keyClicks(NameEdit(*dlg), "aeroporto ab");
   QVERIFY(QTest::qWaitFor([&] { return Column(*dlg, 0) == QStringList({shown}); }, 5000));
   QVERIFY(dlg->grab().save(wexo::uitest::ScreenshotDir() + "/main_window_long_name.png"));
 }
@@ -214,24 +216,24 @@ void MainWindowTest::refusesRowActionsWhileTheLoaderRuns() {
   QVERIFY(dlg.OnInitDialog());
   // Nothing of the loader has reached the window yet: it is loading.
   QVERIFY(dlg.isLoading());
-  QVERIFY(dlg.m_resultList->rowsLocked());
-  QVERIFY(!dlg.m_nameEdit->isEnabled());
-  QVERIFY(!dlg.m_simButton->isEnabled());
+  QVERIFY(ResultList(dlg)->rowsLocked());
+  QVERIFY(!NameEdit(dlg)->isEnabled());
+  QVERIFY(!SimButton(dlg)->isEnabled());
   QVERIFY(!dlg.findChild<QPushButton*>("m_okButton")->isEnabled());
   QVERIFY(!dlg.findChild<QPushButton*>("m_newSearchButton")->isEnabled());
-  QVERIFY(dlg.m_resultList->isEnabled());
-  dlg.m_resultList->OnColumnClick(1);
+  QVERIFY(ResultList(dlg)->isEnabled());
+  ResultList(dlg)->OnColumnClick(1);
   QCOMPARE(beeps.count(), 1);
   QCOMPARE(beeps.at(0), QVariantList({800, 80}));
-  QCOMPARE(dlg.m_resultList->sortColumn(), 0);
+  QCOMPARE(ResultList(dlg)->sortColumn(), 0);
   QVERIFY(!dlg.MarkedAirport());
   dlg.reject();
   QCOMPARE(beeps.count(), 2);
   QCOMPARE(beeps.at(1), QVariantList({800, 100}));
 
   QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
-  QVERIFY(!dlg.m_resultList->rowsLocked());
-  QCOMPARE(dlg.MarkedAirport(), std::optional<uint32_t>(dlg.m_resultList->results()->rows()[0]));
+  QVERIFY(!ResultList(dlg)->rowsLocked());
+  QCOMPARE(dlg.MarkedAirport(), std::optional<uint32_t>(ResultList(dlg)->results()->rows()[0]));
 }
 
 void MainWindowTest::typingNarrowsAndOrders() {
@@ -239,27 +241,27 @@ void MainWindowTest::typingNarrowsAndOrders() {
   auto dlg = Start();
   QVERIFY(dlg);
   QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
-  QTest::keyClicks(dlg->m_nameEdit, "s");
+  QTest::keyClicks(NameEdit(*dlg), "s");
   QCOMPARE(Column(*dlg, 0), QStringList({"SAN DIEGO", "Santa Maria", "Seattle-Tacoma Intl"}));
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(3 of 12 airports found)"));
-  QTest::keyClicks(dlg->m_nameEdit, "an");
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(3 of 12 airports found)"));
+  QTest::keyClicks(NameEdit(*dlg), "an");
   QCOMPARE(searches.count(), 3);  // one search per keystroke
   QCOMPARE(Column(*dlg, 0), QStringList({"SAN DIEGO", "Santa Maria"}));
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 of 12 airports found)"));
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(2 of 12 airports found)"));
   QVERIFY(!Column(*dlg, 0).contains("Lake San Marcos"));
-  QCOMPARE(dlg->m_resultList->sortColumn(), 0);
-  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
+  QCOMPARE(ResultList(*dlg)->sortColumn(), 0);
+  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(NameEdit(*dlg)));
 
   // Typed text is searched as the simulator's own code page.
-  dlg->m_nameEdit->clear();
-  dlg->m_nameEdit->insert("kö");
+  NameEdit(*dlg)->clear();
+  NameEdit(*dlg)->insert("kö");
   QCOMPARE(Column(*dlg, 0), QStringList({"Köln Bonn"}));
 
   // Longer than every name: nothing.
-  dlg->m_nameEdit->setText("Santa Maria X");
+  NameEdit(*dlg)->setText("Santa Maria X");
   QCOMPARE(Column(*dlg, 0), QStringList());
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(0 of 12 airports found)"));
-  QCOMPARE(dlg->m_resultList->SelectionMark(), -1);
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(0 of 12 airports found)"));
+  QCOMPARE(ResultList(*dlg)->SelectionMark(), -1);
   QVERIFY(!dlg->MarkedAirport());
 }
 
@@ -267,24 +269,24 @@ void MainWindowTest::identifierFieldAndCountTexts() {
   SimPrefix prefix({Fs2002()});
   auto dlg = Start();
   QVERIFY(dlg);
-  QTest::keyClicks(dlg->m_idEdit, "k");
+  QTest::keyClicks(IdEdit(*dlg), "k");
   // Ordered by identifier after a search from the identifier field.
   QCOMPARE(Column(*dlg, 1), QStringList({"KBFI", "KSAN", "KSEA", "KSMX"}));
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(4 of 12 airports found)"));
-  QCOMPARE(dlg->m_resultList->sortColumn(), 1);
-  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->m_idEdit));
-  QTest::keyClicks(dlg->m_idEdit, "s");
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(4 of 12 airports found)"));
+  QCOMPARE(ResultList(*dlg)->sortColumn(), 1);
+  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(IdEdit(*dlg)));
+  QTest::keyClicks(IdEdit(*dlg), "s");
   QCOMPARE(Column(*dlg, 1), QStringList({"KSAN", "KSEA", "KSMX"}));
-  QTest::keyClicks(dlg->m_nameEdit, "san");
+  QTest::keyClicks(NameEdit(*dlg), "san");
   QCOMPARE(Column(*dlg, 0), QStringList({"SAN DIEGO", "Santa Maria"}));
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 of 12 airports found)"));
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(2 of 12 airports found)"));
 }
 
 void MainWindowTest::headingClicksRememberTheDirection() {
   SimPrefix prefix({Fs2002()});
   auto dlg = Start();
   QVERIFY(dlg);
-  XAirportListCtrl* list = dlg->m_resultList;
+  XAirportListCtrl* list = ResultList(*dlg);
   QStringList idents = Column(*dlg, 1);
   std::sort(idents.begin(), idents.end());
   ClickHeading(list, 1);
@@ -297,13 +299,13 @@ void MainWindowTest::headingClicksRememberTheDirection() {
   QVERIFY(!list->sortAscending());
 
   // A search from the name field orders by name in the remembered direction.
-  QTest::keyClicks(dlg->m_nameEdit, "s");
+  QTest::keyClicks(NameEdit(*dlg), "s");
   QCOMPARE(Column(*dlg, 0), QStringList({"Seattle-Tacoma Intl", "Santa Maria", "SAN DIEGO"}));
   QCOMPARE(list->sortColumn(), 0);
   QVERIFY(!list->sortAscending());
 
   // A filter choice leaves the rows in ascending name order, the state as it was...
-  Choose(dlg->m_regionCombo, "North America");
+  Choose(RegionCombo(*dlg), "North America");
   QCOMPARE(Column(*dlg, 0), QStringList({"SAN DIEGO", "Santa Maria", "Seattle-Tacoma Intl"}));
   QVERIFY(!list->sortAscending());
   // ...so a click on "Airport Name" reverses the remembered direction: ascending.
@@ -334,14 +336,14 @@ void MainWindowTest::headingClickOnAnEmptyListBeeps() {
   SimPrefix prefix({Fs2002()});
   auto dlg = Start();
   QVERIFY(dlg);
-  dlg->m_nameEdit->setText("zzz");
-  QCOMPARE(dlg->m_resultList->rowCountShown(), 0);
+  NameEdit(*dlg)->setText("zzz");
+  QCOMPARE(ResultList(*dlg)->rowCountShown(), 0);
   QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
-  ClickHeading(dlg->m_resultList, 1);
+  ClickHeading(ResultList(*dlg), 1);
   QCOMPARE(beeps.count(), 1);
   QCOMPARE(beeps.at(0), QVariantList({800, 80}));
-  QCOMPARE(dlg->m_resultList->sortColumn(), 0);
-  QVERIFY(dlg->m_resultList->sortAscending());
+  QCOMPARE(ResultList(*dlg)->sortColumn(), 0);
+  QVERIFY(ResultList(*dlg)->sortAscending());
 }
 
 void MainWindowTest::cascadeMovesListsUpAndRefillsListsBelow() {
@@ -352,49 +354,49 @@ void MainWindowTest::cascadeMovesListsUpAndRefillsListsBelow() {
 
   // Up: a city moves the lists above to its state, country and region,
   // without refilling them.
-  Choose(dlg->m_cityCombo, "Paris");
-  QCOMPARE(dlg->m_stateCombo->currentText(), QString("Ile-de-France"));
-  QCOMPARE(dlg->m_countryCombo->currentText(), QString("France"));
-  QCOMPARE(dlg->m_regionCombo->currentText(), QString("Europe"));
-  QCOMPARE(dlg->m_countryCombo->count(), 6);
-  QCOMPARE(dlg->m_stateCombo->count(), 8);
-  QCOMPARE(dlg->m_cityCombo->currentText(), QString("Paris"));
+  Choose(CityCombo(*dlg), "Paris");
+  QCOMPARE(StateCombo(*dlg)->currentText(), QString("Ile-de-France"));
+  QCOMPARE(CountryCombo(*dlg)->currentText(), QString("France"));
+  QCOMPARE(RegionCombo(*dlg)->currentText(), QString("Europe"));
+  QCOMPARE(CountryCombo(*dlg)->count(), 6);
+  QCOMPARE(StateCombo(*dlg)->count(), 8);
+  QCOMPARE(CityCombo(*dlg)->currentText(), QString("Paris"));
   QCOMPARE(Column(*dlg, 0), QStringList({"Charles de Gaulle", "Orly"}));
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 of 12 airports found)"));
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(2 of 12 airports found)"));
   QCOMPARE(searches.count(), 1);
 
   // Down: a region refills the three lists below, each on its summary.
-  Choose(dlg->m_regionCombo, "North America");
-  QCOMPARE(Items(dlg->m_countryCombo), QStringList({"There are 2 countries/regions", "United States", "Canada"}));
-  QCOMPARE(Items(dlg->m_stateCombo),
+  Choose(RegionCombo(*dlg), "North America");
+  QCOMPARE(Items(CountryCombo(*dlg)), QStringList({"There are 2 countries/regions", "United States", "Canada"}));
+  QCOMPARE(Items(StateCombo(*dlg)),
            QStringList({"There are 3 states/provinces", "California", "Washington", "Ontario"}));
-  QCOMPARE(Items(dlg->m_cityCombo),
+  QCOMPARE(Items(CityCombo(*dlg)),
            QStringList({"There are 5 cities", "San Diego", "San Marcos", "Santa Maria", "Seattle", "Toronto"}));
-  QCOMPARE(dlg->m_countryCombo->currentIndex(), 0);
-  QCOMPARE(dlg->m_cityCombo->currentIndex(), 0);
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(6 of 12 airports found)"));
+  QCOMPARE(CountryCombo(*dlg)->currentIndex(), 0);
+  QCOMPARE(CityCombo(*dlg)->currentIndex(), 0);
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(6 of 12 airports found)"));
 
   // A country moves the region (already there) and refills states and cities.
-  Choose(dlg->m_countryCombo, "Canada");
-  QCOMPARE(Items(dlg->m_stateCombo), QStringList({"There are 1 states/provinces", "Ontario"}));
-  QCOMPARE(Items(dlg->m_cityCombo), QStringList({"There are 1 cities", "Toronto"}));
+  Choose(CountryCombo(*dlg), "Canada");
+  QCOMPARE(Items(StateCombo(*dlg)), QStringList({"There are 1 states/provinces", "Ontario"}));
+  QCOMPARE(Items(CityCombo(*dlg)), QStringList({"There are 1 cities", "Toronto"}));
   QCOMPARE(Column(*dlg, 0), QStringList({"Toronto Pearson"}));
 
   // The country summary keeps the region and refills below within it.
-  Choose(dlg->m_countryCombo, "There are 2 countries/regions");
-  QCOMPARE(dlg->m_regionCombo->currentText(), QString("North America"));
-  QCOMPARE(dlg->m_stateCombo->count(), 4);
-  QCOMPARE(dlg->m_cityCombo->count(), 6);
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(6 of 12 airports found)"));
+  Choose(CountryCombo(*dlg), "There are 2 countries/regions");
+  QCOMPARE(RegionCombo(*dlg)->currentText(), QString("North America"));
+  QCOMPARE(StateCombo(*dlg)->count(), 4);
+  QCOMPARE(CityCombo(*dlg)->count(), 6);
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(6 of 12 airports found)"));
 
   // A state moves country and region and refills the cities.
-  Choose(dlg->m_regionCombo, "There are 3 regions");
-  Choose(dlg->m_stateCombo, "Bavaria");
-  QCOMPARE(dlg->m_countryCombo->currentText(), QString("Germany"));
-  QCOMPARE(dlg->m_regionCombo->currentText(), QString("Europe"));
-  QCOMPARE(Items(dlg->m_cityCombo), QStringList({"There are 1 cities", "Munich"}));
+  Choose(RegionCombo(*dlg), "There are 3 regions");
+  Choose(StateCombo(*dlg), "Bavaria");
+  QCOMPARE(CountryCombo(*dlg)->currentText(), QString("Germany"));
+  QCOMPARE(RegionCombo(*dlg)->currentText(), QString("Europe"));
+  QCOMPARE(Items(CityCombo(*dlg)), QStringList({"There are 1 cities", "Munich"}));
   QCOMPARE(Column(*dlg, 0), QStringList({"Munich"}));
-  QCOMPARE(dlg->m_runwayCombo->count(), 0);
+  QCOMPARE(RunwayCombo(*dlg)->count(), 0);
 }
 
 void MainWindowTest::newSearchRunsOneOrThreeSearches() {
@@ -403,38 +405,38 @@ void MainWindowTest::newSearchRunsOneOrThreeSearches() {
   QVERIFY(dlg);
   auto* newSearch = dlg->findChild<QPushButton*>("m_newSearchButton");
   QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
-  Choose(dlg->m_cityCombo, "Tokyo");
+  Choose(CityCombo(*dlg), "Tokyo");
   searches.clear();
   newSearch->click();
   QCOMPARE(searches.count(), 1);
-  QCOMPARE(dlg->m_cityCombo->currentIndex(), 0);
-  QCOMPARE(dlg->m_regionCombo->currentIndex(), 0);
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
+  QCOMPARE(CityCombo(*dlg)->currentIndex(), 0);
+  QCOMPARE(RegionCombo(*dlg)->currentIndex(), 0);
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(12 airports found)"));
 
-  dlg->m_nameEdit->setText("s");
-  dlg->m_idEdit->setText("k");
-  Choose(dlg->m_regionCombo, "North America");
+  NameEdit(*dlg)->setText("s");
+  IdEdit(*dlg)->setText("k");
+  Choose(RegionCombo(*dlg), "North America");
   searches.clear();
   newSearch->click();
   QCOMPARE(searches.count(), 3);
-  QCOMPARE(dlg->m_nameEdit->text(), QString());
-  QCOMPARE(dlg->m_idEdit->text(), QString());
-  QCOMPARE(dlg->m_regionCombo->currentIndex(), 0);
-  QCOMPARE(dlg->m_countryCombo->count(), 6);
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
-  QCOMPARE(dlg->m_resultList->sortColumn(), 0);
-  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
+  QCOMPARE(NameEdit(*dlg)->text(), QString());
+  QCOMPARE(IdEdit(*dlg)->text(), QString());
+  QCOMPARE(RegionCombo(*dlg)->currentIndex(), 0);
+  QCOMPARE(CountryCombo(*dlg)->count(), 6);
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(12 airports found)"));
+  QCOMPARE(ResultList(*dlg)->sortColumn(), 0);
+  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(NameEdit(*dlg)));
 }
 
 void MainWindowTest::simulatorSwitchReloads() {
   SimPrefix prefix({Cfs2(), Fs2002()});
   auto dlg = Start();
   QVERIFY(dlg);
-  QCOMPARE(dlg->m_simIndex, 5);
-  QCOMPARE(dlg->m_simButton->text(), QString("FS22"));
-  QCOMPARE(dlg->m_picture->property("bitmapId").toInt(), 130);
-  QVERIFY(!dlg->m_picture->picture().isNull());
-  QVERIFY(dlg->m_simButton->isEnabled());
+  QCOMPARE(dlg->simIndex(), 5);
+  QCOMPARE(SimButton(*dlg)->text(), QString("FS22"));
+  QCOMPARE(SimPicture(*dlg)->property("bitmapId").toInt(), 130);
+  QVERIFY(!SimPicture(*dlg)->picture().isNull());
+  QVERIFY(SimButton(*dlg)->isEnabled());
 
   QStringList offered;
   int current = -2;
@@ -445,28 +447,28 @@ void MainWindowTest::simulatorSwitchReloads() {
     sel->findChild<QPushButton*>("m_okButton")->click();
   });
   QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
-  dlg->m_simButton->click();
+  SimButton(*dlg)->click();
   // One prefix holds them: the entries name no prefix.
   QCOMPARE(offered, QStringList({"Combat Flight Simulator Version 2", "Flight Simulator 2002",
                                  QString::fromUtf8("Other Wine prefix\u2026")}));
   QCOMPARE(current, 1);
   QCOMPARE(searches.count(), 1);
-  QCOMPARE(dlg->m_simIndex, 4);
-  QCOMPARE(dlg->m_simButton->text(), QString("CFS2"));
-  QCOMPARE(dlg->m_picture->property("bitmapId").toInt(), 131);
+  QCOMPARE(dlg->simIndex(), 4);
+  QCOMPARE(SimButton(*dlg)->text(), QString("CFS2"));
+  QCOMPARE(SimPicture(*dlg)->property("bitmapId").toInt(), 131);
   QCOMPARE(Column(*dlg, 0), QStringList({"Bankstown", "Sydney Kingsford Smith"}));
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 airports found)"));
-  QCOMPARE(Items(dlg->m_regionCombo), QStringList({"There are 1 regions", "Oceania"}));
-  QCOMPARE(dlg->m_indexPath, std::string("C:\\Program Files\\CFS2\\\\INDEX_FILE"));
-  QVERIFY(dlg->m_nameEdit->isEnabled());
-  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(2 airports found)"));
+  QCOMPARE(Items(RegionCombo(*dlg)), QStringList({"There are 1 regions", "Oceania"}));
+  QCOMPARE(dlg->indexPath(), std::string("C:\\Program Files\\CFS2\\\\INDEX_FILE"));
+  QVERIFY(NameEdit(*dlg)->isEnabled());
+  QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(NameEdit(*dlg)));
 
   // The same simulator again reloads everything.
   const auto answer2 =
       WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) { sel->findChild<QPushButton*>("m_okButton")->click(); });
-  dlg->m_simButton->click();
+  SimButton(*dlg)->click();
   QCOMPARE(searches.count(), 2);
-  QCOMPARE(dlg->m_simIndex, 4);
+  QCOMPARE(dlg->simIndex(), 4);
 
   // Ok stores the simulator in use.
   dlg->findChild<QPushButton*>("m_okButton")->click();
@@ -483,21 +485,21 @@ void MainWindowTest::cancelOrATypedNameChangesNothing() {
     sel->m_simCombo->setCurrentIndex(0);
     sel->findChild<QPushButton*>("m_cancelButton")->click();
   });
-  dlg->m_simButton->click();
+  SimButton(*dlg)->click();
   QCOMPARE(searches.count(), 0);
-  QCOMPARE(dlg->m_simIndex, 5);
+  QCOMPARE(dlg->simIndex(), 5);
 
   // A name typed into the choice names no row: the simulator in use stays.
   const auto answer4 = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) {
     sel->m_simCombo->lineEdit()->setText("Flight Simulator 2010");
     sel->findChild<QPushButton*>("m_okButton")->click();
   });
-  dlg->m_simButton->click();
+  SimButton(*dlg)->click();
   QCOMPARE(searches.count(), 0);
-  QCOMPARE(dlg->m_simIndex, 5);
-  QCOMPARE(dlg->m_simButton->text(), QString("FS22"));
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
-  QVERIFY(dlg->m_nameEdit->isEnabled());
+  QCOMPARE(dlg->simIndex(), 5);
+  QCOMPARE(SimButton(*dlg)->text(), QString("FS22"));
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(12 airports found)"));
+  QVERIFY(NameEdit(*dlg)->isEnabled());
   dlg->findChild<QPushButton*>("m_okButton")->click();
   QCOMPARE(m_settings->DefaultSim(), 5);
 }
@@ -513,31 +515,31 @@ void MainWindowTest::failedReloadEmptiesTheListsAndLeavesAWayOut() {
     sel->m_simCombo->setCurrentIndex(0);
     sel->findChild<QPushButton*>("m_okButton")->click();
   });
-  dlg->m_simButton->click();
+  SimButton(*dlg)->click();
   QCOMPARE(answerer.boxes().size(), size_t(1));
   // The file is named as the host sees it, after the system's text.
   QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open INDEX_FILE.") + "\n" +
                                           QString::fromStdString(prefix.path()) +
                                           "/dosdevices/c:/Program Files/CFS2/INDEX_FILE: the file does not exist");
   // No row or list item of the closed index is left to show or act on.
-  QCOMPARE(dlg->m_resultList->rowCountShown(), 0);
-  QCOMPARE(dlg->m_regionCombo->count(), 0);
-  QCOMPARE(dlg->m_cityCombo->count(), 0);
+  QCOMPARE(ResultList(*dlg)->rowCountShown(), 0);
+  QCOMPARE(RegionCombo(*dlg)->count(), 0);
+  QCOMPARE(CityCombo(*dlg)->count(), 0);
   QVERIFY(!dlg->MarkedAirport());
-  QCOMPARE(dlg->m_foundLabel->text(), QString("ERROR:2 Cannot open index files."));
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("ERROR:2 Cannot open index files."));
   // Nothing to search, but the user can choose again or quit.
-  QVERIFY(!dlg->m_nameEdit->isEnabled());
-  QVERIFY(!dlg->m_regionCombo->isEnabled());
-  QVERIFY(dlg->m_simButton->isEnabled());
+  QVERIFY(!NameEdit(*dlg)->isEnabled());
+  QVERIFY(!RegionCombo(*dlg)->isEnabled());
+  QVERIFY(SimButton(*dlg)->isEnabled());
   QVERIFY(dlg->findChild<QPushButton*>("m_okButton")->isEnabled());
 
   const auto answer6 = WHEN_SHOWN(CSelectSimDlg, [](CSelectSimDlg* sel) {
     sel->m_simCombo->setCurrentIndex(1);
     sel->findChild<QPushButton*>("m_okButton")->click();
   });
-  dlg->m_simButton->click();
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(12 airports found)"));
-  QVERIFY(dlg->m_nameEdit->isEnabled());
+  SimButton(*dlg)->click();
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(12 airports found)"));
+  QVERIFY(NameEdit(*dlg)->isEnabled());
 }
 
 void MainWindowTest::noUsableSimulatorEndsTheWindow_data() {
@@ -583,20 +585,20 @@ void MainWindowTest::indexFileMissing() {
   QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open INDEX_FILE.") + "\n" +
                                           QString::fromStdString(prefix.path()) +
                                           "/dosdevices/c:/FS2002/INDEX_FILE: the file does not exist");
-  QCOMPARE(dlg.m_foundLabel->text(), QString("(No airports found)"));
+  QCOMPARE(FoundLabel(dlg)->text(), QString("(No airports found)"));
   QStringList shown;
   for (const QList<QVariant>& t : texts) shown << t.at(0).toString();
   QVERIFY2(shown.contains("ERROR:2 Cannot open index files."), qPrintable(shown.join('|')));
   QCOMPARE(shown.last(), QString("(No airports found)"));
-  QCOMPARE(dlg.m_regionCombo->count(), 0);
-  QCOMPARE(dlg.m_cityCombo->count(), 0);
-  QCOMPARE(dlg.m_resultList->rowCountShown(), 0);
-  QVERIFY(dlg.m_nameEdit->isEnabled());
-  QVERIFY(dlg.m_regionCombo->isEnabled());
+  QCOMPARE(RegionCombo(dlg)->count(), 0);
+  QCOMPARE(CityCombo(dlg)->count(), 0);
+  QCOMPARE(ResultList(dlg)->rowCountShown(), 0);
+  QVERIFY(NameEdit(dlg)->isEnabled());
+  QVERIFY(RegionCombo(dlg)->isEnabled());
   QVERIFY(dlg.findChild<QPushButton*>("m_okButton")->isEnabled());
   // Typing still searches, and still finds no table.
-  QTest::keyClicks(dlg.m_nameEdit, "s");
-  QCOMPARE(dlg.m_foundLabel->text(), QString("(No airports found)"));
+  QTest::keyClicks(NameEdit(dlg), "s");
+  QCOMPARE(FoundLabel(dlg)->text(), QString("(No airports found)"));
 }
 
 void MainWindowTest::strIndexMissing() {
@@ -610,12 +612,11 @@ void MainWindowTest::strIndexMissing() {
   QCOMPARE(answerer.boxes()[0].shown, SystemText("ERROR:2 Cannot open STR_INDEX.") + "\n" +
                                           QString::fromStdString(prefix.path()) +
                                           "/dosdevices/c:/FS2002/STR_INDEX: the file does not exist");
-  QVERIFY(dlg->m_index);
-  QVERIFY(dlg->m_index->indexFile);
-  QVERIFY(!dlg->m_index->strIndex);
-  QCOMPARE(wexo::AirportCount(dlg->m_index->strIndex.get()), -1);
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(No airports found)"));
-  QCOMPARE(dlg->m_regionCombo->count(), 0);
+  QVERIFY(dlg->index().indexFile);
+  QVERIFY(!dlg->index().strIndex);
+  QCOMPARE(wexo::AirportCount(dlg->index().strIndex.get()), -1);
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(No airports found)"));
+  QCOMPARE(RegionCombo(*dlg)->count(), 0);
 }
 
 void MainWindowTest::sceneryLibraryMissingIsReportedThenReplaced() {
@@ -632,8 +633,8 @@ void MainWindowTest::sceneryLibraryMissingIsReportedThenReplaced() {
   for (const QList<QVariant>& t : texts) shown << t.at(0).toString();
   QVERIFY2(shown.contains("ERROR:2 Cannot find afd files."), qPrintable(shown.join('|')));
   // The lists are still filled from the index.
-  QCOMPARE(dlg.m_foundLabel->text(), QString("(12 airports found)"));
-  QCOMPARE(dlg.m_regionCombo->count(), 4);
+  QCOMPARE(FoundLabel(dlg)->text(), QString("(12 airports found)"));
+  QCOMPARE(RegionCombo(dlg)->count(), 4);
 }
 
 void MainWindowTest::storedSettingChoosesTheSimulator_data() {
@@ -664,10 +665,10 @@ void MainWindowTest::storedSettingChoosesTheSimulator() {
   if (stored != -100) m_settings->SetDefaultSim(stored);
   CAirportSearchDlg dlg;
   QCOMPARE(dlg.FindSimulators(), 1);
-  QCOMPARE(dlg.m_simIndex, row);
-  QCOMPARE(dlg.m_simButton->text(), caption);
-  QCOMPARE(dlg.m_picture->property("bitmapId").toInt(), bitmap);
-  QCOMPARE(dlg.m_simButton->isEnabled(), buttonEnabledAtStart);
+  QCOMPARE(dlg.simIndex(), row);
+  QCOMPARE(SimButton(dlg)->text(), caption);
+  QCOMPARE(SimPicture(dlg)->property("bitmapId").toInt(), bitmap);
+  QCOMPARE(SimButton(dlg)->isEnabled(), buttonEnabledAtStart);
   // Ok stores the row in use, a fallback the user never chose included.
   dlg.OnOK();
   QCOMPARE(m_settings->DefaultSim(), row);
@@ -685,11 +686,11 @@ void MainWindowTest::escapeBeepsCloseRequestAndOkStoreAndEnd() {
   m_settings->SetDefaultSim(4);
   auto dlg = Start();
   QVERIFY(dlg);
-  QCOMPARE(dlg->m_simIndex, 4);
+  QCOMPARE(dlg->simIndex(), 4);
   QSignalSpy beeps(wexo::ui::Beeper::instance(), &wexo::ui::Beeper::beeped);
   QSignalSpy finished(dlg.get(), &QDialog::finished);
   // Escape guards against closing by accident while typing.
-  QTest::keyClick(dlg->m_nameEdit, Qt::Key_Escape);
+  QTest::keyClick(NameEdit(*dlg), Qt::Key_Escape);
   QCOMPARE(beeps.count(), 1);
   QCOMPARE(beeps.at(0), QVariantList({800, 100}));
   QVERIFY(dlg->isVisible());
@@ -724,7 +725,7 @@ void MainWindowTest::closeRequestWhileLoadingStopsTheLoader() {
   // window is never filled.
   QTest::qWait(50);
   QCOMPARE(loaded.count(), 0);
-  QCOMPARE(dlg.m_resultList->rowCountShown(), 0);
+  QCOMPARE(ResultList(dlg)->rowCountShown(), 0);
 }
 
 void MainWindowTest::enterMovesOnAsTab() {
@@ -733,10 +734,10 @@ void MainWindowTest::enterMovesOnAsTab() {
   QVERIFY(dlg);
   dlg->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
-  dlg->m_nameEdit->setFocus();
-  QTest::keyClick(dlg->m_nameEdit, Qt::Key_Return);
-  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg->m_idEdit));
-  QTest::keyClick(dlg->m_idEdit, Qt::Key_Enter);
+  NameEdit(*dlg)->setFocus();
+  QTest::keyClick(NameEdit(*dlg), Qt::Key_Return);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(IdEdit(*dlg)));
+  QTest::keyClick(IdEdit(*dlg), Qt::Key_Enter);
   QCOMPARE(QApplication::focusWidget(), dlg->findChild<QWidget*>("m_newSearchButton"));
   // Enter on Ok moves on too: it never presses the button.
   auto* ok = dlg->findChild<QPushButton*>("m_okButton");
@@ -745,7 +746,7 @@ void MainWindowTest::enterMovesOnAsTab() {
   QTest::keyClick(ok, Qt::Key_Return);
   QCOMPARE(finished.count(), 0);
   QVERIFY(dlg->isVisible());
-  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg->m_nameEdit));
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(NameEdit(*dlg)));
 }
 
 void MainWindowTest::tooltipsSitOnLabelsAndButtons() {
@@ -787,8 +788,8 @@ void MainWindowTest::tooltipsSitOnLabelsAndButtons() {
     QCOMPARE(tip.replace('\n', ' '), text);
   }
   // The fields and lists beside the labels have none of their own.
-  QVERIFY(dlg->m_nameEdit->toolTip().isEmpty());
-  QVERIFY(dlg->m_cityCombo->toolTip().isEmpty());
+  QVERIFY(NameEdit(*dlg)->toolTip().isEmpty());
+  QVERIFY(CityCombo(*dlg)->toolTip().isEmpty());
   QVERIFY(dlg->testAttribute(Qt::WA_AlwaysShowToolTips));
 }
 
@@ -812,9 +813,9 @@ void MainWindowTest::templateLayoutAndTabOrder() {
   QCOMPARE(dlg.findChild<QGroupBox*>("m_searchGroup")->title(), QString(" Search For :"));
   QCOMPARE(dlg.findChild<QGroupBox*>("m_resultsGroup")->title(), QString(" Search &Results "));
   QCOMPARE(dlg.findChild<QGroupBox*>("m_filterGroup")->title(), QString(" Filter Search Results By "));
-  QCOMPARE(dlg.findChild<QLabel*>("m_nameLabel")->buddy(), static_cast<QWidget*>(dlg.m_nameEdit));
-  QCOMPARE(dlg.findChild<QLabel*>("m_cityLabel")->buddy(), static_cast<QWidget*>(dlg.m_cityCombo));
-  QCOMPARE(dlg.m_loadingLabel->alignment() & Qt::AlignRight, Qt::AlignRight);
+  QCOMPARE(dlg.findChild<QLabel*>("m_nameLabel")->buddy(), static_cast<QWidget*>(NameEdit(dlg)));
+  QCOMPARE(dlg.findChild<QLabel*>("m_cityLabel")->buddy(), static_cast<QWidget*>(CityCombo(dlg)));
+  QCOMPARE(LoadingLabel(dlg)->alignment() & Qt::AlignRight, Qt::AlignRight);
 
   // Tab order is the template order.
   const char* order[] = {
@@ -856,10 +857,10 @@ void MainWindowTest::screenshots() {
   if (dlg.isLoading()) QVERIFY(dlg.grab().save(dir + "/main_window_empty.png"));
   QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 20000));
   QVERIFY(dlg.grab().save(dir + "/main_window_loaded.png"));
-  Choose(dlg.m_regionCombo, "North America");
-  QTest::keyClicks(dlg.m_nameEdit, "s");
+  Choose(RegionCombo(dlg), "North America");
+  QTest::keyClicks(NameEdit(dlg), "s");
   QVERIFY(dlg.grab().save(dir + "/main_window_filtered.png"));
-  QTest::keyClicks(dlg.m_nameEdit, "zz");
+  QTest::keyClicks(NameEdit(dlg), "zz");
   QVERIFY(dlg.grab().save(dir + "/main_window_no_rows.png"));
 }
 
@@ -870,11 +871,11 @@ void MainWindowTest::sampleSimulator() {
   wexo::testing::ScopedWinePrefix scoped(sample.toStdString());
   auto dlg = Start();
   QVERIFY(dlg);
-  QCOMPARE(dlg->m_simButton->text(), QString("FS22"));
-  const int all = dlg->m_resultList->rowCountShown();
+  QCOMPARE(SimButton(*dlg)->text(), QString("FS22"));
+  const int all = ResultList(*dlg)->rowCountShown();
   QVERIFY(all > 1000);
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(%1 airports found)").arg(all));
-  QTest::keyClicks(dlg->m_nameEdit, "san");
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(%1 airports found)").arg(all));
+  QTest::keyClicks(NameEdit(*dlg), "san");
   const QStringList names = Column(*dlg, 0);
   QVERIFY(!names.isEmpty() && names.size() < all);
   // Letters match whatever their case and accents ("Sânpetru").
@@ -907,13 +908,13 @@ void MainWindowTest::contextMenuCommandsActOnTheMarkedRow() {
     for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QString("-") : a->text());
     menu->close();
   });
-  emit dlg.m_resultList->customContextMenuRequested(QPoint(5, 5));
+  emit ResultList(dlg)->customContextMenuRequested(QPoint(5, 5));
   QCOMPARE(texts, QStringList({"&Facility Information...", "-", "Proper&ties...", "-", "&Copy", "&Export...",
                                "Copy as co&mmand"}));
 
   // With a row marked the command reaches that airport: its scenery file is
   // not in the fixture's catalogue, so the command reports the GUID.
-  dlg.m_resultList->SetSelectionMark(0);
+  ResultList(dlg)->SetSelectionMark(0);
   dlg.OnFacilityInformation();
   QCOMPARE(answerer.boxes().size(), size_t(1));
   QVERIFY2(answerer.boxes()[0].shown.contains("Cannot get file name for GUID<00000000, 00000000, 00000000, 00000000>."),

@@ -22,9 +22,11 @@
 #include "facility/world_map.h"
 #include "ui/support/dark_palette.h"
 #include "ui/support/modal_helpers.h"
+#include "ui/support/search_window_controls.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::ScopedSettings;
+using namespace wexo::uitest::search_window;
 
 namespace {
 
@@ -186,14 +188,14 @@ void MapPaneTest::followsTheSearchAndTheList() {
   auto* map = dlg.findChild<XAirportMap*>("m_map");
   auto* button = dlg.findChild<QPushButton*>("m_mapButton");
   QVERIFY(map && button);
-  QCOMPARE(qobject_cast<QSplitter*>(map->parentWidget()), qobject_cast<QSplitter*>(dlg.m_resultList->parentWidget()));
+  QCOMPARE(qobject_cast<QSplitter*>(map->parentWidget()), qobject_cast<QSplitter*>(ResultList(dlg)->parentWidget()));
   QVERIFY(!button->isChecked() && !map->isVisible());
   QTest::mouseClick(button, Qt::LeftButton);
   QVERIFY(map->isVisible());
-  QVERIFY(QTest::qWaitFor([&] { return dlg.m_factsRow->factsReady(); }, 60000));
+  QVERIFY(QTest::qWaitFor([&] { return FactsRow(dlg)->factsReady(); }, 60000));
 
   // Every airport of the sample.
-  const int all = dlg.m_resultList->rowCountShown();
+  const int all = ResultList(dlg)->rowCountShown();
   QCOMPARE(int(map->pointCount()), all);
   QVERIFY(map->accessibleName().startsWith("Map of "));
   QVERIFY(map->accessibleName().remove("Map of ").remove(" airports").toInt() > 40000);
@@ -201,14 +203,14 @@ void MapPaneTest::followsTheSearchAndTheList() {
   QVERIFY(dlg.grab().save(wexo::uitest::ScreenshotDir() + "/map_whole_world.png"));
 
   // Typing: the map follows each keystroke.
-  QTest::keyClicks(dlg.m_idEdit, "KSE");
-  QCOMPARE(int(map->pointCount()), dlg.m_resultList->rowCountShown());
-  QTest::keyClicks(dlg.m_idEdit, "A");
-  QCOMPARE(int(map->pointCount()), dlg.m_resultList->rowCountShown());
-  dlg.m_idEdit->clear();
+  QTest::keyClicks(IdEdit(dlg), "KSE");
+  QCOMPARE(int(map->pointCount()), ResultList(dlg)->rowCountShown());
+  QTest::keyClicks(IdEdit(dlg), "A");
+  QCOMPARE(int(map->pointCount()), ResultList(dlg)->rowCountShown());
+  IdEdit(dlg)->clear();
 
   // The Seattle question: hard runway of 6,000 ft with an ILS within 60 nm of KSEA.
-  XAirportFactsRow* row = dlg.m_factsRow;
+  XAirportFactsRow* row = FactsRow(dlg);
   // Typed as a user types: each key searches, and the field keeps the focus.
   dlg.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -220,7 +222,7 @@ void MapPaneTest::followsTheSearchAndTheList() {
   row->runwaySpin()->setValue(6000);
   Choose(row->surfaceCombo(), "Hard");
   QTest::mouseClick(row->ilsCheck(), Qt::LeftButton);
-  const int rows = dlg.m_resultList->rowCountShown();
+  const int rows = ResultList(dlg)->rowCountShown();
   QVERIFY(rows >= 2 && rows < 20);
   QCOMPARE(int(map->pointCount()), rows);
   QCOMPARE(map->accessibleName(), QString("Map of %1 airports").arg(rows));
@@ -232,14 +234,14 @@ void MapPaneTest::followsTheSearchAndTheList() {
   }
 
   // The list's current row is the map's, and a click on a point chooses its row.
-  dlg.m_resultList->setCurrentIndex(dlg.m_resultList->model()->index(1, 0));
+  ResultList(dlg)->setCurrentIndex(ResultList(dlg)->model()->index(1, 0));
   QCOMPARE(map->currentRow(), 1);
   QVERIFY(map->accessibleDescription().contains("selected: "));
   const int target = rows - 1;
   QTest::mouseClick(map, Qt::LeftButton, {}, map->PixelOfRow(target)->toPoint());
-  QCOMPARE(dlg.m_resultList->SelectionMark(), target);
-  QCOMPARE(dlg.m_resultList->selectionModel()->selectedRows().size(), 1);
-  QCOMPARE(dlg.m_resultList->selectionModel()->selectedRows().first().row(), target);
+  QCOMPARE(ResultList(dlg)->SelectionMark(), target);
+  QCOMPARE(ResultList(dlg)->selectionModel()->selectedRows().size(), 1);
+  QCOMPARE(ResultList(dlg)->selectionModel()->selectedRows().first().row(), target);
   QCOMPARE(map->currentRow(), target);
   QVERIFY(dlg.grab().save(wexo::uitest::ScreenshotDir() + "/map_seattle_question.png"));
 
@@ -253,28 +255,28 @@ void MapPaneTest::followsTheSearchAndTheList() {
     QTest::mouseDClick(map, Qt::LeftButton, {}, map->PixelOfRow(0)->toPoint());
     QVERIFY(closeDialog.fired());
   }
-  QCOMPARE(dlg.m_resultList->SelectionMark(), 0);
+  QCOMPARE(ResultList(dlg)->SelectionMark(), 0);
   QVERIFY(!title.isEmpty());
 
   // A row chosen in the list far from the view is brought into it.
   map->ZoomAbout(*map->PixelOfRow(0), 40);
-  dlg.m_resultList->setCurrentIndex(dlg.m_resultList->model()->index(target, 0));
+  ResultList(dlg)->setCurrentIndex(ResultList(dlg)->model()->index(target, 0));
   QVERIFY(QRectF(map->rect()).contains(*map->PixelOfRow(target)));
 
   // A "from" distance: the rows lie between the inner ring and the ring.
   row->minRadiusSpin()->setValue(20);
-  const int outside = dlg.m_resultList->rowCountShown();
+  const int outside = ResultList(dlg)->rowCountShown();
   QVERIFY(outside >= 1 && outside < rows);
   QCOMPARE(int(map->pointCount()), outside);
   QVERIFY(map->accessibleDescription().contains("ring of 60 nm, inner ring of 20 nm"));
   QVERIFY(dlg.grab().save(wexo::uitest::ScreenshotDir() + "/map_inner_ring.png"));
   row->minRadiusSpin()->setValue(0);
-  QCOMPARE(dlg.m_resultList->rowCountShown(), rows);
+  QCOMPARE(ResultList(dlg)->rowCountShown(), rows);
 
   // The dark palette.
   dlg.setPalette(wexo::uitest::DarkPalette());
   map->ShowWholeWorld();
-  dlg.m_resultList->setCurrentIndex(dlg.m_resultList->model()->index(0, 0));
+  ResultList(dlg)->setCurrentIndex(ResultList(dlg)->model()->index(0, 0));
   map->FitBox(0.15, 0.33, 0.18, 0.36);
   QVERIFY(dlg.grab().save(wexo::uitest::ScreenshotDir() + "/map_dark_palette.png"));
 }

@@ -18,10 +18,12 @@
 #include "controls/XFlatComboBox.h"
 #include "controls/XFlatEdit.h"
 #include "ui/support/modal_helpers.h"
+#include "ui/support/search_window_controls.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::ScopedSettings;
 using wexo::uitest::SimPrefix;
+using namespace wexo::uitest::search_window;
 
 namespace {
 
@@ -204,8 +206,8 @@ void RowExportTest::ctrlCCopiesTheSelectedRowsWithTheirHeadings() {
   SimPrefix prefix({wexo::uitest::Fs2002()});
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
-  dlg->m_nameEdit->setText(QStringLiteral("S"));
-  XAirportListCtrl* list = dlg->m_resultList;
+  NameEdit(*dlg)->setText(QStringLiteral("S"));
+  XAirportListCtrl* list = ResultList(*dlg);
   QCOMPARE(list->rowCountShown(), 3);
   list->setFocus();
   list->selectAll();
@@ -264,8 +266,8 @@ void RowExportTest::exportWritesTheQueryToolsCells() {
   });
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
-  ChooseFilter(dlg->m_countryCombo, QStringLiteral("Germany"));
-  XAirportListCtrl* list = dlg->m_resultList;
+  ChooseFilter(CountryCombo(*dlg), QStringLiteral("Germany"));
+  XAirportListCtrl* list = ResultList(*dlg);
   QCOMPARE(list->rowCountShown(), 2);
   dlg->OnExportRows();
   QFile written(path);
@@ -299,11 +301,11 @@ void RowExportTest::theCopiedCommandListsTheWindowsRows() {
   SimPrefix prefix({wexo::uitest::Fs2002()});
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
-  ChooseFilter(dlg->m_countryCombo, QStringLiteral("United States"));
-  dlg->m_nameEdit->setText(QStringLiteral("S"));
+  ChooseFilter(CountryCombo(*dlg), QStringLiteral("United States"));
+  NameEdit(*dlg)->setText(QStringLiteral("S"));
   // Ordered by identifier, the other way round.
-  dlg->m_resultList->OnColumnClick(1);
-  dlg->m_resultList->OnColumnClick(1);
+  ResultList(*dlg)->OnColumnClick(1);
+  ResultList(*dlg)->OnColumnClick(1);
   dlg->OnCopyAsCommand();
   const QString line = QApplication::clipboard()->text();
   QCOMPARE(line, QStringLiteral("wexo_airports_query search --sim FS22 --name S --region 'North America' "
@@ -314,7 +316,7 @@ void RowExportTest::theCopiedCommandListsTheWindowsRows() {
   for (const QString& w : words) args.push_back(w.toStdString());
   args.push_back("--no-cache");
   // The rows the tool prints are the window's, in the window's order.
-  const AirportResultModel& model = *dlg->m_resultList->results();
+  const AirportResultModel& model = *ResultList(*dlg)->results();
   QCOMPARE(model.rowCount(), 3);
   std::vector<int> all{0, 1, 2};
   QCOMPARE(Query(args), wexo::ui::RowsText(model, all, wexo::RowFormat::kTsv));
@@ -325,7 +327,7 @@ void RowExportTest::theRowMenuOffersCopyExportAndCommand() {
   SimPrefix prefix({wexo::uitest::Fs2002()});
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
-  XAirportListCtrl* list = dlg->m_resultList;
+  XAirportListCtrl* list = ResultList(*dlg);
   const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
   const QStringList texts = MenuTextsOpenedBy([&] { dlg->OnResultRightClick(row); });
   QCOMPARE(texts,
@@ -336,7 +338,7 @@ void RowExportTest::shiftF10OpensTheRowMenu() {
   SimPrefix prefix({wexo::uitest::Fs2002()});
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
-  XAirportListCtrl* list = dlg->m_resultList;
+  XAirportListCtrl* list = ResultList(*dlg);
   list->setFocus();
   QCOMPARE(wexo::uitest::PopupOpenedBy([&] { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); }),
            QStringLiteral("__CONTEXT__"));

@@ -22,10 +22,12 @@
 #include "app/sample_offer.h"
 #include "sim/sim_table.h"
 #include "support/sim_fixture.h"
+#include "ui/support/search_window_controls.h"
 
 using wexo::uitest::ScopedSettings;
 using wexo::uitest::SimPrefix;
 using wexo::uitest::SimSpec;
+using namespace wexo::uitest::search_window;
 
 namespace {
 
@@ -203,8 +205,8 @@ void SampleOfferTest::offerWithoutUsableSimulator() {
   CAirportSearchDlg dlg(nullptr, chosen);
   QVERIFY(dlg.OnInitDialog());
   QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 60000));
-  QVERIFY2(dlg.m_foundLabel->text().endsWith("airports found)"), qPrintable(dlg.m_foundLabel->text()));
-  QVERIFY(dlg.m_resultList->rowCountShown() > 1000);
+  QVERIFY2(FoundLabel(dlg)->text().endsWith("airports found)"), qPrintable(FoundLabel(dlg)->text()));
+  QVERIFY(ResultList(dlg)->rowCountShown() > 1000);
 }
 
 void SampleOfferTest::noOfferWithASimulatorOrWithoutData_data() {

@@ -19,12 +19,14 @@
 #include "platform/windows1252.h"
 #include "sim/sim_choice.h"
 #include "ui/support/modal_helpers.h"
+#include "ui/support/search_window_controls.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::ScopedSettings;
 using wexo::uitest::SimPrefix;
 using wexo::uitest::SimSpec;
 using wexo::uitest::StartMainWindow;
+using namespace wexo::uitest::search_window;
 
 namespace {
 
@@ -77,7 +79,7 @@ class WindowFilesTest : public QObject {
     QCOMPARE(dlg.FindSimulators(), 1);
     // The row the core reader gives, where that row was found; else the fallback.
     const int expected = c.row >= 4 && c.row <= 6 ? c.row : wexo::kSimFs2002;
-    QCOMPARE(dlg.m_simIndex, expected);
+    QCOMPARE(dlg.simIndex(), expected);
     QCOMPARE(wexo::ReadDefaultSim(file), c.row);
 
     // Written back by the window, the file reads the same to both readers.
@@ -94,7 +96,7 @@ class WindowFilesTest : public QObject {
     QCOMPARE(::mkfifo(file.c_str(), 0644), 0);
     CAirportSearchDlg dlg;
     QCOMPARE(dlg.FindSimulators(), 1);
-    QCOMPARE(dlg.m_simIndex, wexo::kSimFs2002);
+    QCOMPARE(dlg.simIndex(), wexo::kSimFs2002);
     dlg.OnOK();
     QVERIFY(std::filesystem::is_fifo(file));
     std::filesystem::remove(file);
@@ -106,8 +108,8 @@ class WindowFilesTest : public QObject {
     SimPrefix prefix({Sim(5, "C:\\Program Files\\FS2002 \u00dcber")});
     auto dlg = StartMainWindow();
     QVERIFY(dlg);
-    QCOMPARE(dlg->m_simIndex, 5);
-    QCOMPARE(dlg->m_foundLabel->text(), QStringLiteral("(12 airports found)"));
+    QCOMPARE(dlg->simIndex(), 5);
+    QCOMPARE(FoundLabel(*dlg)->text(), QStringLiteral("(12 airports found)"));
   }
 
   void aFolderWindows1252CannotHoldIsNamed() {
@@ -150,11 +152,11 @@ class WindowFilesTest : public QObject {
       wexo::formats::WriteFileBytes(path + ".new", std::vector<uint8_t>(size, 0));
       std::filesystem::rename(path + ".new", path);
     }
-    QVERIFY(QTest::qWaitFor([&] { return dlg->m_foundLabel->text() == kChangedNotice; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return FoundLabel(*dlg)->text() == kChangedNotice; }, 5000));
     // The search goes on over the airports read at the open.
-    QTest::keyClicks(dlg->m_nameEdit, QStringLiteral("S"));
-    QVERIFY(QTest::qWaitFor([&] { return dlg->m_foundLabel->text().contains(QStringLiteral("found")); }, 5000));
-    QVERIFY(dlg->m_resultList->model()->rowCount() > 0);
+    QTest::keyClicks(NameEdit(*dlg), QStringLiteral("S"));
+    QVERIFY(QTest::qWaitFor([&] { return FoundLabel(*dlg)->text().contains(QStringLiteral("found")); }, 5000));
+    QVERIFY(ResultList(*dlg)->model()->rowCount() > 0);
   }
 
  private:

@@ -16,6 +16,7 @@
 #include "app/prefix_choices.h"
 #include "controls/XFlatComboBox.h"
 #include "ui/support/modal_helpers.h"
+#include "ui/support/search_window_controls.h"
 #include "ui/support/sim_fixture.h"
 
 using wexo::uitest::Cfs2;
@@ -24,6 +25,7 @@ using wexo::uitest::Fs2002;
 using wexo::uitest::Fs2004;
 using wexo::uitest::ScopedSettings;
 using wexo::uitest::SimPrefix;
+using namespace wexo::uitest::search_window;
 
 namespace {
 
@@ -37,7 +39,7 @@ QStringList Items(const QComboBox* combo) {
 
 QStringList Column(const CAirportSearchDlg& dlg, int column) {
   QStringList cells;
-  const QAbstractItemModel* model = dlg.m_resultList->model();
+  const QAbstractItemModel* model = ResultList(dlg)->model();
   for (int row = 0; row < model->rowCount(); ++row) cells << model->index(row, column).data().toString();
   return cells;
 }
@@ -94,12 +96,12 @@ void WinePrefixesWindowTest::dialogOffersEveryPrefixAndTheChoiceIsKeptAcrossARes
   SimPrefix bravo({Cfs2(), Fs2004()}, Games("Bravo"));
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
-  QCOMPARE(dlg->m_prefix.Root(), alpha.path());
-  QCOMPARE(dlg->m_simIndex, 5);
-  QCOMPARE(dlg->m_simButton->text(), QString::fromUtf8("FS22 \u2014 Lutris: Alpha"));
-  QCOMPARE(dlg->m_simButton->accessibleName(),
+  QCOMPARE(dlg->prefix().Root(), alpha.path());
+  QCOMPARE(dlg->simIndex(), 5);
+  QCOMPARE(SimButton(*dlg)->text(), QString::fromUtf8("FS22 \u2014 Lutris: Alpha"));
+  QCOMPARE(SimButton(*dlg)->accessibleName(),
            QString::fromUtf8("Simulator: Flight Simulator 2002 \u2014 Lutris: Alpha"));
-  QVERIFY(dlg->m_simButton->width() >= dlg->m_simButton->fontMetrics().horizontalAdvance(dlg->m_simButton->text()));
+  QVERIFY(SimButton(*dlg)->width() >= SimButton(*dlg)->fontMetrics().horizontalAdvance(SimButton(*dlg)->text()));
 
   // Chosen by keyboard alone: the list has the focus, one step down, Enter.
   QStringList offered;
@@ -123,7 +125,7 @@ void WinePrefixesWindowTest::dialogOffersEveryPrefixAndTheChoiceIsKeptAcrossARes
     if (!closedByEnter) sel->reject();
   });
   QSignalSpy searches(dlg.get(), &CAirportSearchDlg::airportListFilled);
-  dlg->m_simButton->click();
+  SimButton(*dlg)->click();
   QCOMPARE(offered, QStringList({QString::fromUtf8("Flight Simulator 2002 \u2014 Lutris: Alpha"),
                                  QString::fromUtf8("Combat Flight Simulator Version 2 \u2014 Lutris: Bravo"),
                                  QString::fromUtf8("Flight Simulator 2004 \u2014 Lutris: Bravo"), kOther}));
@@ -131,11 +133,11 @@ void WinePrefixesWindowTest::dialogOffersEveryPrefixAndTheChoiceIsKeptAcrossARes
   QVERIFY(listFocused);
   QVERIFY(closedByEnter);
   QCOMPARE(searches.count(), 1);
-  QCOMPARE(dlg->m_prefix.Root(), bravo.path());
-  QCOMPARE(dlg->m_simIndex, 4);
-  QCOMPARE(dlg->m_simButton->text(), QString::fromUtf8("CFS2 \u2014 Lutris: Bravo"));
+  QCOMPARE(dlg->prefix().Root(), bravo.path());
+  QCOMPARE(dlg->simIndex(), 4);
+  QCOMPARE(SimButton(*dlg)->text(), QString::fromUtf8("CFS2 \u2014 Lutris: Bravo"));
   QCOMPARE(Column(*dlg, 0), QStringList({"Bankstown", "Sydney Kingsford Smith"}));
-  QCOMPARE(dlg->m_foundLabel->text(), QString("(2 airports found)"));
+  QCOMPARE(FoundLabel(*dlg)->text(), QString("(2 airports found)"));
   dlg->findChild<QPushButton*>("m_okButton")->click();
   QCOMPARE(dlg->result(), int(QDialog::Accepted));
   dlg.reset();
@@ -144,9 +146,9 @@ void WinePrefixesWindowTest::dialogOffersEveryPrefixAndTheChoiceIsKeptAcrossARes
   // prefix and simulator, not the first prefix found.
   auto again = wexo::uitest::StartMainWindow();
   QVERIFY(again);
-  QCOMPARE(again->m_prefix.Root(), bravo.path());
-  QCOMPARE(again->m_simIndex, 4);
-  QCOMPARE(again->m_foundLabel->text(), QString("(2 airports found)"));
+  QCOMPARE(again->prefix().Root(), bravo.path());
+  QCOMPARE(again->simIndex(), 4);
+  QCOMPARE(FoundLabel(*again)->text(), QString("(2 airports found)"));
 }
 
 void WinePrefixesWindowTest::startPrefix_data() {
@@ -250,17 +252,17 @@ void WinePrefixesWindowTest::otherPrefixReloadsTheWindow() {
   auto dlg = wexo::uitest::StartMainWindow();
   QVERIFY(dlg);
   // One prefix holds simulators: the caption names no prefix.
-  QCOMPARE(dlg->m_simButton->text(), QString("FS22"));
+  QCOMPARE(SimButton(*dlg)->text(), QString("FS22"));
   const auto answer = WHEN_SHOWN(CSelectSimDlg, [&](CSelectSimDlg* sel) {
     QCOMPARE(Items(sel->m_simCombo), QStringList({"Flight Simulator 2002", kOther}));
     sel->m_chooseFolder = [&](QWidget*) { return QString::fromStdString(delta.path()); };
     sel->m_simCombo->setCurrentIndex(1);
     sel->findChild<QPushButton*>("m_okButton")->click();
   });
-  dlg->m_simButton->click();
-  QCOMPARE(dlg->m_prefix.Root(), delta.path());
-  QCOMPARE(dlg->m_simIndex, 4);
-  QCOMPARE(dlg->m_simButton->text(), QString::fromUtf8("CFS2 \u2014 ~/old/delta"));
+  SimButton(*dlg)->click();
+  QCOMPARE(dlg->prefix().Root(), delta.path());
+  QCOMPARE(dlg->simIndex(), 4);
+  QCOMPARE(SimButton(*dlg)->text(), QString::fromUtf8("CFS2 \u2014 ~/old/delta"));
   QCOMPARE(Column(*dlg, 0), QStringList({"Bankstown", "Sydney Kingsford Smith"}));
 
   // The next time the dialog lists it after the prefixes found.
@@ -271,8 +273,8 @@ void WinePrefixesWindowTest::otherPrefixReloadsTheWindow() {
     QCOMPARE(sel->m_simCombo->currentIndex(), 1);
     sel->findChild<QPushButton*>("m_cancelButton")->click();
   });
-  dlg->m_simButton->click();
-  QCOMPARE(dlg->m_prefix.Root(), delta.path());
+  SimButton(*dlg)->click();
+  QCOMPARE(dlg->prefix().Root(), delta.path());
 }
 
 void WinePrefixesWindowTest::cannotLocateNamesEveryPrefixLookedAt() {
@@ -310,7 +312,7 @@ void WinePrefixesWindowTest::screenshot() {
     QVERIFY(sel->grab().save(wexo::uitest::ScreenshotDir() + "/select_sim_two_prefixes.png"));
     sel->findChild<QPushButton*>("m_cancelButton")->click();
   });
-  dlg->m_simButton->click();
+  SimButton(*dlg)->click();
 }
 
 QTEST_MAIN(WinePrefixesWindowTest)
