@@ -198,6 +198,18 @@ std::vector<GeoPoint> GreatCircleRing(const GeoPoint& centre, double radiusNm, i
   return ring;
 }
 
+namespace {
+// The set bits of a word, in a few register operations: the processor's own
+// instruction is not in the baseline the program is built for, and the
+// library's routine behind the builtin is a call per row.
+uint64_t CountBits(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555u);
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (v * 0x0101010101010101u) >> 56;
+}
+}  // namespace
+
 ProjectedAirports::ProjectedAirports(const AirportFactsTable& facts) {
   for (size_t i = 0; i < facts.size(); ++i) {
     const AirportFacts* f = facts.AtPosition(int32_t(i));
@@ -229,7 +241,7 @@ ProjectedAirports::ProjectedAirports(const AirportFactsTable& facts) {
   uint64_t before = 0;
   for (Word& w : m_words) {
     w.before = before;
-    before += uint64_t(__builtin_popcountll(w.bits));
+    before += CountBits(w.bits);
   }
 }
 
@@ -247,7 +259,7 @@ const ProjectedAirports::Place* ProjectedAirports::Find(uint32_t entry) const {
     const Word& w = m_words[size_t(slot / 64)];
     const uint64_t bit = uint64_t(1) << (slot % 64);
     if (!(w.bits & bit)) return nullptr;
-    place = &m_places[size_t(w.before) + size_t(__builtin_popcountll(w.bits & (bit - 1)))];
+    place = &m_places[size_t(w.before + CountBits(w.bits & (bit - 1)))];
   }
   // An entry that is no placed airport may share a bit with one.
   return place->entry == entry ? place : nullptr;
