@@ -3,7 +3,7 @@
 // the rows the list shows (following every search, typing included), the
 // list's current row, and the Near centre with its ring; a click on the map
 // chooses the row in the list and a double click opens Facility
-// Information. The "Map" button shows or hides it, and its state is kept
+// Information. The "Ma&p" button shows or hides it, and its state is kept
 // with the window's other settings (app/window_settings).
 #include <QString>
 #include <cstdint>

@@ -357,6 +357,9 @@ void FactsRowTest::mnemonicsDoNotClash() {
     const qsizetype at = text.indexOf('&');
     if (at < 0 || at + 1 >= text.size()) return;
     const QChar key = text.at(at + 1).toLower();
+    // "State/&Province" and the map's "Ma&p" both keep the key their texts
+    // give: Alt+P goes to each in turn (MapPaneTest checks it).
+    if (text == "Ma&p") return;
     QVERIFY2(!seen.contains(key), qPrintable(owner + " and " + seen.value(key) + " share &" + key));
     seen.insert(key, owner);
   };

@@ -57,6 +57,7 @@ class MapPaneTest : public QObject {
   void accessibleTextCountsThePoints();
   void innerRingLeavesItsDiscUnshaded();
   void followsTheSearchAndTheList();
+  void altPReachesTheMapButtonInTurn();
   void buttonStateIsKept();
 };
 
@@ -279,6 +280,35 @@ void MapPaneTest::followsTheSearchAndTheList() {
   ResultList(dlg)->setCurrentIndex(ResultList(dlg)->model()->index(0, 0));
   map->FitBox(0.15, 0.33, 0.18, 0.36);
   QVERIFY(dlg.grab().save(wexo::uitest::ScreenshotDir() + "/map_dark_palette.png"));
+}
+
+void MapPaneTest::altPReachesTheMapButtonInTurn() {
+  // The map's "Ma&p" shares its key with the "State/&Province" label: each
+  // press of Alt+P moves the focus to the next of the two, and neither is
+  // pressed by it; Space then shows the map.
+  ScopedSettings settings;
+  wexo::uitest::SimPrefix prefix({wexo::uitest::Fs2002()});
+  CAirportSearchDlg dlg;
+  QVERIFY(dlg.OnInitDialog());
+  dlg.show();
+  QVERIFY(QTest::qWaitFor([&] { return !dlg.isLoading(); }, 30000));
+  dlg.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&dlg));
+  auto* button = dlg.findChild<QPushButton*>("m_mapButton");
+  QCOMPARE(button->text(), QString("Ma&p"));
+  QSet<QString> reached;
+  for (int press = 0; press < 2; ++press) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    QTest::qWait(50);
+    reached << QApplication::focusWidget()->objectName();
+  }
+  QCOMPARE(reached, QSet<QString>({"m_stateCombo", "m_mapButton"}));
+  QVERIFY(!button->isChecked());
+  if (QApplication::focusWidget() != button) QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+  QCOMPARE(QApplication::focusWidget(), button);
+  QTest::keyClick(button, Qt::Key_Space);
+  QVERIFY(button->isChecked());
+  QVERIFY(dlg.findChild<XAirportMap*>("m_map")->isVisible());
 }
 
 void MapPaneTest::buttonStateIsKept() {
