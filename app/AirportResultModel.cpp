@@ -16,17 +16,31 @@ const char* const kHeadings[AirportResultModel::kColumnCount] = {"Airport Name",
 
 AirportResultModel::AirportResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void AirportResultModel::SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows,
-                                 bool nearestFirst) {
+void AirportResultModel::SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows) {
   beginResetModel();
+  TakeRows(std::move(index), std::move(rows));
+  m_orderColumn = 0;
+  m_orderAscending = true;
+  endResetModel();
+}
+
+void AirportResultModel::SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows,
+                                 ReferencePoint reference) {
+  if (!reference.facts) reference.near.reset();
+  beginResetModel();
+  TakeRows(std::move(index), std::move(rows));
+  m_facts = std::move(reference.facts);
+  m_near = reference.near;
+  m_orderColumn = hasPlacement() ? kDistanceColumn : 0;
+  m_orderAscending = true;
+  endResetModel();
+}
+
+void AirportResultModel::TakeRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows) {
   m_index = std::move(index);
   m_rows = std::move(rows);
   // Rows of an index that is not open could not be read: show none.
   if (!m_index || !m_index->isOpen()) m_rows.clear();
-  // A search hands its rows over ascending by name.
-  m_orderColumn = nearestFirst && hasPlacement() ? kDistanceColumn : 0;
-  m_orderAscending = true;
-  endResetModel();
 }
 
 void AirportResultModel::Clear() {

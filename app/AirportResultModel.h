@@ -24,12 +24,23 @@ class AirportResultModel : public QAbstractTableModel {
 
   explicit AirportResultModel(QObject* parent = nullptr);
 
+  // A reference point for the distance and bearing columns, and the facts
+  // they are read from.
+  struct ReferencePoint {
+    std::shared_ptr<const wexo::AirportFactsTable> facts;
+    std::optional<wexo::GeoPoint> near;
+  };
+
   // Replaces every row in one reset. The model keeps `index` alive as long as
-  // it shows rows of it.
-  // `nearestFirst`: the rows come ordered by distance from the placement's
-  // point (else ascending by name, as a search hands them over), so that
-  // ordering them so afterwards changes nothing.
-  void SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows, bool nearestFirst = false);
+  // it shows rows of it. The rows come ascending by name, as a search hands
+  // them over.
+  void SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows);
+  // The same, with the placement (as SetPlacement) in the same reset: a
+  // search that sets a reference point changes the columns and the rows, and
+  // the views redo their work once. With a reference point the rows come
+  // nearest first from it, so that ordering them so afterwards changes
+  // nothing.
+  void SetRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows, ReferencePoint reference);
   // No rows, and no hold on any index.
   void Clear();
   // Shows the distance and bearing columns from `near` (none: hidden),
@@ -69,6 +80,8 @@ class AirportResultModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
+  void TakeRows(std::shared_ptr<const wexo::FacilityIndex> index, std::vector<uint32_t> rows);
+
   std::shared_ptr<const wexo::FacilityIndex> m_index;
   std::vector<uint32_t> m_rows;
   std::shared_ptr<const wexo::AirportFactsTable> m_facts;

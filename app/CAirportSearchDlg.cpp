@@ -231,8 +231,6 @@ int CAirportSearchDlg::FillAirportList() {
   question.filters = m_filters->CurrentFilters();
   question.words = m_wordsCheck->isChecked();
   question.facts = m_factsRow->CurrentFilter();
-  // Distances are shown from a reference point even before the list changes.
-  m_resultList->results()->SetPlacement(m_factsRow->facts(), question.facts.near);
   // Progress texts are left out here: the window does not repaint until the
   // search is over, so nobody could read them.
   wexo::QuestionAnswer answer = wexo::Search(wexo::SearchSources{m_index.get(), m_factsRow->facts().get(), nullptr},
@@ -241,19 +239,27 @@ int CAirportSearchDlg::FillAirportList() {
   result.rows = std::move(answer.rows);
   result.tableCount = answer.tableCount;
   result.countText = std::move(answer.countText);
-  // Ordered nearest first before the list takes them: the list (and the map
-  // beside it) change once, not once for the rows and again for their order.
-  const bool nearestFirst = m_resultList->results()->hasPlacement();
-  if (nearestFirst) wexo::SortRowsByDistance(result.rows, *m_factsRow->facts(), *question.facts.near, true);
-  ShowAirportResult(m_index, std::move(result), nearestFirst);
+  // The reference point and the rows go to the list together, ordered
+  // nearest first before the list takes them: the list (and the map beside
+  // it) change once, not once for the columns, again for the rows and again
+  // for their order.
+  AirportResultModel::ReferencePoint reference{m_factsRow->facts(), question.facts.near};
+  const bool nearestFirst = reference.facts && reference.near;
+  if (nearestFirst) wexo::SortRowsByDistance(result.rows, *reference.facts, *reference.near, true);
+  ShowAirportResult(m_index, std::move(result), &reference);
   if (nearestFirst) m_resultList->SortNearestFirst();
   return 1;
 }
 
 void CAirportSearchDlg::ShowAirportResult(std::shared_ptr<const wexo::FacilityIndex> index,
-                                          wexo::AirportSearchResult result, bool nearestFirst) {
+                                          wexo::AirportSearchResult result,
+                                          AirportResultModel::ReferencePoint* reference) {
   const bool tableOpen = result.tableCount >= 0;
-  m_resultList->results()->SetRows(tableOpen ? std::move(index) : nullptr, std::move(result.rows), nearestFirst);
+  if (reference)
+    m_resultList->results()->SetRows(tableOpen ? std::move(index) : nullptr, std::move(result.rows),
+                                     std::move(*reference));
+  else
+    m_resultList->results()->SetRows(tableOpen ? std::move(index) : nullptr, std::move(result.rows));
   SetFoundText(QString::fromStdString(result.countText));
   if (tableOpen) {
     m_resultList->AutoSizeColumns(false);

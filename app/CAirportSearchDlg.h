@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AirportResultModel.h"
 #include "app/SimulatorLoader.h"
 #include "app/row_export.h"
 #include "index/airport_search.h"
@@ -165,8 +166,10 @@ class CAirportSearchDlg : public QDialog {
  private:
   void DoDataExchange();
   void ConnectMessageMap();
+  // `reference`, when given, is set with the rows in one reset (they come
+  // nearest first from it); else the list keeps its reference point.
   void ShowAirportResult(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result,
-                         bool nearestFirst = false);
+                         AirportResultModel::ReferencePoint* reference = nullptr);
   // Orders a new search's rows by `column`, or nearest first while a centre is set.
   void OrderNewRows(int column);
   // "Match words anywhere" is shown in bold while it is on.

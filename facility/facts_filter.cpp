@@ -1,6 +1,9 @@
 #include "facility/facts_filter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
 
 namespace wexo {
 
@@ -75,28 +78,52 @@ int32_t AirportPositionOfIdent(const FacilityIndex& index, const std::string& id
 
 void SortRowsByDistance(std::vector<uint32_t>& rows, const AirportFactsTable& facts, const GeoPoint& near,
                         bool ascending) {
-  // Each row's distance (-1: none) and its place in `rows`, which breaks
-  // ties: the order a stable sort gives, from a sort in place that needs
-  // no second buffer.
+  // Each row's key, whose order is the wanted one: the distance's order key
+  // as bits (a double from 0 to 1 orders as its bits do), turned round when
+  // descending; rows without a position last either way. A radix sort by
+  // key, stable, keeps rows at the same distance in their present order,
+  // with no comparison to mispredict.
+  constexpr uint64_t kOne = 0x3FF0000000000000u;  // the bits of 1.0
+  constexpr uint64_t kNone = UINT64_MAX;
   struct Keyed {
-    double nm;
-    uint32_t at;
+    uint64_t key;
+    uint32_t row;
   };
-  std::vector<Keyed> keyed(rows.size());
+  const DistanceOrderKey orderKey(near);
+  // Left unset until written: zero-filling fresh pages first costs as much
+  // as a pass of the sort.
+  std::unique_ptr<Keyed[]> keyedBuffer(new Keyed[rows.size()]), otherBuffer(new Keyed[rows.size()]);
+  Keyed* keyed = keyedBuffer.get();
+  Keyed* other = otherBuffer.get();
+  size_t counts[8][256] = {};
   for (size_t i = 0; i < rows.size(); ++i) {
-    // The distance alone: the bearing is worked out for the rows shown.
     const AirportFacts* f = facts.ForEntry(rows[i]);
-    keyed[i] = {f && f->hasPosition() ? GreatCircleNm(near, GeoPoint{f->latDeg, f->lonDeg}) : -1.0, uint32_t(i)};
+    uint64_t key = kNone;
+    if (f && f->hasPosition()) {
+      const double h = orderKey(GeoPoint{f->latDeg, f->lonDeg});
+      if (h > 0) {
+        std::memcpy(&key, &h, sizeof key);
+      } else if (h == 0) {
+        key = 0;  // -0 too
+      }
+      if (key != kNone && !ascending) key = kOne - key;
+    }
+    keyed[i] = {key, rows[i]};
+    for (int d = 0; d < 8; ++d) ++counts[d][(key >> (8 * d)) & 0xFF];
   }
-  std::sort(keyed.begin(), keyed.end(), [ascending](const Keyed& a, const Keyed& b) {
-    const bool aNone = a.nm < 0, bNone = b.nm < 0;
-    if (aNone != bNone) return bNone;
-    if (!aNone && a.nm != b.nm) return ascending ? a.nm < b.nm : a.nm > b.nm;
-    return a.at < b.at;
-  });
-  std::vector<uint32_t> sorted(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) sorted[i] = rows[keyed[i].at];
-  rows.swap(sorted);
+  for (int d = 0; d < 8; ++d) {
+    // A byte every row shares orders nothing.
+    if (std::find(std::begin(counts[d]), std::end(counts[d]), rows.size()) != std::end(counts[d])) continue;
+    size_t at = 0;
+    for (size_t& c : counts[d]) {
+      const size_t n = c;
+      c = at;
+      at += n;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) other[counts[d][(keyed[i].key >> (8 * d)) & 0xFF]++] = keyed[i];
+    std::swap(keyed, other);
+  }
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
 }
 
 }  // namespace wexo

@@ -28,15 +28,23 @@ std::optional<double> ParseNumber(std::string_view s) {
 
 }  // namespace
 
-double GreatCircleNm(const GeoPoint& from, const GeoPoint& to) {
+DistanceOrderKey::DistanceOrderKey(const GeoPoint& centre)
+    : m_latRad(centre.latDeg * kRadPerDeg), m_cosLat(std::cos(m_latRad)), m_lonDeg(centre.lonDeg) {}
+
+double DistanceOrderKey::operator()(const GeoPoint& to) const {
   // Haversine: well conditioned for the short hops this is mostly asked for.
-  const double lat1 = from.latDeg * kRadPerDeg, lat2 = to.latDeg * kRadPerDeg;
-  const double dLat = lat2 - lat1;
-  const double dLon = (to.lonDeg - from.lonDeg) * kRadPerDeg;
+  const double lat2 = to.latDeg * kRadPerDeg;
+  const double dLat = lat2 - m_latRad;
+  const double dLon = (to.lonDeg - m_lonDeg) * kRadPerDeg;
   const double s1 = std::sin(dLat / 2), s2 = std::sin(dLon / 2);
-  double h = s1 * s1 + std::cos(lat1) * std::cos(lat2) * s2 * s2;
-  if (h > 1) h = 1;
-  return 2 * kEarthRadiusNm * std::asin(std::sqrt(h));
+  const double h = s1 * s1 + m_cosLat * std::cos(lat2) * s2 * s2;
+  return h > 1 ? 1 : h;
+}
+
+double GreatCircleNm(const GeoPoint& from, const GeoPoint& to) {
+  // The same figure as the order key's, so that ordering by the key and by
+  // this distance agree.
+  return 2 * kEarthRadiusNm * std::asin(std::sqrt(DistanceOrderKey(from)(to)));
 }
 
 int InitialBearingDeg(const GeoPoint& from, const GeoPoint& to) {

@@ -19,6 +19,21 @@ struct GeoPoint {
 // Great-circle distance in nautical miles.
 double GreatCircleNm(const GeoPoint& from, const GeoPoint& to);
 
+// Orders places by their distance from one centre without working the
+// distance out: the haversine of the central angle (0 to 1), which grows
+// with GreatCircleNm from the same centre, the centre's own terms worked out
+// once. Ordering a million rows nearest first needs no inverse sine.
+class DistanceOrderKey {
+ public:
+  explicit DistanceOrderKey(const GeoPoint& centre);
+  double operator()(const GeoPoint& to) const;
+
+ private:
+  double m_latRad;
+  double m_cosLat;
+  double m_lonDeg;
+};
+
 // The initial true course from `from` to `to`, whole degrees 0 to 359
 // (rounded to the nearest degree; 0 for the same place).
 int InitialBearingDeg(const GeoPoint& from, const GeoPoint& to);

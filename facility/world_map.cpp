@@ -199,53 +199,78 @@ std::vector<GeoPoint> GreatCircleRing(const GeoPoint& centre, double radiusNm, i
 }
 
 namespace {
-constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
-uint32_t SlotHash(uint32_t entry, uint32_t shift) {
-  // Fibonacci hashing: entries are evenly spaced offsets; the multiply
-  // spreads them over the table's high bits.
-  return shift >= 32 ? 0 : uint32_t((entry * 0x9E3779B1u) >> shift);
+// The set bits of a word, in a few register operations: the processor's own
+// instruction is not in the baseline the program is built for, and the
+// library's routine behind the builtin is a call per row.
+uint64_t CountBits(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555u);
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (v * 0x0101010101010101u) >> 56;
 }
 }  // namespace
 
 ProjectedAirports::ProjectedAirports(const AirportFactsTable& facts) {
-  size_t placed = 0;
-  for (size_t i = 0; i < facts.size(); ++i)
-    if (const AirportFacts* f = facts.AtPosition(int32_t(i)); f && f->hasPosition()) ++placed;
-  size_t capacity = 16;
-  uint32_t bits = 4;
-  while (capacity < 2 * placed) capacity <<= 1, ++bits;
-  m_shift = 32 - bits;
-  m_slots.assign(capacity, Slot{kNoEntry, 0, 0});
-  const size_t mask = capacity - 1;
   for (size_t i = 0; i < facts.size(); ++i) {
     const AirportFacts* f = facts.AtPosition(int32_t(i));
-    if (!f || !f->hasPosition() || f->entryOffset == kNoEntry) continue;
+    if (!f || !f->hasPosition() || f->entryOffset == UINT32_MAX) continue;
     const MapXY xy = ProjectMercator({f->latDeg, f->lonDeg});
-    for (size_t at = SlotHash(f->entryOffset, m_shift);; at = (at + 1) & mask) {
-      if (m_slots[at].entry == kNoEntry) {
-        m_slots[at] = {f->entryOffset, float(xy.x), float(xy.y)};
-        break;
-      }
-      if (m_slots[at].entry == f->entryOffset) break;
-    }
+    m_places.push_back({f->entryOffset, float(xy.x), float(xy.y)});
+  }
+  // An entry listed twice keeps its first table position's place.
+  std::stable_sort(m_places.begin(), m_places.end(), [](const Place& a, const Place& b) { return a.entry < b.entry; });
+  m_places.erase(
+      std::unique(m_places.begin(), m_places.end(), [](const Place& a, const Place& b) { return a.entry == b.entry; }),
+      m_places.end());
+  m_places.shrink_to_fit();
+  if (m_places.empty()) return;
+  m_firstEntry = m_places.front().entry;
+  // The largest step under which no two places share a bit: at most the
+  // smallest gap between two entries.
+  uint32_t gap = UINT32_MAX;
+  for (size_t k = 1; k < m_places.size(); ++k) gap = std::min(gap, m_places[k].entry - m_places[k - 1].entry);
+  while (m_shift < 31 && (uint64_t(2) << m_shift) <= gap) ++m_shift;
+  const uint64_t slots = (uint64_t(m_places.back().entry - m_firstEntry) >> m_shift) + 1;
+  const uint64_t words = (slots + 63) / 64;
+  if (words > m_places.size() + 64) return;  // entries too close: searched by halving
+  m_words.assign(size_t(words), Word{0, 0});
+  for (const Place& p : m_places) {
+    const uint64_t slot = uint64_t(p.entry - m_firstEntry) >> m_shift;
+    m_words[size_t(slot / 64)].bits |= uint64_t(1) << (slot % 64);
+  }
+  uint64_t before = 0;
+  for (Word& w : m_words) {
+    w.before = before;
+    before += CountBits(w.bits);
   }
 }
 
-const ProjectedAirports::Slot* ProjectedAirports::Find(uint32_t entry) const {
-  if (m_slots.empty() || entry == kNoEntry) return nullptr;
-  const size_t mask = m_slots.size() - 1;
-  for (size_t at = SlotHash(entry, m_shift);; at = (at + 1) & mask) {
-    if (m_slots[at].entry == entry) return &m_slots[at];
-    if (m_slots[at].entry == kNoEntry) return nullptr;
+const ProjectedAirports::Place* ProjectedAirports::Find(uint32_t entry) const {
+  if (m_places.empty() || entry < m_firstEntry) return nullptr;
+  const Place* place = nullptr;
+  if (m_words.empty()) {
+    const auto it = std::lower_bound(m_places.begin(), m_places.end(), entry,
+                                     [](const Place& p, uint32_t e) { return p.entry < e; });
+    if (it == m_places.end()) return nullptr;
+    place = &*it;
+  } else {
+    const uint64_t slot = uint64_t(entry - m_firstEntry) >> m_shift;
+    if (slot / 64 >= m_words.size()) return nullptr;
+    const Word& w = m_words[size_t(slot / 64)];
+    const uint64_t bit = uint64_t(1) << (slot % 64);
+    if (!(w.bits & bit)) return nullptr;
+    place = &m_places[size_t(w.before + CountBits(w.bits & (bit - 1)))];
   }
+  // An entry that is no placed airport may share a bit with one.
+  return place->entry == entry ? place : nullptr;
 }
 
 std::vector<float> ProjectedAirports::PointsOf(const std::vector<uint32_t>& entries) const {
   std::vector<float> xy(entries.size() * 2, std::numeric_limits<float>::quiet_NaN());
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (const Slot* slot = Find(entries[i])) {
-      xy[2 * i] = slot->x;
-      xy[2 * i + 1] = slot->y;
+    if (const Place* place = Find(entries[i])) {
+      xy[2 * i] = place->x;
+      xy[2 * i + 1] = place->y;
     }
   }
   return xy;

@@ -88,9 +88,15 @@ std::vector<GeoPoint> GreatCircleRing(const GeoPoint& centre, double radiusNm, i
 // ---- The airports as points -------------------------------------------------
 
 // The square-world place of every airport of a facts table, found by the
-// airport's entry offset in about one memory access: a list of a million
-// rows becomes a million points in a few milliseconds, where a binary search
-// per row would take hundreds. Made once per facts table.
+// airport's entry offset with two array reads: a list of a million rows
+// becomes a million points in a few milliseconds, where a binary search per
+// row would take hundreds. Made once per facts table.
+//
+// The places lie in entry order; a bitmap over the entries' offsets (one bit
+// per 2^shift bytes, the largest step that keeps any two placed airports
+// apart) with a count of set bits per 64 tells where an entry's place is.
+// About 13 bytes per placed airport where entries are 100-150 bytes long, as
+// in real and grown indexes: 12 for the place, the rest for the bitmap.
 class ProjectedAirports {
  public:
   ProjectedAirports() = default;
@@ -98,15 +104,27 @@ class ProjectedAirports {
   // x, y per entry, in the entries' order; NaN, NaN for an entry without a
   // known position.
   std::vector<float> PointsOf(const std::vector<uint32_t>& entries) const;
+  // Bytes held, for the memory figures.
+  size_t MemoryBytes() const { return m_places.capacity() * sizeof(Place) + m_words.capacity() * sizeof(Word); }
 
  private:
-  struct Slot {
+  struct Place {
     uint32_t entry;
     float x, y;
   };
-  const Slot* Find(uint32_t entry) const;
-  std::vector<Slot> m_slots;  // open addressing, a power of two, at most half full
-  uint32_t m_shift = 32;
+  // 64 bits of the bitmap and the places before them.
+  struct Word {
+    uint64_t bits;
+    uint64_t before;
+  };
+  const Place* Find(uint32_t entry) const;
+  std::vector<Place> m_places;  // ascending by entry, one per entry
+  // Empty when the entries lie so close together (overlapping entries of a
+  // damaged pair) that the bitmap would outgrow the places: a binary search
+  // over m_places then.
+  std::vector<Word> m_words;
+  uint32_t m_firstEntry = 0;
+  int m_shift = 0;
 };
 
 // ---- Points per pixel -------------------------------------------------------

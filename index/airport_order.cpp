@@ -217,9 +217,11 @@ class AirportOrderBuilder {
     BulkVector<Keyed> keyed(n), spare;
     BulkVector<uint64_t> identKeys(n);  // by table position; kNoIdentKey for an airport without one
     BulkVector<uint32_t> cityOf(n);     // by table position
+    std::vector<uint32_t> foldingAt;    // table positions of the names that fold beyond ASCII
     for (uint64_t a : byOffset) {
       const uint32_t entry = uint32_t(a >> 32), p = uint32_t(a);
       const TextKey name = EntryTextKeyIn(idx, size, entry);
+      if (FoldsBeyondAscii(ShownName(EntryName(idx, entry)))) foldingAt.push_back(p);
       keyed[p] = {name.key, name.next, entry, p};
       const uint32_t ident = EntryIdent(idx, entry);
       identKeys[p] = ident != 0 ? wordAt(EntryName(idx, ident), 0) : kNoIdentKey;
@@ -229,7 +231,6 @@ class AirportOrderBuilder {
         keyed, nameWord, [&](uint32_t airport) { return EntryName(idx, airport); }, true, spare);
     order.m_byName.resize(n);
     for (size_t i = 0; i < n; ++i) order.m_byName[i] = keyed[i].offset;
-    order.m_foldedNames = FoldedNameSlots(n, [&](size_t i) { return EntryName(idx, order.m_byName[i]); });
 
     // The identifier keys and cities put in name order: written to where
     // each airport went, walking the table positions, rather than read from
@@ -244,6 +245,11 @@ class AirportOrderBuilder {
     }
     Release(identKeys);
     Release(cityOf);
+    // The names found to fold during the walk through the file, by name
+    // slot: only those are read again in name order.
+    for (uint32_t& at : foldingAt) at = nameSlot[at];
+    order.m_foldedNames = FoldedNameSlotsAmong(foldingAt, [&](size_t i) { return EntryName(idx, order.m_byName[i]); });
+    std::vector<uint32_t>().swap(foldingAt);
     Release(nameSlot);
 
     // Airports with an identifier, made in name order: the stable sort

@@ -20,20 +20,31 @@
 
 namespace wexo {
 
-// The places [0, count) of an order of names whose name folds beyond ASCII
-// (FoldsBeyondAscii), ascending by folded name, equal ones by place.
+// The places `places` of an order of names (those whose name folds beyond
+// ASCII, as FoldedNameSlots finds them), ascending by folded name, equal
+// ones by place. For a caller that found them walking the names in another
+// order: the order's build reads each name where the file holds it, since
+// reading every name in name order would wait on memory at each one.
 template <typename TextAt>
-std::vector<uint32_t> FoldedNameSlots(size_t count, const TextAt& textAt) {
+std::vector<uint32_t> FoldedNameSlotsAmong(const std::vector<uint32_t>& places, const TextAt& textAt) {
   std::vector<std::pair<std::string, uint32_t>> folded;
-  for (size_t i = 0; i < count; ++i) {
-    // Names are searched by their shown part, as they are ordered.
-    const std::string_view text = ShownName(textAt(i));
-    if (FoldsBeyondAscii(text)) folded.emplace_back(SearchFoldText(text), uint32_t(i));
-  }
+  folded.reserve(places.size());
+  // Names are searched by their shown part, as they are ordered.
+  for (uint32_t i : places) folded.emplace_back(SearchFoldText(ShownName(textAt(i))), i);
   std::sort(folded.begin(), folded.end());
   std::vector<uint32_t> slots(folded.size());
   for (size_t k = 0; k < folded.size(); ++k) slots[k] = folded[k].second;
   return slots;
+}
+
+// The places [0, count) of an order of names whose name folds beyond ASCII
+// (FoldsBeyondAscii), ascending by folded name, equal ones by place.
+template <typename TextAt>
+std::vector<uint32_t> FoldedNameSlots(size_t count, const TextAt& textAt) {
+  std::vector<uint32_t> places;
+  for (size_t i = 0; i < count; ++i)
+    if (FoldsBeyondAscii(ShownName(textAt(i)))) places.push_back(uint32_t(i));
+  return FoldedNameSlotsAmong(places, textAt);
 }
 
 // The places of an order whose names begin with a folded prefix: the slice

@@ -3,6 +3,7 @@
 // and the search that joins them to the name/identifier/region search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -641,6 +642,58 @@ TEST_F(FactsLibrary, RowsOrderByDistanceWithUnplacedLast) {
   ASSERT_TRUE(p);
   EXPECT_NEAR(p->distanceNm, 112.33, 0.01);
   EXPECT_EQ(p->bearingDeg, 186);
+}
+
+TEST(SortRowsByDistance, AsAStableSortByTheDistance) {
+  // Airports spread over the globe; every seventh at the place of the one
+  // before it (the same distance from any centre), every eleventh read
+  // without a position, every thirteenth never read.
+  std::vector<AirportFacts> facts(3000);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (size_t i = 0; i < facts.size(); ++i) {
+    AirportFacts& f = facts[i];
+    f.entryOffset = uint32_t(0x100 + 48 * i);
+    f.latDeg = float(int(next() % 17000) - 8500) / 100.0f;
+    f.lonDeg = float(int(next() % 36000) - 18000) / 100.0f;
+    f.classes = AirportFacts::kKnown | AirportFacts::kHasPosition;
+    if (i % 7 == 6) f.latDeg = facts[i - 1].latDeg, f.lonDeg = facts[i - 1].lonDeg;
+    if (i % 11 == 10) f.classes = AirportFacts::kKnown;
+    if (i % 13 == 12) f.classes = 0;
+  }
+  const AirportFactsTable table(facts);
+  // Every airport in a shuffled order, and an entry the table has not.
+  std::vector<uint32_t> rows;
+  for (size_t i = 0; i < facts.size(); ++i) rows.push_back(facts[(i * 1237) % facts.size()].entryOffset);
+  rows.insert(rows.begin() + 100, 0x50);
+
+  const GeoPoint centres[] = {{47.449, -122.309}, {-17.75, 179.95}, {89.9, 0}, {0, 0}};
+  for (const GeoPoint& centre : centres) {
+    for (bool ascending : {true, false}) {
+      // The reference: placed rows by their distance, stable, then the rest
+      // in their order.
+      std::vector<uint32_t> expected = rows;
+      auto nm = [&](uint32_t entry) {
+        const AirportFacts* f = table.ForEntry(entry);
+        return f && f->hasPosition() ? GreatCircleNm(centre, GeoPoint{f->latDeg, f->lonDeg}) : -1.0;
+      };
+      std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+        const double da = nm(a), db = nm(b);
+        if ((da < 0) != (db < 0)) return db < 0;
+        return da >= 0 && (ascending ? da < db : da > db);
+      });
+      size_t ties = 0;
+      for (size_t k = 1; k < expected.size(); ++k)
+        ties += nm(expected[k]) >= 0 && nm(expected[k]) == nm(expected[k - 1]);
+      EXPECT_GT(ties, 250u);
+      std::vector<uint32_t> sorted = rows;
+      SortRowsByDistance(sorted, table, centre, ascending);
+      EXPECT_EQ(sorted, expected) << centre.latDeg << "," << centre.lonDeg << (ascending ? " up" : " down");
+    }
+  }
+  std::vector<uint32_t> none;
+  SortRowsByDistance(none, table, centres[0], true);
+  EXPECT_TRUE(none.empty());
 }
 
 // ---------------------------------------------------------------------------

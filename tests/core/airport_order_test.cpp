@@ -14,6 +14,7 @@
 #include "format_writer/index_writer.h"
 #include "index/airport_order.h"
 #include "index/airport_search.h"
+#include "index/folded_names.h"
 
 namespace wexo {
 namespace {
@@ -127,6 +128,8 @@ void ExpectOrderKeepsItsPromises(const FacilityIndex& index) {
   for (size_t k = 1; k < cities.size(); ++k)
     EXPECT_LT(ChainOf(idx, cities[k - 1]), ChainOf(idx, cities[k])) << "city " << k;
 
+  // The names the folded search keeps a second time, as read in name order.
+  EXPECT_EQ(order.foldedNames(), FoldedNameSlots(byName.size(), [&](size_t i) { return EntryName(idx, byName[i]); }));
   // Four bytes more for each name the folded search keeps a second time.
   EXPECT_LE(order.MemoryBytes(), 16 * order.size() + 4 * order.foldedNames().size());
 }

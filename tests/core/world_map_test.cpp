@@ -246,8 +246,56 @@ TEST(ProjectedAirports, FindsEachRowsPlaceByEntry) {
   }
   std::vector<uint32_t> all;
   for (const AirportFacts& f : many) all.push_back(f.entryOffset);
-  const std::vector<float> points = ProjectedAirports(AirportFactsTable(many)).PointsOf(all);
+  const ProjectedAirports manyProjected{AirportFactsTable(many)};
+  const std::vector<float> points = manyProjected.PointsOf(all);
   for (size_t i = 0; i < many.size(); ++i) ASSERT_FLOAT_EQ(points[2 * i], float((many[i].lonDeg + 180.0) / 360.0)) << i;
+  // Entries 32 bytes apart cost their 12-byte place and half a byte of
+  // bitmap each (a million airports: about 13 MB).
+  EXPECT_LE(manyProjected.MemoryBytes(), many.size() * 13);
+}
+
+TEST(ProjectedAirports, EntriesAnyDistanceApart) {
+  // Placed airports at the entries listed; the rows ask for those and for
+  // entries between them, which must find nothing (an entry inside another
+  // airport's step of the bitmap included).
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> placed;
+    std::vector<uint32_t> missing;
+  };
+  const Case cases[] = {
+      {"one airport", {0x500}, {0x4FF, 0x501, 0x0, 0xFFFFFFF0u}},
+      {"a step of 64 bytes", {0x1000, 0x1040, 0x1080, 0x2000}, {0x1001, 0x103F, 0x1041, 0x10C0, 0x1FFF, 0x2001}},
+      {"entries a byte apart", {0x40, 0x41, 0x42, 0x50}, {0x3F, 0x43, 0x4F, 0x51}},
+      // Two close entries and one far off: a bitmap of every byte would
+      // outgrow the places, so they are found by halving.
+      {"close entries and a far one", {0x40, 0x41, 0x7000'0000}, {0x42, 0x6FFF'FFFF, 0x7000'0001}},
+      {"the same entry twice", {0x80, 0x80, 0xC0}, {0x81, 0xBF}},
+  };
+  for (const Case& c : cases) {
+    std::vector<AirportFacts> facts(c.placed.size());
+    for (size_t i = 0; i < facts.size(); ++i) {
+      facts[i].entryOffset = c.placed[i];
+      facts[i].latDeg = 10.0f + float(i);  // the first listed wins a shared entry
+      facts[i].lonDeg = -180.0f + 90.0f * float(i);
+      facts[i].classes = AirportFacts::kKnown | AirportFacts::kHasPosition;
+    }
+    const ProjectedAirports projected{AirportFactsTable(facts)};
+    std::vector<uint32_t> rows = c.missing;
+    rows.insert(rows.end(), c.placed.rbegin(), c.placed.rend());
+    const std::vector<float> xy = projected.PointsOf(rows);
+    ASSERT_EQ(xy.size(), 2 * rows.size()) << c.what;
+    for (size_t r = 0; r < c.missing.size(); ++r)
+      EXPECT_TRUE(std::isnan(xy[2 * r]) && std::isnan(xy[2 * r + 1])) << c.what << " row " << r;
+    for (size_t r = c.missing.size(); r < rows.size(); ++r) {
+      // The first airport listed with this entry.
+      size_t i = 0;
+      while (c.placed[i] != rows[r]) ++i;
+      const MapXY m = ProjectMercator({double(facts[i].latDeg), double(facts[i].lonDeg)});
+      EXPECT_FLOAT_EQ(xy[2 * r], float(m.x)) << c.what << " row " << r;
+      EXPECT_FLOAT_EQ(xy[2 * r + 1], float(m.y)) << c.what << " row " << r;
+    }
+  }
 }
 
 }  // namespace

@@ -164,7 +164,14 @@ void FactsRowTest::distanceColumnsAppearAndOrder() {
   QVERIFY(QTest::qWaitFor([&] { return m_row->factsReady(); }, 30000));
   const int all = ResultList(*m_dlg)->rowCountShown();
   QCOMPARE(ResultList(*m_dlg)->model()->columnCount(), 6);
-  QTest::keyClicks(m_row->nearEdit(), "KSEA");
+  QTest::keyClicks(m_row->nearEdit(), "KSE");
+  // The key that finds the centre changes the columns, the rows and their
+  // order in one reset of the list (the map beside it redraws once).
+  QSignalSpy resets(ResultList(*m_dlg)->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy reorders(ResultList(*m_dlg)->model(), &QAbstractItemModel::layoutChanged);
+  QTest::keyClick(m_row->nearEdit(), Qt::Key_A);
+  QCOMPARE(resets.count(), 1);
+  QCOMPARE(reorders.count(), 0);
   // A reference point alone keeps every airport and adds two columns.
   QCOMPARE(ResultList(*m_dlg)->rowCountShown(), all);
   QCOMPARE(ResultList(*m_dlg)->model()->columnCount(), 8);
@@ -190,8 +197,10 @@ void FactsRowTest::distanceColumnsAppearAndOrder() {
   QCOMPARE(Distances(*m_dlg), up);
   QVERIFY(m_dlg->grab().save(wexo::uitest::ScreenshotDir() + "/facts_row_near_ksea.png"));
 
-  // Without a reference point the columns go again.
+  // Without a reference point the columns go again, in one reset too.
+  resets.clear();
   m_row->nearEdit()->clear();
+  QCOMPARE(resets.count(), 1);
   QCOMPARE(ResultList(*m_dlg)->model()->columnCount(), 6);
   QCOMPARE(ResultList(*m_dlg)->rowCountShown(), all);
 }
