@@ -133,7 +133,7 @@ class AirportOrder {
   size_t IdentStretch(size_t i) const { return m_identStretch[i]; }
 
   // The places in byName() of the airports whose name folds beyond ASCII,
-  // by folded name (FoldedNameSlots).
+  // by folded name (FoldedNameSlotsAmong).
   const std::vector<uint32_t>& foldedNames() const { return m_foldedNames; }
 
   // The city entries that hold airports, numbered so that the cities of

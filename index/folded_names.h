@@ -21,10 +21,10 @@
 namespace wexo {
 
 // The places `places` of an order of names (those whose name folds beyond
-// ASCII, as FoldedNameSlots finds them), ascending by folded name, equal
-// ones by place. For a caller that found them walking the names in another
-// order: the order's build reads each name where the file holds it, since
-// reading every name in name order would wait on memory at each one.
+// ASCII, FoldsBeyondAscii of its shown part), ascending by folded name,
+// equal ones by place. The caller finds them: the order's build does so
+// while it walks the file, since reading every name again in name order
+// would wait on memory at each one.
 template <typename TextAt>
 std::vector<uint32_t> FoldedNameSlotsAmong(const std::vector<uint32_t>& places, const TextAt& textAt) {
   std::vector<std::pair<std::string, uint32_t>> folded;
@@ -35,16 +35,6 @@ std::vector<uint32_t> FoldedNameSlotsAmong(const std::vector<uint32_t>& places, 
   std::vector<uint32_t> slots(folded.size());
   for (size_t k = 0; k < folded.size(); ++k) slots[k] = folded[k].second;
   return slots;
-}
-
-// The places [0, count) of an order of names whose name folds beyond ASCII
-// (FoldsBeyondAscii), ascending by folded name, equal ones by place.
-template <typename TextAt>
-std::vector<uint32_t> FoldedNameSlots(size_t count, const TextAt& textAt) {
-  std::vector<uint32_t> places;
-  for (size_t i = 0; i < count; ++i)
-    if (FoldsBeyondAscii(ShownName(textAt(i)))) places.push_back(uint32_t(i));
-  return FoldedNameSlotsAmong(places, textAt);
 }
 
 // The places of an order whose names begin with a folded prefix: the slice
@@ -68,7 +58,7 @@ struct FoldedSlots {
 
 // `folded` as SearchFoldText gives it; textAt(i) the name at place i of an
 // order of `count` names ascending by name (A-Z folded); foldedAt(k) the
-// k-th of `foldedCount` places as FoldedNameSlots gives them.
+// k-th of `foldedCount` places as FoldedNameSlotsAmong gives them.
 template <typename TextAt, typename FoldedAt>
 FoldedSlots FoldedPrefixSlots(size_t count, std::string_view folded, const TextAt& textAt, size_t foldedCount,
                               const FoldedAt& foldedAt) {

@@ -146,7 +146,7 @@ class SearchCache {
     kCountryGroups,  //
     kRegionGroups,   //
     kFoldedNames,    // places in the name order of the names that fold
-                     //   beyond A-Z, by folded name (FoldedNameSlots)
+                     //   beyond A-Z, by folded name (FoldedNameSlotsAmong)
     kSectionCount
   };
 

@@ -17,19 +17,11 @@ build=$(realpath "${1:-build}")
 out=$(realpath -m "${2:-docs/screenshots}")
 mkdir -p "$out"
 
-if [ -z "${WEXO_IN_XVFB:-}" ]; then
-  exec env WEXO_IN_XVFB=1 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$build" "$out"
-fi
-
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
-mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/quorvent"
+source tools/desktop_session.sh
+mkdir -p "$XDG_CONFIG_HOME/quorvent"
 conf=$XDG_CONFIG_HOME/quorvent/wexo_airports.conf
 # The map was shown when the window last closed.
 printf '[General]\nMapShown=true\n' >"$conf"
-openbox >"$work/openbox.log" 2>&1 &
-sleep 1
 
 WINEPREFIX="$build/sample" "$build/app/wexo_airports" >"$work/app.log" 2>&1 &
 app=$!

@@ -128,8 +128,12 @@ void ExpectOrderKeepsItsPromises(const FacilityIndex& index) {
   for (size_t k = 1; k < cities.size(); ++k)
     EXPECT_LT(ChainOf(idx, cities[k - 1]), ChainOf(idx, cities[k])) << "city " << k;
 
-  // The names the folded search keeps a second time, as read in name order.
-  EXPECT_EQ(order.foldedNames(), FoldedNameSlots(byName.size(), [&](size_t i) { return EntryName(idx, byName[i]); }));
+  // The names the folded search keeps a second time, as found reading every
+  // name in name order (the build finds them walking the file).
+  std::vector<uint32_t> folding;
+  for (size_t i = 0; i < byName.size(); ++i)
+    if (FoldsBeyondAscii(ShownName(EntryName(idx, byName[i])))) folding.push_back(uint32_t(i));
+  EXPECT_EQ(order.foldedNames(), FoldedNameSlotsAmong(folding, [&](size_t i) { return EntryName(idx, byName[i]); }));
   // Four bytes more for each name the folded search keeps a second time.
   EXPECT_LE(order.MemoryBytes(), 16 * order.size() + 4 * order.foldedNames().size());
 }

@@ -47,6 +47,15 @@ std::vector<float> ThreePoints() {
           0.5f,  0.25f};  // the prime meridian, far north
 }
 
+// A 400 x 300 map shown with the whole world and ThreePoints on it.
+void ShowThreePointsOnTheWorld(XAirportMap& map) {
+  map.resize(400, 300);
+  map.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&map));
+  map.ShowWholeWorld();
+  map.SetPoints(ThreePoints(), false);
+}
+
 }  // namespace
 
 class MapPaneTest : public QObject {
@@ -63,11 +72,8 @@ class MapPaneTest : public QObject {
 
 void MapPaneTest::clickAtAPointChoosesItsRow() {
   XAirportMap map;
-  map.resize(400, 300);
-  map.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&map));
-  map.ShowWholeWorld();
-  map.SetPoints(ThreePoints(), false);
+  ShowThreePointsOnTheWorld(map);
+  if (QTest::currentTestFailed()) return;
   // The world is 400 pixels wide, its square centred on the 300-pixel height:
   // y 0.5 at pixel 150, x 0.25 at pixel 100.
   QCOMPARE(map.view().worldPx, 400.0);
@@ -97,11 +103,8 @@ void MapPaneTest::clickAtAPointChoosesItsRow() {
 
 void MapPaneTest::wheelAndKeysZoomAndPan() {
   XAirportMap map;
-  map.resize(400, 300);
-  map.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&map));
-  map.ShowWholeWorld();
-  map.SetPoints(ThreePoints(), false);
+  ShowThreePointsOnTheWorld(map);
+  if (QTest::currentTestFailed()) return;
   // Zooming about the point of row 0 keeps it under the pointer.
   map.ZoomAbout(QPointF(100, 150), 4);
   QCOMPARE(map.view().worldPx, 1600.0);
