@@ -70,7 +70,34 @@ TextKey EntryTextKey(const MappedFile* indexFile, uint32_t offset) {
 size_t AirportOrder::MemoryBytes() const {
   return sizeof(uint32_t) * (m_byName.capacity() + m_byIdent.capacity() + m_cityByName.capacity() +
                              m_cities.capacity() + m_identlessSlots.capacity() + m_foldedNames.capacity()) +
-         sizeof(uint16_t) * m_identStretch.capacity();
+         sizeof(uint16_t) * m_identStretch.capacity() + sizeof(uint32_t) * m_identStretchRunEnds.capacity();
+}
+
+// Four at a time, so that the compiler copies them in one vector each.
+void AirportOrder::CopyIdentOrder(size_t first, size_t last, uint32_t* out) const {
+  const uint32_t* in = m_byIdent.data() + first;
+  const size_t n = last - first;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    out[i] = in[i] & ~kSameIdentBit;
+    out[i + 1] = in[i + 1] & ~kSameIdentBit;
+    out[i + 2] = in[i + 2] & ~kSameIdentBit;
+    out[i + 3] = in[i + 3] & ~kSameIdentBit;
+  }
+  for (; i < n; ++i) out[i] = in[i] & ~kSameIdentBit;
+}
+
+void AirportOrder::CopyIdentOrderReversed(size_t first, size_t last, uint32_t* out) const {
+  const uint32_t* in = m_byIdent.data() + first;
+  const size_t n = last - first;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    out[i] = in[n - 1 - i] & ~kSameIdentBit;
+    out[i + 1] = in[n - 2 - i] & ~kSameIdentBit;
+    out[i + 2] = in[n - 3 - i] & ~kSameIdentBit;
+    out[i + 3] = in[n - 4 - i] & ~kSameIdentBit;
+  }
+  for (; i < n; ++i) out[i] = in[n - 1 - i] & ~kSameIdentBit;
 }
 
 namespace {
@@ -273,6 +300,7 @@ class AirportOrderBuilder {
     if (!order.m_identlessSlots.empty() && order.m_identlessSlots.size() <= UINT16_MAX) {
       order.m_identStretch.resize(identKeyed.size());
       for (size_t i = 0; i < identKeyed.size(); ++i) order.m_identStretch[i] = uint16_t(identKeyed[i].slot);
+      KeepLongStretchRuns(order);
     }
     // Neighbours with different first keys differ, with equal ones that
     // hold the texts' ends are equal; the few others are compared whole.
@@ -294,6 +322,20 @@ class AirportOrderBuilder {
   }
 
  private:
+  // The ends of the runs of one stretch in the identifier order, kept when
+  // they are at least kLongRun airports long on average: then they take at
+  // most half a byte per airport.
+  static constexpr size_t kLongRun = 8;
+  static void KeepLongStretchRuns(AirportOrder& order) {
+    const std::vector<uint16_t>& stretch = order.m_identStretch;
+    size_t runs = 0;
+    for (size_t i = 0; i < stretch.size(); ++i) runs += i == 0 || stretch[i] != stretch[i - 1];
+    if (runs * kLongRun > stretch.size()) return;
+    order.m_identStretchRunEnds.reserve(runs);
+    for (size_t i = 1; i <= stretch.size(); ++i)
+      if (i == stretch.size() || stretch[i] != stretch[i - 1]) order.m_identStretchRunEnds.push_back(uint32_t(i));
+  }
+
   // The span of airport offsets and the largest shift, at most 5, under
   // which no two airports share a mark.
   static void MarkSpan(AirportOrder& order, const std::vector<uint64_t>& byOffset) {

@@ -534,6 +534,26 @@ void DealIdentOrder(const AirportOrder& order, std::vector<uint32_t>& rows, bool
       *cursor[0]++ = airport;
   };
   const size_t identCount = order.identCount();
+  // Without stretches, or in long runs of one (the copies of a name lie
+  // side by side in both orders), a run is one copy: a vector store per
+  // four airports, where an airport at a time stores it and its cursor.
+  const std::vector<uint32_t>& runEnds = order.identStretchRunEnds();
+  if ((!kStretches || !runEnds.empty()) && (ascending || !order.HasSharedIdents())) {
+    const size_t runs = kStretches ? runEnds.size() : 1;
+    auto runEnd = [&](size_t r) { return kStretches ? size_t(runEnds[r]) : identCount; };
+    // Walking down, each run goes reversed to its stretch, runs from the last.
+    for (size_t k = 0; k < runs; ++k) {
+      const size_t r = ascending ? k : runs - 1 - k;
+      const size_t begin = r == 0 ? 0 : runEnd(r - 1), end = runEnd(r);
+      uint32_t*& at = cursor[kStretches ? order.IdentStretch(begin) : 0];
+      if (ascending)
+        order.CopyIdentOrder(begin, end, at);
+      else
+        order.CopyIdentOrderReversed(begin, end, at);
+      at += end - begin;
+    }
+    return;
+  }
   if (ascending) {
     for (size_t i = 0; i < identCount; ++i) deal(i);
     return;

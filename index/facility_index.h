@@ -131,6 +131,14 @@ class AirportOrder {
   // order lies in: how many airports without an identifier come before it
   // by name.
   size_t IdentStretch(size_t i) const { return m_identStretch[i]; }
+  // Where each run of neighbours in one stretch ends in the identifier
+  // order, when the runs are long (equal names lie side by side in both
+  // orders): dealt out to their stretches a run at a time. Empty when not.
+  const std::vector<uint32_t>& identStretchRunEnds() const { return m_identStretchRunEnds; }
+  // The airports at [first, last) of the identifier order, written to `out`
+  // in that order or reversed.
+  void CopyIdentOrder(size_t first, size_t last, uint32_t* out) const;
+  void CopyIdentOrderReversed(size_t first, size_t last, uint32_t* out) const;
 
   // The places in byName() of the airports whose name folds beyond ASCII,
   // by folded name (FoldedNameSlotsAmong).
@@ -165,7 +173,8 @@ class AirportOrder {
   std::vector<uint32_t> m_cities;     // city entry offset by city number
   std::vector<uint32_t> m_identlessSlots;
   std::vector<uint16_t> m_identStretch;  // by identifier order position
-  std::vector<uint32_t> m_foldedNames;   // name slots, by folded name
+  std::vector<uint32_t> m_identStretchRunEnds;
+  std::vector<uint32_t> m_foldedNames;  // name slots, by folded name
   bool m_sharedIdents = false;
   uint32_t m_firstAirport = 0;
   uint32_t m_lastAirport = 0;

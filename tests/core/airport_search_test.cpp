@@ -314,8 +314,10 @@ TEST(AirportSearch, RowsWithoutIdentifierStayWhereTheyStandInAnOrderingById) {
 // every other airport lacks one): the orders worked out at open give the
 // row comparison's stable sort, up and down.
 TEST(AirportSearch, EveryAirportByIdentifierWhateverTheIdentifiers) {
-  enum Kind { kUnique, kShared, kFewMissing, kManyMissing };
-  for (Kind kind : {kUnique, kShared, kFewMissing, kManyMissing}) {
+  // Copies: twenty airports of one name with identifiers "ID7-1"... side by
+  // side in both orders, a few without one: the stretches come in long runs.
+  enum Kind { kUnique, kShared, kFewMissing, kManyMissing, kCopies, kSharedCopies };
+  for (Kind kind : {kUnique, kShared, kFewMissing, kManyMissing, kCopies, kSharedCopies}) {
     SCOPED_TRACE("identifiers of kind " + std::to_string(int(kind)));
     TempDir dir;
     IndexWriter w;
@@ -325,10 +327,20 @@ TEST(AirportSearch, EveryAirportByIdentifierWhateverTheIdentifiers) {
     for (int i = 0; i < kAirports; ++i) {
       std::string ident = "ID" + std::to_string(random() % 100000);
       if (kind == kShared) ident = "ID" + std::to_string(random() % 300);
-      if ((kind == kFewMissing && i % 700 == 5) || (kind == kManyMissing && i % 2 == 0)) ident.clear();
-      w.AddAirport("Airport " + std::to_string(random() % 2000), ident, c);
+      std::string name = "Airport " + std::to_string(random() % 2000);
+      if (kind == kCopies || kind == kSharedCopies) {
+        name = "Airport " + std::to_string((i / 20) * 7919 % 150);
+        ident = "ID" + std::to_string(i / 20) + "-" + std::to_string(kind == kCopies ? i % 20 : i % 20 / 2);
+      }
+      if ((kind != kUnique && kind != kShared && kind != kManyMissing && i % 700 == 5) ||
+          (kind == kManyMissing && i % 2 == 0))
+        ident.clear();
+      w.AddAirport(name, ident, c);
     }
     const FacilityIndex index = OpenWritten(dir, w);
+    if (kind == kCopies || kind == kSharedCopies) {
+      EXPECT_FALSE(index.order().identStretchRunEnds().empty());
+    }
     const std::vector<uint32_t> byName = SearchAirports(index, {}).rows;
     ASSERT_EQ(byName.size(), size_t(kAirports));
     std::vector<uint32_t> ascending = byName;
