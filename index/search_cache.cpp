@@ -345,7 +345,7 @@ void NumberDistinct(std::vector<uint32_t>& of, std::vector<uint32_t>* entries) {
 // Builds the cache of `index`, whose pair `h` names, and writes it as
 // `name` in `folder`.
 bool WriteCache(const OwnFolder& folder, const std::string& name, const FacilityIndex& index, Header h) {
-  constexpr uint32_t kAhead = 16;
+  constexpr uint32_t kAhead = 64;
   const MappedFile* idx = index.indexFile.get();
   const MappedFile* str = index.strIndex.get();
   const AirportOrder& order = index.order();
@@ -433,10 +433,18 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
     if (i + kAhead / 2 < n) __builtin_prefetch(EntryAt(idx, EntryIdent(idx, byName[i + kAhead / 2])));
     recordAt[i] = uint32_t(records.size());
     PutU32(slotIndex.data() + 4ull * i, recordAt[i]);
-    AppendU32(records, airport);
-    AppendU32(records, levels[0].at[levels[0].bySlot[i]]);
-    AppendText(records, EntryName(idx, airport));
-    AppendText(records, AirportIdentText(idx, airport));
+    const std::string_view name = ShownName(EntryName(idx, airport));
+    const std::string_view ident = ShownName(AirportIdentText(idx, airport));
+    records.resize(records.size() + kRecordHead + name.size() + 1 + ident.size() + 1);
+    uint8_t* record = records.data() + recordAt[i];
+    PutU32(record, airport);
+    PutU32(record + 4, levels[0].at[levels[0].bySlot[i]]);
+    uint8_t* text = record + kRecordHead;
+    std::memcpy(text, name.data(), name.size());
+    text[name.size()] = 0;
+    text += name.size() + 1;
+    std::memcpy(text, ident.data(), ident.size());
+    text[ident.size()] = 0;
     // The places in the file are 32-bit.
     if (records.size() > UINT32_MAX) return false;
   }
@@ -452,11 +460,14 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
   // The place in the name order of each airport, by its bit in the order's
   // map of airport offsets.
   if (n > 0) {
-    std::vector<uint32_t> slotOf((size_t(order.lastAirport() - order.firstAirport()) >> order.markShift()) + 1);
+    // Only the airports' own places are set and read.
+    BulkVector<uint32_t> slotOf((size_t(order.lastAirport() - order.firstAirport()) >> order.markShift()) + 1);
     for (uint32_t i = 0; i < n; ++i) slotOf[(byName[i] - order.firstAirport()) >> order.markShift()] = i;
+    Bytes& identOrder = sections[SearchCache::kIdentOrder];
+    identOrder.resize(4 * order.identCount());
     for (size_t i = 0; i < order.identCount(); ++i)
-      AppendU32(sections[SearchCache::kIdentOrder],
-                slotOf[(order.IdentOrderAirport(i) - order.firstAirport()) >> order.markShift()]);
+      PutU32(identOrder.data() + 4 * i,
+             slotOf[(order.IdentOrderAirport(i) - order.firstAirport()) >> order.markShift()]);
   }
   for (uint32_t slot : order.foldedNames()) AppendU32(sections[SearchCache::kFoldedNames], slot);
   for (const Bytes& section : sections)
