@@ -13,6 +13,7 @@
 #include "app/FilterCascade.h"
 #include "app/FilterListModel.h"
 #include "app/IndexFileWatcher.h"
+#include "app/IndexOpenAhead.h"
 #include "app/RecentSearches.h"
 #include "app/SimulatorLoader.h"
 #include "app/XAirportFactsRow.h"
@@ -44,6 +45,8 @@ using wexo::ui::ToWindows1252;
 
 CAirportSearchDlg::CAirportSearchDlg(QWidget* parent, std::optional<wexo::WinePrefix> prefix)
     : QDialog(parent), m_prefix(prefix ? std::move(*prefix) : wexo::ui::StartPrefix()) {
+  // The pair opens while the controls are built.
+  m_openAhead = std::make_shared<IndexOpenAhead>(m_prefix);
   Ui_CAirportSearchDlg ui;
   ui.setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -31,6 +31,7 @@ class QPushButton;
 class RecentSearches;
 class FilterCascade;
 class IndexFileWatcher;
+class IndexOpenAhead;
 class XAirportFactsRow;
 class XAirportListCtrl;
 class XFlatComboBox;
@@ -254,6 +255,9 @@ class CAirportSearchDlg : public QDialog {
   QSize m_leastSize;  // what the controls need, as the template gives it
   IndexFileWatcher* m_indexWatcher = nullptr;
   SimulatorLoader* m_loader = nullptr;
+  // The start simulator's pair, opened while the window is built; handed to
+  // the loader when it starts.
+  std::shared_ptr<IndexOpenAhead> m_openAhead;
   bool m_factsAfterPaint = false;  // the facts are read once the first list is painted
   int m_simButtonWidth = -1;       // the template's widths of the simulator button
   int m_searchGroupWidth = 0;      // and of the group around it

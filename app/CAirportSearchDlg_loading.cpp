@@ -6,6 +6,7 @@
 #include "app/CAirportSearchDlg.h"
 #include "app/FilterCascade.h"
 #include "app/IndexFileWatcher.h"
+#include "app/IndexOpenAhead.h"
 #include "app/SimulatorLoader.h"
 #include "app/XAirportFactsRow.h"
 #include "app/XAirportListCtrl.h"
@@ -56,7 +57,7 @@ void CAirportSearchDlg::StartLoader() {
   m_loading = true;
   m_resultList->SetRowsLocked(true);
   EnableSearchControls(0);
-  m_loader->Start(m_prefix, m_sims, m_simIndex);
+  m_loader->Start(m_prefix, m_sims, m_simIndex, std::move(m_openAhead));
 }
 
 void CAirportSearchDlg::ReloadSimulator() {
@@ -91,6 +92,8 @@ void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex
   m_resultList->SetRowsLocked(false);
   m_loading = false;
   ShowAirportResult(std::move(index), std::move(result));
+  // The pair may have been opened while the window was still being built.
+  m_indexWatcher->CheckNow();
   // The window is ready for typing; the facts are read once the first list
   // has been painted (their plan is made on this thread and must not delay
   // the rows), and typing goes on meanwhile. A window not shown is never

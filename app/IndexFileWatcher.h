@@ -22,6 +22,11 @@ class IndexFileWatcher : public QObject {
   void Watch(const wexo::WinePrefix& prefix, std::shared_ptr<const wexo::FacilityIndex> index,
              const std::string& indexPath, const std::string& strIndexPath);
 
+  // Compares the watched files on disk with the ones read now, and tells a
+  // change (changedOnDisk): one made after the open but before the watch
+  // began sends no notice.
+  void CheckNow() { OnFileChanged(); }
+
   // The Windows paths of the pair last given to Watch (empty without a folder).
   const std::string& indexPath() const { return m_indexPath; }
   const std::string& strIndexPath() const { return m_strIndexPath; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/IndexOpenAhead.h"
 #include "controls/windows1252_text.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
@@ -39,10 +40,11 @@ SimulatorLoader::SimulatorLoader(QObject* parent, Handlers handlers)
 
 SimulatorLoader::~SimulatorLoader() { Stop(); }
 
-void SimulatorLoader::Start(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex) {
+void SimulatorLoader::Start(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex,
+                            std::shared_ptr<IndexOpenAhead> ahead) {
   SimArray copy;
   std::copy(sims, sims + wexo::kSimCount, copy.begin());
-  m_thread = std::thread(&SimulatorLoader::ThreadProc, this, prefix, std::move(copy), simIndex);
+  m_thread = std::thread(&SimulatorLoader::ThreadProc, this, prefix, std::move(copy), simIndex, std::move(ahead));
 }
 
 bool SimulatorLoader::LoadHere(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex) {
@@ -123,18 +125,20 @@ void SimulatorLoader::ShowErrorBoxAndWait(const std::string& message) {
   m_boxClosed.wait(lock, [this] { return !m_boxOpen || m_closing; });
 }
 
-void SimulatorLoader::ThreadProc(wexo::WinePrefix prefix, SimArray sims, int simIndex) {
+void SimulatorLoader::ThreadProc(wexo::WinePrefix prefix, SimArray sims, int simIndex,
+                                 std::shared_ptr<IndexOpenAhead> ahead) {
   // Nothing thrown may end the program from this thread: memory running out
   // on a huge file ends the load with a message, and the window stays usable.
   try {
-    Run(prefix, sims, simIndex, Mode::kStart);
+    Run(prefix, sims, simIndex, Mode::kStart, ahead.get());
   } catch (const std::exception&) {
     const std::string text = wexo::ErrorLine(ERROR_NOT_ENOUGH_MEMORY, "Cannot load the simulator's files.");
     Post([this, text] { m_handlers.failed(text); });
   }
 }
 
-bool SimulatorLoader::Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex, Mode mode) {
+bool SimulatorLoader::Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex, Mode mode,
+                          IndexOpenAhead* ahead) {
   // A file that cannot be read: told in the count label, where the start
   // goes on and a change of simulator stops.
   auto unreadable = [this, mode](const std::string& text) {
@@ -148,8 +152,13 @@ bool SimulatorLoader::Run(const wexo::WinePrefix& prefix, const SimArray& sims, 
   };
   Post([this] { m_handlers.disableSearch(); });
 
-  auto index = std::make_shared<wexo::FacilityIndex>();
-  const IndexOpening opening = OpenIndexFiles(prefix, sims.data(), simIndex, *index);
+  IndexOpening opening;
+  const std::string* folder = wexo::SimPath(sims.data(), simIndex);
+  std::shared_ptr<wexo::FacilityIndex> index = ahead && folder ? ahead->Take(prefix, *folder, &opening) : nullptr;
+  if (!index) {
+    index = std::make_shared<wexo::FacilityIndex>();
+    opening = OpenIndexFiles(prefix, sims.data(), simIndex, *index);
+  }
   Post([this, index, opening] { m_handlers.indexOpened(index, opening.indexPath, opening.strIndexPath); });
   if (!opening.opened) {
     wexo::SetLastError(opening.code);

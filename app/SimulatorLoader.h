@@ -23,6 +23,8 @@
 #include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
 
+class IndexOpenAhead;
+
 class SimulatorLoader : public QObject {
   Q_OBJECT
  public:
@@ -61,7 +63,9 @@ class SimulatorLoader : public QObject {
   // reads its own copies), on the loader thread. A file that cannot be read
   // is told in the count label and the load goes on, so the window always
   // ends ready with whatever could be read.
-  void Start(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex);
+  // With `ahead`, the pair it opened is taken when it is this row's.
+  void Start(const wexo::WinePrefix& prefix, const wexo::SimInstall* sims, int simIndex,
+             std::shared_ptr<IndexOpenAhead> ahead = nullptr);
   // The same steps for a change of simulator, on the window thread, up to
   // the filter lists: the window lists the rows itself, with what its
   // fields hold. The load stops at the first file that cannot be read
@@ -78,8 +82,9 @@ class SimulatorLoader : public QObject {
   // At start the load goes on after a file it cannot read; on a change of
   // simulator it stops there.
   enum class Mode { kStart, kChange };
-  void ThreadProc(wexo::WinePrefix prefix, SimArray sims, int simIndex);
-  bool Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex, Mode mode);
+  void ThreadProc(wexo::WinePrefix prefix, SimArray sims, int simIndex, std::shared_ptr<IndexOpenAhead> ahead);
+  bool Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex, Mode mode,
+           IndexOpenAhead* ahead = nullptr);
   bool Closing();
   // Hands `f` to the window thread, which runs it in posting order.
   void Post(std::function<void()> f);

@@ -11,6 +11,8 @@
 #include <filesystem>
 
 #include "app/CAirportSearchDlg.h"
+#include "app/IndexFileWatcher.h"
+#include "app/IndexOpenAhead.h"
 #include "app/XAirportListCtrl.h"
 #include "controls/XFlatEdit.h"
 #include "controls/windows1252_text.h"
@@ -128,6 +130,53 @@ class WindowFilesTest : public QObject {
                                     ").\n\n"
                                     "The filename, directory name, or volume label syntax is incorrect.\n"
                                     "The folder's name holds characters that Windows-1252 cannot hold."));
+  }
+
+  void thePairOpenedAheadIsTakenOnlyForItsOwnSimulator() {
+    SimPrefix prefix({Sim(5, "C:\\FS2002")});
+    const wexo::WinePrefix wine(prefix.path());
+    IndexOpening opening;
+    {
+      IndexOpenAhead ahead(wine);
+      const std::shared_ptr<wexo::FacilityIndex> index = ahead.Take(wine, "C:\\FS2002", &opening);
+      QVERIFY(index && index->isOpen());
+      QVERIFY(opening.opened);
+      QCOMPARE(opening.indexPath, std::string("C:\\FS2002\\INDEX_FILE"));
+      QCOMPARE(wexo::AirportCount(index->strIndex.get()), 12);
+      // Once only: the loader owns it from then on.
+      QVERIFY(!ahead.Take(wine, "C:\\FS2002", &opening));
+    }
+    // Another simulator's folder or another prefix: the loader opens its own.
+    IndexOpenAhead other(wine);
+    QVERIFY(!other.Take(wine, "C:\\FS9", &opening));
+    IndexOpenAhead elsewhere(wine);
+    QVERIFY(!elsewhere.Take(wexo::WinePrefix(prefix.path() + "/other"), "C:\\FS2002", &opening));
+  }
+
+  void aPairThatFailsAheadIsOpenedAgainByTheLoader() {
+    SimSpec spec = Sim(5, "C:\\FS2002");
+    spec.writeStrIndex = false;
+    SimPrefix prefix({spec});
+    const wexo::WinePrefix wine(prefix.path());
+    IndexOpening opening;
+    IndexOpenAhead ahead(wine);
+    QVERIFY(!ahead.Take(wine, "C:\\FS2002", &opening));
+  }
+
+  void aChangeBetweenTheOpenAndTheWatchIsTold() {
+    SimPrefix prefix({Sim(5, "C:\\FS2002")});
+    const wexo::WinePrefix wine(prefix.path());
+    auto index = std::make_shared<wexo::FacilityIndex>();
+    QVERIFY(bool(wexo::OpenIndexPair(wine, "C:\\FS2002", *index)));
+    IndexFileWatcher watcher(nullptr);
+    QSignalSpy told(&watcher, &IndexFileWatcher::changedOnDisk);
+    watcher.Watch(wine, index, "C:\\FS2002\\INDEX_FILE", "C:\\FS2002\\STR_INDEX");
+    watcher.CheckNow();
+    QCOMPARE(told.count(), 0);
+    std::filesystem::resize_file(prefix.HostFolder("C:\\FS2002") + "/INDEX_FILE", 0);
+    watcher.Watch(wine, index, "C:\\FS2002\\INDEX_FILE", "C:\\FS2002\\STR_INDEX");
+    watcher.CheckNow();
+    QCOMPARE(told.count(), 1);
   }
 
   void filesChangedOnDiskAreToldNotFollowed_data() {
