@@ -57,7 +57,6 @@ CAirportSearchDlg::CAirportSearchDlg(QWidget* parent, std::optional<wexo::WinePr
 
   for (wexo::SimInstall& row : m_sims) row = {};
   wexo::ui::InitResources();
-  m_icon = wexo::ui::ProgramIcon();
 
   m_filters = std::make_unique<FilterCascade>(
       this, std::array<XFlatComboBox*, 4>{m_regionCombo, m_countryCombo, m_stateCombo, m_cityCombo}, m_loadingLabel);
@@ -148,7 +147,6 @@ bool CAirportSearchDlg::OnInitDialog() {
   wexo::ui::BusyCursor busy;
   wexo::ui::InstallAboutEntry(this);
   wexo::ui::InstallSearchWindowTips(this);
-  if (!m_icon.isNull()) setWindowIcon(m_icon);
   SetFoundText(QString());
   m_loadingLabel->clear();
   if (!FindSimulators()) {
@@ -374,7 +372,7 @@ bool CAirportSearchDlg::eventFilter(QObject* watched, QEvent* event) {
   // The first list is being painted: the facts are read right after.
   if (m_factsAfterPaint && event->type() == QEvent::Paint && watched == m_resultList->viewport()) {
     m_factsAfterPaint = false;
-    QMetaObject::invokeMethod(this, &CAirportSearchDlg::StartFactsReading, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CAirportSearchDlg::FirstRowsShown, Qt::QueuedConnection);
   }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -207,6 +207,11 @@ class CAirportSearchDlg : public QDialog {
   void RestoreWindowGeometry();
   void LoaderFinished(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result);
   // Reads the airport facts of the simulator in use (after the first list).
+  // The first rows are on screen, or the window is not shown: the program's
+  // icon (decoding its five pictures takes milliseconds the rows need) and
+  // the airport facts come next.
+  void FirstRowsShown();
+  void ShowProgramIcon();
   void StartFactsReading();
 
   // Control members, bound to the template's controls by DoDataExchange.
@@ -230,7 +235,7 @@ class CAirportSearchDlg : public QDialog {
   QCheckBox* m_wordsCheck = nullptr;
 
   int m_simIndex = -1;
-  QIcon m_icon;
+  QIcon m_icon;  // null until the first rows are shown
   // INDEX_FILE and STR_INDEX of the simulator in use (indexFile, strIndex);
   // the list models share it while they show its entries.
   std::shared_ptr<wexo::FacilityIndex> m_index;

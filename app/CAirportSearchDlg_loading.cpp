@@ -11,6 +11,7 @@
 #include "app/XAirportFactsRow.h"
 #include "app/XAirportListCtrl.h"
 #include "controls/XFlatEdit.h"
+#include "controls/resources.h"
 #include "controls/windows1252_text.h"
 #include "sim/sim_table.h"
 
@@ -42,6 +43,7 @@ SimulatorLoader::Handlers CAirportSearchDlg::LoaderSteps() {
     m_resultList->SetRowsLocked(false);
     m_loading = false;
     LoadFailed(countText);
+    ShowProgramIcon();
     if (starting) emit loaderFinished();
   };
   return steps;
@@ -100,8 +102,19 @@ void CAirportSearchDlg::LoaderFinished(std::shared_ptr<const wexo::FacilityIndex
   // painted: it reads them at once.
   m_nameEdit->setFocus();
   m_factsAfterPaint = isVisible();
-  if (!m_factsAfterPaint) StartFactsReading();
+  if (!m_factsAfterPaint) FirstRowsShown();
   emit loaderFinished();
+}
+
+void CAirportSearchDlg::FirstRowsShown() {
+  ShowProgramIcon();
+  StartFactsReading();
+}
+
+void CAirportSearchDlg::ShowProgramIcon() {
+  if (!m_icon.isNull()) return;
+  m_icon = wexo::ui::ProgramIcon();
+  if (!m_icon.isNull()) setWindowIcon(m_icon);
 }
 
 void CAirportSearchDlg::StartFactsReading() {

@@ -149,7 +149,8 @@ void MainWindowTest::startsLoadedWithEveryAirport() {
            europe);
 
   QCOMPARE(SimButton(*dlg)->text(), QString("FS22"));
-  QVERIFY(!dlg->windowIcon().isNull());
+  // The icon comes once the first rows are painted.
+  QVERIFY(QTest::qWaitFor([&] { return !dlg->windowIcon().isNull(); }, 5000));
   QVERIFY(SimButton(*dlg)->isEnabled());  // enabled with the others once the load is over
   for (QWidget* w : std::initializer_list<QWidget*>{NameEdit(*dlg), IdEdit(*dlg), RegionCombo(*dlg), RunwayCombo(*dlg),
                                                     dlg->findChild<QPushButton*>("m_okButton")})
