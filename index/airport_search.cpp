@@ -562,6 +562,23 @@ void DealIdentOrder(const AirportOrder& order, std::vector<uint32_t>& rows, bool
     for (size_t i = identCount; i-- > 0;) deal(i);
     return;
   }
+  if constexpr (!kStretches) {
+    // The whole order reversed, then each run of equal identifiers turned
+    // back to name order where it landed.
+    uint32_t* const out = rows.data();
+    order.CopyIdentOrderReversed(0, identCount, out);
+    for (size_t i = 1; i < identCount; ++i) {
+      if (!order.SharesIdentWithPrevious(i)) continue;
+      const size_t first = i - 1;
+      while (i + 1 < identCount && order.SharesIdentWithPrevious(i + 1)) ++i;
+      // Most runs are two airports.
+      if (i == first + 1)
+        std::swap(out[identCount - 1 - i], out[identCount - 1 - first]);
+      else
+        std::reverse(out + (identCount - 1 - i), out + (identCount - first));
+    }
+    return;
+  }
   // The runs of equal identifiers from the last, each dealt from its first.
   for (size_t end = identCount; end > 0;) {
     size_t begin = end - 1;
