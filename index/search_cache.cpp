@@ -865,6 +865,20 @@ const uint8_t* SearchCache::Facts(uint64_t* size) {
   const uint64_t end = m_size[kFactsFiles];
   const uint32_t count = ReadU32(files);
   uint64_t at = 4;
+  // The paths stand sorted, a folder's files one after another: each is
+  // looked up by its name in its folder, opened once for them all, rather
+  // than down its whole path.
+  std::string folder;
+  UniqueFd folderFd;
+  auto versionOf = [&](std::string_view path, FileInformation* info) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return HostFileInformation(std::string(path), info);
+    if (path.substr(0, slash) != folder || !folderFd) {
+      folder.assign(path.substr(0, slash));
+      folderFd.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    return HostFileInformationAt(folderFd.get(), std::string(path.substr(slash + 1)).c_str(), info);
+  };
   for (uint32_t i = 0; i < count; ++i) {
     if (!RangeInside(end, at, kFileVersionBytes + 5)) return nullptr;
     const FileInformation then = ReadFileVersion(files + at);
@@ -875,7 +889,7 @@ const uint8_t* SearchCache::Facts(uint64_t* size) {
     const std::string_view path(reinterpret_cast<const char*>(files + at), length);
     at += length;
     FileInformation now{};
-    const bool there = HostFileInformation(std::string(path), &now);
+    const bool there = versionOf(path, &now);
     if (there != wasThere) return nullptr;
     if (there && (!SameFileVersion(then, now) || ChangedNear({then, then}, CacheTime(m_file.st)))) return nullptr;
   }

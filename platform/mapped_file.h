@@ -94,6 +94,8 @@ bool FileInformationAt(const WinePrefix& prefix, std::string_view path, FileInfo
 // The same for a host path taken as it is (no letter case looked up):
 // one stat. A folder is told as a file is.
 bool HostFileInformation(const std::string& hostPath, FileInformation* info);
+// The same for `name` in the folder open as `folderFd`: one lookup of one name.
+bool HostFileInformationAt(int folderFd, const char* name, FileInformation* info);
 // True when two records name the same file with the same size, modification
 // and change times: a file rewritten in place or replaced differs.
 bool SameFileVersion(const FileInformation& a, const FileInformation& b);
