@@ -861,14 +861,18 @@ Commands:
       An airport whose record cannot be read has no facts: these filters
       leave it out and its distance cells are empty.
 
-      A search by name, ID and place alone, in any order but distance, is
-      answered from a cache of the rows kept in
-      $XDG_CACHE_HOME/quorvent/wexo_airports (~/.cache when unset) while
-      INDEX_FILE and STR_INDEX are the very files it was written from; any
-      search that reads them writes it. A stale or damaged cache is not
-      used, nor one in a folder or file not yours alone (another owner,
-      writable by others, a symbolic link): a line on standard error says
-      why. --no-cache reads the simulator's files and leaves the cache alone.
+      A search by name, ID and place is answered from a cache of the rows
+      kept in $XDG_CACHE_HOME/quorvent/wexo_airports (~/.cache when unset)
+      while INDEX_FILE and STR_INDEX are the very files it was written from;
+      any search that reads them writes it. A search by facts, distance or
+      position (--near, the filters above, --format geojson) is answered
+      from it and a file of the facts beside it, while Scenery.cfg, the
+      catalogue files and every scenery file they were read from are the
+      very files they were too; a search that reads them writes that file.
+      --words asks the files. A stale or damaged cache is not used, nor one
+      in a folder or file not yours alone (another owner, writable by
+      others, a symbolic link): a line on standard error says why.
+      --no-cache reads the simulator's files and leaves the cache alone.
 
   places [--level region|country|state|city] [--region NAME]
          [--country NAME] [--state NAME] [--format tsv|csv|json]
