@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
   size_t airports = 0;
   std::string prefix, database;
   wexo::bench::Identifiers idents = wexo::bench::Identifiers::kUnique;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool scenery = false;
+  for (int i = 1; i < argc && !std::strcmp(argv[i], "--scenery"); ++i) scenery = true;
+  for (int i = 1 + (scenery ? 1 : 0); i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--airports"))
       airports = std::stoull(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--prefix"))
@@ -24,14 +26,16 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--idents") && !wexo::bench::ParseIdentifiers(argv[i + 1], &idents))
       argc = 0;
   }
-  if (!airports || prefix.empty() || database.empty() || argc % 2 == 0) {
+  if (!airports || prefix.empty() || database.empty() || (argc - (scenery ? 1 : 0)) % 2 == 0) {
     std::fprintf(stderr,
-                 "Usage: bench_data --airports N --prefix DIR --sqlite FILE [--idents unique|shared|missing]\n");
+                 "Usage: bench_data [--scenery] --airports N --prefix DIR --sqlite FILE [--idents "
+                 "unique|shared|missing]\n");
     return 2;
   }
   try {
     wexo::bench::WriteGrownPrefix(airports, prefix, idents);
-    wexo::bench::WriteSqliteDatabase(prefix, database);
+    if (scenery) wexo::bench::CopySceneryLibrary(prefix);
+    wexo::bench::WriteSqliteDatabase(prefix, database, scenery);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_data: %s\n", e.what());
     return 1;

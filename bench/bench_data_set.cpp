@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "facility/airport_facts.h"
 #include "format_writer/index_writer.h"
 #include "format_writer/wine_prefix_writer.h"
 #include "index/airport_search.h"
@@ -19,6 +20,8 @@
 #include "platform/case_fold.h"
 #include "platform/windows1252.h"
 #include "sample_sim/sample_sim.h"
+#include "sim/scenery_catalogue.h"
+#include "sim/scenery_library.h"
 #include "sim/sim_table.h"
 
 namespace wexo::bench {
@@ -208,7 +211,82 @@ const std::string& PrefixWithAirports(size_t airports, Identifiers idents) {
   return made[key] = prefix;
 }
 
-void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
+void CopySceneryLibrary(const std::string& prefix) {
+  const std::string from = Fs2002HostFolder(SamplePrefix()), to = Fs2002HostFolder(prefix);
+  for (const auto& e : std::filesystem::directory_iterator(from)) {
+    const std::string name = e.path().filename();
+    if (name == "INDEX_FILE" || name == "STR_INDEX") continue;
+    std::filesystem::copy(e.path(), to + "/" + name,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+namespace {
+
+// The facts tables of WriteSqliteDatabase.
+void WriteFactsTables(sqlite3* db, const std::string& prefix, const FacilityIndex& index) {
+  SceneryCatalogue catalogue;
+  ReadSceneryLibrary(catalogue, CatalogueKindForSim(kSimFs2002), WinePrefix(prefix), Fs2002Folder().c_str(),
+                     "Scenery.cfg");
+  const AirportFactsTable facts = ReadAirportFacts(PlanFactsRead(index, catalogue, WinePrefix(prefix), Fs2002Folder()));
+  auto exec = [&](const char* sql) { Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); };
+  exec(
+      "CREATE TABLE facts(pos INTEGER PRIMARY KEY, lat REAL, lon REAL, longest INTEGER, surfaces INTEGER,"
+      " ils INTEGER, services INTEGER, several INTEGER);"
+      "CREATE TABLE runways(pos INTEGER, length INTEGER, class INTEGER, ils INTEGER);"
+      "CREATE VIRTUAL TABLE facts_box USING rtree(pos, min_lat, max_lat, min_lon, max_lon);"
+      "BEGIN");
+  sqlite3_stmt *fact = nullptr, *runway = nullptr, *box = nullptr;
+  Check(sqlite3_prepare_v2(db, "INSERT INTO facts VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", -1, &fact, nullptr), db,
+        "facts");
+  Check(sqlite3_prepare_v2(db, "INSERT INTO runways VALUES(?1, ?2, ?3, ?4)", -1, &runway, nullptr), db, "runways");
+  Check(sqlite3_prepare_v2(db, "INSERT INTO facts_box VALUES(?1, ?2, ?2, ?3, ?3)", -1, &box, nullptr), db, "box");
+  for (int32_t i = 0; i < int32_t(facts.size()); ++i) {
+    const AirportFacts* f = facts.AtPosition(i);
+    if (!f) continue;
+    const bool several = f->classes & AirportFacts::kSeveralRunways;
+    sqlite3_bind_int64(fact, 1, i);
+    if (f->hasPosition()) {
+      sqlite3_bind_double(fact, 2, f->latDeg);
+      sqlite3_bind_double(fact, 3, f->lonDeg);
+    } else {
+      sqlite3_bind_null(fact, 2);
+      sqlite3_bind_null(fact, 3);
+    }
+    sqlite3_bind_int64(fact, 4, f->longestRunway);
+    sqlite3_bind_int(fact, 5, f->surfaces());
+    sqlite3_bind_int(fact, 6, f->ilsCount);
+    sqlite3_bind_int(fact, 7, f->services);
+    sqlite3_bind_int(fact, 8, several ? 1 : 0);
+    Check(sqlite3_step(fact), db, "facts");
+    sqlite3_reset(fact);
+    if (f->hasPosition()) {
+      sqlite3_bind_int64(box, 1, i);
+      sqlite3_bind_double(box, 2, f->latDeg);
+      sqlite3_bind_double(box, 3, f->lonDeg);
+      Check(sqlite3_step(box), db, "box");
+      sqlite3_reset(box);
+    }
+    if (!several) continue;
+    const RunwayList list = facts.RunwaysAt(i);
+    for (const RunwayFacts* r = list.first; r != list.last; ++r) {
+      sqlite3_bind_int64(runway, 1, i);
+      sqlite3_bind_int64(runway, 2, r->lengthFt);
+      sqlite3_bind_int(runway, 3, r->surfaceClass);
+      sqlite3_bind_int(runway, 4, r->ils ? 1 : 0);
+      Check(sqlite3_step(runway), db, "runways");
+      sqlite3_reset(runway);
+    }
+  }
+  sqlite3_finalize(fact);
+  sqlite3_finalize(runway);
+  sqlite3_finalize(box);
+  exec("COMMIT; CREATE INDEX runways_pos ON runways(pos, length, class, ils);");
+}
+
+}  // namespace
+
+void WriteSqliteDatabase(const std::string& prefix, const std::string& path, bool facts) {
   const FacilityIndex index = OpenFs2002(prefix);
   std::filesystem::remove(path);
   sqlite3* raw = nullptr;
@@ -266,8 +344,9 @@ void WriteSqliteDatabase(const std::string& prefix, const std::string& path) {
       "CREATE INDEX airports_region ON airports(region, nkey, pos, name, ident, city, state, country, entry);"
       "CREATE INDEX airports_state ON airports(state, nkey, pos, name, ident, city, country, region, entry);"
       "CREATE INDEX airports_city ON airports(city, nkey, pos, name, ident, state, country, region, entry);"
-      "CREATE INDEX airports_folded ON airports(folded, nkey, pos, name, ident, city, state, country, region, entry);"
-      "ANALYZE;");
+      "CREATE INDEX airports_folded ON airports(folded, nkey, pos, name, ident, city, state, country, region, entry);");
+  if (facts) WriteFactsTables(raw, prefix, index);
+  exec("ANALYZE;");
 }
 
 std::string NoCasePrefixEnd(const std::string& prefix, bool upper) {

@@ -62,7 +62,22 @@ const std::string& PrefixWithAirports(size_t airports, Identifiers idents = Iden
 // an identifier); one covering index for each question asked of it: by
 // name key, by identifier key and name key, by country, region, state and
 // city and name key.
-void WriteSqliteDatabase(const std::string& prefix, const std::string& path);
+//
+// With `facts` (a prefix whose scenery library CopySceneryLibrary put
+// there), also what each airport offers and where it lies, as read from
+// its scenery file: `facts(pos, lat, lon, longest, surfaces, ils, services,
+// several)` for each airport whose record was read (the surface class bits,
+// the ILS count, the service bits, 1 when it has several runways),
+// `runways(pos, length, class, ils)` for the runways of those with several
+// (indexed by pos), and the R*Tree `facts_box(pos, min_lat, max_lat,
+// min_lon, max_lon)` over the positions.
+void WriteSqliteDatabase(const std::string& prefix, const std::string& path, bool facts = false);
+
+// Copies the sample's Flight Simulator 2002 scenery library (Scenery.cfg
+// and the folders it names) into `prefix`, beside an airport directory
+// WriteGrownPrefix wrote: its airports keep the sample's scenery files and
+// offsets, so their facts are the sample's.
+void CopySceneryLibrary(const std::string& prefix);
 
 // The upper end of the range of texts that begin with `prefix` under SQLite's
 // NOCASE comparison (ASCII letters folded to lower case): "san" -> "sao".

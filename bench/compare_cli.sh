@@ -4,7 +4,13 @@
 # their six cells and the entry, at the sample's size and at 1,000,000
 # airports, for every kind of question the search answers: a name prefix,
 # an ID prefix, a region, a country, a state, a city, a country with a name
-# prefix, every airport, every airport by ID, every airport descending.
+# prefix, every airport, every airport by ID, every airport descending; and,
+# where the prefix has a scenery library (the sample's size and below: the
+# grown directory's copies have none), questions about facts: airports
+# within a radius of KSEA with a runway of some length, hard with an ILS
+# (nearest first, with distance and bearing), and hard with an ILS anywhere.
+# SQLite answers those from tables of the facts, the runways of airports
+# with several, and an R*Tree over the positions.
 # The query tool is timed twice: answering from its search cache (written
 # by its first run, as a user's first search writes it) and with
 # --no-cache, reading and validating the simulator's files every time.
@@ -62,6 +68,51 @@ questions=(
   "all_descending|search --descending|$cells ORDER BY nkey DESC, pos"
 )
 
+# The SQL twin of a facts question about the airports within $2 nm of the
+# airport $1 (the first in table order with that identifier, letter case
+# ignored), kept by the runway conditions $3 (on the summary `f`, and on one
+# runway `r` of an airport with several), nearest first; each row ends with
+# the distance (nm, one decimal) and bearing, computed as the program
+# computes them (haversine, the same libm functions in the same order).
+near_sql() {
+  local ident=$1 nm=$2 summary=$3 runway=$4
+  cat <<SQL
+WITH c AS (SELECT f.lat AS lat, f.lon AS lon, radians(f.lat) AS latr, cos(radians(f.lat)) AS cosc
+           FROM airports a JOIN facts f ON f.pos = a.pos WHERE a.ikey = CAST('${ident,,}' AS BLOB) ORDER BY a.pos LIMIT 1),
+band AS (SELECT lat - ($nm / (3440.065 * radians(1)) + 1e-4) AS lo, lat + ($nm / (3440.065 * radians(1)) + 1e-4) AS hi,
+                lat, lon, latr, cosc FROM c),
+box AS (SELECT lo, hi, lon - (hi - lat) / cos(radians(max(abs(lo), abs(hi)))) AS west,
+               lon + (hi - lat) / cos(radians(max(abs(lo), abs(hi)))) AS east, lat, lon, latr, cosc FROM band),
+h AS (SELECT f.pos AS pos, f.lat AS flat, f.lon AS flon, box.lon AS clon, box.latr AS clatr,
+             min(1, sin((radians(f.lat) - box.latr) / 2) * sin((radians(f.lat) - box.latr) / 2)
+                    + box.cosc * cos(radians(f.lat)) * sin(radians(f.lon - box.lon) / 2) * sin(radians(f.lon - box.lon) / 2)) AS hv
+      FROM facts f, box
+      WHERE f.pos IN (SELECT pos FROM facts_box, box WHERE min_lat >= box.lo AND max_lat <= box.hi
+                                                     AND min_lon >= box.west AND max_lon <= box.east)
+        AND $summary
+        AND (f.several = 0 OR EXISTS (SELECT 1 FROM runways r WHERE r.pos = f.pos AND $runway))),
+d AS (SELECT pos, hv, 2 * 3440.065 * asin(sqrt(hv)) AS nm,
+             sin(radians(flon - clon)) * cos(radians(flat)) AS y,
+             cos(clatr) * sin(radians(flat)) - sin(clatr) * cos(radians(flat)) * cos(radians(flon - clon)) AS x
+      FROM h)
+SELECT a.name, a.ident, a.city, a.state, a.country, a.region, a.entry, printf('%.1f', d.nm),
+       CASE WHEN d.y = 0 AND d.x = 0 THEN 0
+            ELSE ((CAST(round(atan2(d.y, d.x) / radians(1)) AS INTEGER) % 360) + 360) % 360 END
+FROM d JOIN airports a ON a.pos = d.pos
+WHERE d.nm <= $nm
+ORDER BY d.hv, a.nkey, a.pos
+SQL
+}
+
+facts_questions=(
+  "near_KSEA_8000|search --near KSEA --radius 50 --min-runway 8000|$(near_sql KSEA 50 "f.longest >= 8000" "r.length >= 8000")"
+  "near_KSEA_hard_ils|search --near KSEA --radius 60 --min-runway 6000 --surface hard --ils|$(near_sql KSEA 60 \
+    "f.longest >= 6000 AND (f.surfaces & 1) != 0 AND f.ils > 0" "r.length >= 6000 AND (r.class & 1) != 0 AND r.ils = 1")"
+  "hard_ils|search --surface hard --ils|SELECT a.name, a.ident, a.city, a.state, a.country, a.region, a.entry
+    FROM airports a JOIN facts f ON f.pos = a.pos WHERE (f.surfaces & 1) != 0 AND f.ils > 0 AND (f.several = 0 OR EXISTS
+    (SELECT 1 FROM runways r WHERE r.pos = f.pos AND (r.class & 1) != 0 AND r.ils = 1)) ORDER BY a.nkey, a.pos"
+)
+
 # Appends "wall cpu" (seconds, to the millisecond) of one run of the
 # command to the file $1: bash's own timing of the child it starts.
 time_once() {
@@ -88,7 +139,13 @@ export XDG_CACHE_HOME=$work/cache
 for n in "${sizes[@]}"; do
   prefix=$work/prefix-$n db=$work/airports-$n.sqlite
   echo "== $n airports"
-  "$data" --airports "$n" --prefix "$prefix" --sqlite "$db"
+  asked=("${questions[@]}")
+  scenery=()
+  if [ "$n" -le 43703 ]; then
+    asked+=("${facts_questions[@]}")
+    scenery=(--scenery)
+  fi
+  "$data" "${scenery[@]}" --airports "$n" --prefix "$prefix" --sqlite "$db"
   export WINEPREFIX=$prefix
   # No cache is written for a pair changed within 2 seconds of it: without
   # this wait the first search would write none, and the first question's
@@ -100,11 +157,11 @@ for n in "${sizes[@]}"; do
   /usr/bin/time -f '%e %U %S' -o "$work/nocache" "$tool" search --name san --no-cache >/dev/null 2>&1
   echo "first search (writes the cache): $(awk '{print $1 " s wall, " $2 + $3 " s CPU"}' "$work/first");" \
     "the same with --no-cache: $(awk '{print $1 " s wall, " $2 + $3 " s CPU"}' "$work/nocache");" \
-    "the cache: $(cat "$XDG_CACHE_HOME"/quorvent/wexo_airports/*.cache | wc -c | awk -v n="$n" '{printf "%d bytes, %.1f an airport", $1, $1 / n}')"
+    "the cache: $(cat "$XDG_CACHE_HOME"/quorvent/wexo_airports/search-????????????????.cache | wc -c | awk -v n="$n" '{printf "%d bytes, %.1f an airport", $1, $1 / n}')"
   printf '%-18s %9s %9s %9s %9s %9s %9s %7s %7s  %s\n' question "cache" "cpu" "no-cache" "cpu" "sqlite3" "cpu" \
     "wall x" "cpu x" "rows"
-  for q in "${questions[@]}"; do
-    IFS='|' read -r label args sql <<<"$q"
+  for q in "${asked[@]}"; do
+    IFS='|' read -r label args sql <<<"${q//$'\n'/ }"
     read -r -a words <<<"$args"
     core=("$tool" "${words[@]}")
     files=("$tool" "${words[@]}" --no-cache)
@@ -131,6 +188,9 @@ for n in "${sizes[@]}"; do
       "$(wc -l <"$work/rows-lite") $same"
   done
   echo "(ms, medians of $runs interleaved rounds; x: the query tool from its cache over sqlite3)"
+  for f in "$XDG_CACHE_HOME"/quorvent/wexo_airports/*-facts.cache; do
+    [ -e "$f" ] && echo "the facts file beside the cache: $(wc -c <"$f" | awk -v n="$n" '{printf "%d bytes, %.1f an airport", $1, $1 / n}')"
+  done
   echo "peak RSS, every airport: query tool $(peak_kb "$tool" search) KiB," \
     "--no-cache $(peak_kb "$tool" search --no-cache) KiB," \
     "sqlite3 $(peak_kb sqlite3 -readonly -tabs "$db" "$cells ORDER BY nkey, pos") KiB"

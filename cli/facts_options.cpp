@@ -106,12 +106,16 @@ std::optional<FactsOptions> ParseFactsOptions(const FactsOptionText& text, std::
 }
 
 AirportFactsTable LoadFactsForSearch(const FacilityIndex& index, const WinePrefix& prefix, const SimInstall* sims,
-                                     int row) {
+                                     int row, FactsSource* source) {
+  if (source) *source = FactsSource{{}, CacheClockNow()};
   // A library that cannot be read leaves every airport without facts.
   SceneryCatalogue catalogue;
-  LoadSceneryLibrary(prefix, sims, row, catalogue);
+  LoadSceneryLibrary(prefix, sims, row, catalogue, source ? &source->files : nullptr);
   const std::string* folder = SimPath(sims, row);
-  return ReadAirportFacts(PlanFactsRead(index, catalogue, prefix, folder ? *folder : std::string()));
+  const FactsReadPlan plan = PlanFactsRead(index, catalogue, prefix, folder ? *folder : std::string());
+  if (source)
+    for (const FactsReadPlan::File& f : plan.files) source->files.push_back(f.path);
+  return ReadAirportFacts(plan);
 }
 
 std::optional<GeoPoint> ReferencePointOf(const FacilityIndex& index, const AirportFactsTable& facts,

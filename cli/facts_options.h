@@ -9,6 +9,7 @@
 
 #include "facility/airport_facts.h"
 #include "facility/facts_filter.h"
+#include "index/search_cache.h"
 #include "sim/sim_table.h"
 
 namespace wexo::cli {
@@ -41,9 +42,11 @@ struct FactsOptions {
 std::optional<FactsOptions> ParseFactsOptions(const FactsOptionText& text, std::string* problem);
 
 // The facts of every airport of the simulator's open index, read through its
-// scenery library (loaded here).
+// scenery library (loaded here). With `source`, the files read or tried
+// (the library's and the scenery files') and when the read began, for the
+// cache of the facts.
 AirportFactsTable LoadFactsForSearch(const FacilityIndex& index, const WinePrefix& prefix, const SimInstall* sims,
-                                     int row);
+                                     int row, FactsSource* source = nullptr);
 
 // The reference point of --near IDENT: the first airport in table order with
 // that identifier, letter case ignored, as `report --id` finds it; none with

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "cli/facts_options.h"
 #include "cli/place_filters.h"
@@ -402,37 +403,124 @@ AirportQuestion QuestionOf(const Options& o, const FactsOptions& facts) {
   return q;
 }
 
-// The search's rows from the cache at `cachePath`, or none when the cache
-// is missing, stale or damaged where the question reads it (the cache then
-// removes itself, for the pair to be read and the cache written anew). Every
-// block the rows need is read and checked before the first row goes out.
-std::optional<int> SearchFromCache(const AirportQuestion& question, const WinePrefix& prefix, const std::string& folder,
-                                   const std::string& cachePath, RowFormat format, int sortColumn, bool descending,
-                                   CommandOutput* out, std::string* err, std::string* distrust) {
+// The facts file kept beside the search cache at `cachePath`.
+std::string FactsCachePath(const std::string& cachePath) {
+  const size_t dot = cachePath.rfind(".cache");
+  return cachePath.substr(0, dot) + "-facts.cache";
+}
+
+// The distance and bearing cells of an airport from `near`, and with
+// `geojson` its position, as the facts tell them.
+RowPlace PlaceOfRow(const std::optional<GeoPoint>& near, const AirportFactsTable* facts, uint32_t airport,
+                    bool geojson) {
+  RowPlace place;
+  const AirportFacts* f = facts ? facts->ForEntry(airport) : nullptr;
+  if (near) {
+    if (const std::optional<Placement> p = PlaceFrom(*near, f)) {
+      place.placed = true;
+      place.distanceNm = p->distanceNm;
+      place.bearing = p->bearingDeg;
+    }
+  }
+  if (geojson && f && f->hasPosition()) {
+    place.positioned = true;
+    place.latDeg = f->latDeg;
+    place.lonDeg = f->lonDeg;
+  }
+  return place;
+}
+
+// The reference point of --near IDENT from the cache: the position of the
+// one airport with that identifier. None when no airport or more than one
+// has it, or its position is not known: the pair then tells which airport
+// comes first in the table, or why there is none.
+std::optional<GeoPoint> CachedReferencePoint(SearchCache& cache, const CachedFacts& facts, const std::string& ident) {
+  CachedQuery q;
+  q.id = ident;
+  std::vector<uint64_t> rows;
+  if (ident.size() >= kMaxNameBytes || !cache.Search(q, &rows) || !cache.Prepare(rows)) return std::nullopt;
+  uint32_t entry = 0;
+  int named = 0;
+  for (uint64_t r : rows) {
+    CachedRow row;
+    if (!cache.Row(r, &row)) return std::nullopt;
+    if (CompareNoCase(row.cells[1], ident.c_str()) != 0) continue;
+    ++named;
+    entry = row.entry;
+  }
+  if (named != 1) return std::nullopt;
+  for (uint32_t i = 0; i < facts.size(); ++i) {
+    if (facts.EntryAt(i) != entry) continue;
+    AirportFacts f;
+    std::vector<RunwayFacts> runways;
+    RunwayList list;
+    if (!facts.At(i, &f, &runways, &list) || !f.hasPosition()) return std::nullopt;
+    return GeoPoint{f.latDeg, f.lonDeg};
+  }
+  return std::nullopt;
+}
+
+// The search's rows from the cache at `cachePath` (and, for a question
+// about facts, distances or positions, the facts file beside it), or none
+// when the cache is missing, stale or damaged where the question reads it
+// (the cache then removes itself, for the pair to be read and the cache
+// written anew). Every block the rows need is read and checked before the
+// first row goes out. *factsFresh tells whether the facts file was current.
+std::optional<int> SearchFromCache(AirportQuestion question, const FactsOptions& factsOptions, const WinePrefix& prefix,
+                                   const std::string& folder, const std::string& cachePath, RowFormat format,
+                                   int sortColumn, bool descending, CommandOutput* out, std::string* err,
+                                   std::string* distrust, bool* factsFresh) {
   SearchCache cache;
   if (!cache.Open(cachePath, prefix, folder)) {
     *distrust = cache.distrust();
     return std::nullopt;
   }
+  const bool geojson = format == RowFormat::kGeoJson;
+  SearchCache factsFile;
+  CachedFacts facts;
+  const bool needsFacts = factsOptions.needsFacts() || geojson;
+  if (needsFacts) {
+    if (!factsFile.Open(FactsCachePath(cachePath), prefix, folder)) {
+      *distrust = factsFile.distrust();
+      return std::nullopt;
+    }
+    uint64_t size = 0;
+    const uint8_t* bytes = factsFile.Facts(&size);
+    if (!bytes || !facts.Open(bytes, size_t(size))) return std::nullopt;
+    *factsFresh = true;
+    if (!factsOptions.nearIdent.empty()) {
+      question.facts.near = CachedReferencePoint(cache, facts, factsOptions.nearIdent);
+      if (!question.facts.near) return std::nullopt;
+    }
+  }
   SearchSources sources;
   sources.cache = &cache;
+  sources.cachedFacts = needsFacts ? &facts : nullptr;
   QuestionAnswer answer = Search(sources, question, SearchStrategy::kCache);
   if (!answer.answered) return std::nullopt;
   // A place that names nothing is told with the nearest names, which the
   // pair has.
   if (answer.rows.empty() && question.asksPlaceNames()) return std::nullopt;
   // The rows stand by name; --sort id and --descending order them as the
-  // list's headings do, or leave them to the pair when only it can tell.
+  // list's headings do, or leave them to the pair when only it can tell;
+  // distances as the search from the files orders them.
   if (sortColumn == 1 && !cache.OrderByIdent(&answer.cacheRows, !descending)) return std::nullopt;
   if (sortColumn == 0 && descending && !cache.ReverseNameOrder(&answer.cacheRows)) return std::nullopt;
-  RowWriter writer(format);
+  if (sortColumn == kSortByDistance) {
+    std::unordered_map<uint32_t, uint64_t> rowOf;
+    for (size_t i = 0; i < answer.rows.size(); ++i) rowOf.emplace(answer.rows[i], answer.cacheRows[i]);
+    SortRowsByDistance(answer.rows, answer.rowFacts, *question.facts.near, !descending);
+    for (size_t i = 0; i < answer.rows.size(); ++i) answer.cacheRows[i] = rowOf[answer.rows[i]];
+  }
+  RowWriter writer(format, question.facts.near.has_value());
   writer.Begin(out->buffer());
   const std::vector<uint64_t>& rows = answer.cacheRows;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i + SearchCache::kPrefetchRows < rows.size()) cache.Prefetch(rows[i + SearchCache::kPrefetchRows]);
     CachedRow row;
     cache.Row(rows[i], &row);
-    writer.Row(out->buffer(), row.cells, row.entry);
+    writer.Row(out->buffer(), row.cells, row.entry,
+               PlaceOfRow(question.facts.near, &answer.rowFacts, row.entry, geojson));
     out->Pump();
   }
   writer.End(out->buffer());
@@ -450,10 +538,12 @@ extern "C" void StopDuringCacheWrite(int signal) {
   ::raise(signal);
 }
 
-// Writes the search cache; Ctrl-C or a SIGTERM meanwhile stops the program
-// as it would have, the rows already out, and removes the half-written file.
+// Writes the search cache and, with `facts`, the facts file beside it;
+// Ctrl-C or a SIGTERM meanwhile stops the program as it would have, the rows
+// already out, and removes the half-written file.
 void WriteCacheStoppable(const std::string& cachePath, const WinePrefix& prefix, const std::string& folder,
-                         const FacilityIndex& index, std::string* distrust) {
+                         const FacilityIndex& index, const AirportFactsTable* facts, const FactsSource& source,
+                         std::string* distrust) {
   struct sigaction stop {
   }, old[2];
   stop.sa_handler = StopDuringCacheWrite;
@@ -472,7 +562,9 @@ void WriteCacheStoppable(const std::string& cachePath, const WinePrefix& prefix,
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   const bool sizeIgnored = ::sigaction(SIGXFSZ, &ignore, &oldSize) == 0;
-  WriteSearchCache(cachePath, prefix, folder, index, distrust);
+  if (WriteSearchCache(cachePath, prefix, folder, index, distrust) && facts)
+    if (const std::vector<uint8_t> bytes = CachedFactsBytes(*facts, index.order().byName()); !bytes.empty())
+      WriteFactsCache(FactsCachePath(cachePath), prefix, folder, index, source, bytes, distrust);
   if (sizeIgnored) ::sigaction(SIGXFSZ, &oldSize, nullptr);
   for (int i = 0; i < 2; ++i)
     if (installed[i]) ::sigaction(signals[i], &old[i], nullptr);
@@ -488,18 +580,20 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   std::optional<FactsOptions> factsOptions = std::move(search.facts);
 
   // A search the cache can answer is answered from it while the pair is
-  // the one it was written from; any other reads the pair, and leaves a
-  // cache for the next.
-  // GeoJSON places each airport: it needs the facts, which the cache has not.
+  // the one it was written from, and, for one about facts, distances or
+  // positions (GeoJSON places each airport), while the files the facts were
+  // read from are the very files they were; any other reads the pair, and
+  // leaves a cache for the next.
   const bool geojson = format == RowFormat::kGeoJson;
+  const bool needsFacts = factsOptions->needsFacts() || geojson;
   AirportQuestion question = QuestionOf(o, *factsOptions);
-  // --near alone filters nothing but adds the distance cells the cache does not hold.
-  const bool cacheable = question.answerableFromCache() && !factsOptions->needsFacts() && sortColumn <= 1 && !geojson;
+  const bool cacheable = question.answerableFromCache(true);
   std::string cachePath = o.has("no-cache") ? std::string() : SearchCachePath(o.prefix, folder);
+  bool factsFresh = false;
   if (cacheable && !cachePath.empty() && !SimFolderProblem(folder)) {
     std::string distrust;
-    if (std::optional<int> status =
-            SearchFromCache(question, o.prefix, folder, cachePath, format, sortColumn, descending, out, err, &distrust))
+    if (std::optional<int> status = SearchFromCache(question, *factsOptions, o.prefix, folder, cachePath, format,
+                                                    sortColumn, descending, out, err, &distrust, &factsFresh))
       return *status;
     // A cache another user could have written is neither read nor written.
     if (!distrust.empty()) {
@@ -519,7 +613,8 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   }
 
   AirportFactsTable facts;
-  if (factsOptions->needsFacts() || geojson) facts = LoadFactsForSearch(index, o.prefix, sims, row);
+  FactsSource source;
+  if (needsFacts) facts = LoadFactsForSearch(index, o.prefix, sims, row, &source);
   if (!factsOptions->nearIdent.empty()) {
     factsOptions->point = ReferencePointOf(index, facts, factsOptions->nearIdent, &problem);
     if (!factsOptions->point) {
@@ -541,20 +636,7 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   for (uint32_t airport : result.rows) {
     const AirportRowCells c = ReadAirportRow(index, airport);
     const std::array<const char*, 6> cells = {c.name, c.ident, c.city, c.state, c.country, c.region};
-    RowPlace place;
-    if (factsOptions->point) {
-      if (const std::optional<Placement> p = PlaceFrom(*factsOptions->point, facts.ForEntry(airport))) {
-        place.placed = true;
-        place.distanceNm = p->distanceNm;
-        place.bearing = p->bearingDeg;
-      }
-    }
-    if (const AirportFacts* f = geojson ? facts.ForEntry(airport) : nullptr; f && f->hasPosition()) {
-      place.positioned = true;
-      place.latDeg = f->latDeg;
-      place.lonDeg = f->lonDeg;
-    }
-    writer.Row(out->buffer(), cells, airport, place);
+    writer.Row(out->buffer(), cells, airport, PlaceOfRow(factsOptions->point, &facts, airport, geojson));
     out->Pump();
   }
   writer.End(out->buffer());
@@ -562,7 +644,10 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   if (!cachePath.empty()) {
     out->Flush();
     std::string distrust;
-    WriteCacheStoppable(cachePath, o.prefix, folder, index, &distrust);
+    // Facts read again although the facts file was current (the pair had to
+    // tell what the cache could not) are not written again.
+    WriteCacheStoppable(cachePath, o.prefix, folder, index, needsFacts && !factsFresh ? &facts : nullptr, source,
+                        &distrust);
     if (!distrust.empty()) *err += CacheNotUsedLine(distrust);
   }
   *err += result.countText + "\n";
@@ -776,14 +861,18 @@ Commands:
       An airport whose record cannot be read has no facts: these filters
       leave it out and its distance cells are empty.
 
-      A search by name, ID and place alone, in any order but distance, is
-      answered from a cache of the rows kept in
-      $XDG_CACHE_HOME/quorvent/wexo_airports (~/.cache when unset) while
-      INDEX_FILE and STR_INDEX are the very files it was written from; any
-      search that reads them writes it. A stale or damaged cache is not
-      used, nor one in a folder or file not yours alone (another owner,
-      writable by others, a symbolic link): a line on standard error says
-      why. --no-cache reads the simulator's files and leaves the cache alone.
+      A search by name, ID and place is answered from a cache of the rows
+      kept in $XDG_CACHE_HOME/quorvent/wexo_airports (~/.cache when unset)
+      while INDEX_FILE and STR_INDEX are the very files it was written from;
+      any search that reads them writes it. A search by facts, distance or
+      position (--near, the filters above, --format geojson) is answered
+      from it and a file of the facts beside it, while Scenery.cfg, the
+      catalogue files and every scenery file they were read from are the
+      very files they were too; a search that reads them writes that file.
+      --words asks the files. A stale or damaged cache is not used, nor one
+      in a folder or file not yours alone (another owner, writable by
+      others, a symbolic link): a line on standard error says why.
+      --no-cache reads the simulator's files and leaves the cache alone.
 
   places [--level region|country|state|city] [--region NAME]
          [--country NAME] [--state NAME] [--format tsv|csv|json]

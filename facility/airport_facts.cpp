@@ -255,6 +255,158 @@ size_t AirportFactsTable::KnownCount() const {
   return size_t(std::count_if(m_facts.begin(), m_facts.end(), [](const AirportFacts& f) { return f.known(); }));
 }
 
+namespace {
+
+// The bytes (little-endian): the number of airports and of runways (u32
+// each); each airport: entry, latitude and longitude (float bits), longest
+// runway, elevation, services, parking places, ILS count, classes (as
+// AirportFacts holds them), its place in the name order, where its runways
+// begin and how many (u16; 0 unless several); then each runway: length,
+// surface class, ILS.
+constexpr size_t kHeadBytes = 8;
+constexpr size_t kAirportBytes = 34;
+constexpr size_t kRunwayBytes = 6;
+
+void Put(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+uint32_t Get(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
+  return v;
+}
+uint32_t FloatBits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+float BitsFloat(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+}  // namespace
+
+std::vector<uint8_t> CachedFactsBytes(const AirportFactsTable& table, const std::vector<uint32_t>& byName) {
+  // Each entry's place in the name order, by entry.
+  std::vector<std::pair<uint32_t, uint32_t>> slotOf(byName.size());
+  for (size_t i = 0; i < byName.size(); ++i) slotOf[i] = {byName[i], uint32_t(i)};
+  std::sort(slotOf.begin(), slotOf.end());
+  struct Kept {
+    const AirportFacts* facts;
+    int32_t position;
+    uint32_t slot;
+  };
+  std::vector<Kept> kept;
+  size_t runways = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const AirportFacts* f = table.AtPosition(int32_t(i));
+    if (!f) continue;
+    const auto it = std::lower_bound(slotOf.begin(), slotOf.end(), std::make_pair(f->entryOffset, uint32_t(0)));
+    if (it == slotOf.end() || it->first != f->entryOffset) return {};
+    kept.push_back({f, int32_t(i), it->second});
+    runways += std::min<size_t>(table.RunwaysAt(int32_t(i)).size(), UINT16_MAX);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+    return (a.facts->hasPosition() ? a.facts->latDeg : 0.0f) < (b.facts->hasPosition() ? b.facts->latDeg : 0.0f);
+  });
+  if (kept.size() > UINT32_MAX || runways > UINT32_MAX) return {};
+  std::vector<uint8_t> out(kHeadBytes + kAirportBytes * kept.size() + kRunwayBytes * runways);
+  Put(out.data(), uint32_t(kept.size()), 4);
+  Put(out.data() + 4, uint32_t(runways), 4);
+  uint8_t* runwayAt = out.data() + kHeadBytes + kAirportBytes * kept.size();
+  uint32_t runway = 0;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    const AirportFacts& f = *kept[k].facts;
+    uint8_t* p = out.data() + kHeadBytes + kAirportBytes * k;
+    Put(p, f.entryOffset, 4);
+    // An airport without a position lies at latitude 0 in the order.
+    Put(p + 4, FloatBits(f.hasPosition() ? f.latDeg : 0.0f), 4);
+    Put(p + 8, FloatBits(f.hasPosition() ? f.lonDeg : 0.0f), 4);
+    Put(p + 12, uint32_t(f.longestRunway), 4);
+    Put(p + 16, uint16_t(f.elevationFt), 2);
+    Put(p + 18, f.services, 2);
+    Put(p + 20, f.parkingCount, 2);
+    p[22] = f.ilsCount;
+    p[23] = f.classes;
+    Put(p + 24, kept[k].slot, 4);
+    const RunwayList list = table.RunwaysAt(kept[k].position);
+    const size_t n = std::min<size_t>(list.size(), UINT16_MAX);
+    Put(p + 28, runway, 4);
+    Put(p + 32, uint32_t(n), 2);
+    for (size_t r = 0; r < n; ++r, ++runway, runwayAt += kRunwayBytes) {
+      Put(runwayAt, uint32_t(list.first[r].lengthFt), 4);
+      runwayAt[4] = list.first[r].surfaceClass;
+      runwayAt[5] = list.first[r].ils ? 1 : 0;
+    }
+  }
+  return out;
+}
+
+bool CachedFacts::Open(const uint8_t* bytes, size_t size) {
+  m_bytes = nullptr;
+  m_count = m_runways = 0;
+  if (!bytes || size < kHeadBytes) return false;
+  const uint64_t count = Get(bytes, 4), runways = Get(bytes + 4, 4);
+  if (kHeadBytes + kAirportBytes * count + kRunwayBytes * runways != size) return false;
+  m_bytes = bytes;
+  m_count = uint32_t(count);
+  m_runways = uint32_t(runways);
+  return true;
+}
+
+std::pair<uint32_t, uint32_t> CachedFacts::InLatitudes(double minLatDeg, double maxLatDeg) const {
+  auto latAt = [&](uint32_t i) { return double(BitsFloat(Get(m_bytes + kHeadBytes + kAirportBytes * i + 4, 4))); };
+  // The first at or above each end, by halving.
+  auto firstFrom = [&](double lat, bool above) {
+    uint32_t lo = 0, hi = m_count;
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (above ? latAt(mid) <= lat : latAt(mid) < lat)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  const uint32_t first = firstFrom(minLatDeg, false);
+  return {first, std::max(first, firstFrom(maxLatDeg, true))};
+}
+
+uint32_t CachedFacts::EntryAt(uint32_t i) const { return Get(m_bytes + kHeadBytes + kAirportBytes * i, 4); }
+
+uint32_t CachedFacts::SlotAt(uint32_t i) const { return Get(m_bytes + kHeadBytes + kAirportBytes * i + 24, 4); }
+
+bool CachedFacts::At(uint32_t i, AirportFacts* facts, std::vector<RunwayFacts>* runways, RunwayList* list) const {
+  if (i >= m_count) return false;
+  const uint8_t* p = m_bytes + kHeadBytes + kAirportBytes * i;
+  AirportFacts& f = *facts;
+  f.entryOffset = Get(p, 4);
+  f.latDeg = BitsFloat(Get(p + 4, 4));
+  f.lonDeg = BitsFloat(Get(p + 8, 4));
+  f.longestRunway = int32_t(Get(p + 12, 4));
+  f.elevationFt = int16_t(uint16_t(Get(p + 16, 2)));
+  f.services = uint16_t(Get(p + 18, 2));
+  f.parkingCount = uint16_t(Get(p + 20, 2));
+  f.ilsCount = p[22];
+  f.classes = p[23];
+  const uint32_t first = Get(p + 28, 4), n = Get(p + 32, 2);
+  runways->clear();
+  *list = {};
+  if (!(f.classes & AirportFacts::kSeveralRunways)) return f.known();
+  if (n < 2 || first > m_runways || m_runways - first < n) return false;
+  runways->resize(n);
+  const uint8_t* r = m_bytes + kHeadBytes + kAirportBytes * m_count + kRunwayBytes * first;
+  for (uint32_t k = 0; k < n; ++k, r += kRunwayBytes) {
+    (*runways)[k].lengthFt = int32_t(Get(r, 4));
+    (*runways)[k].surfaceClass = r[4];
+    (*runways)[k].ils = r[5] != 0;
+  }
+  *list = {runways->data(), runways->data() + n};
+  return f.known();
+}
+
 FactsReadPlan PlanFactsRead(const FacilityIndex& index, const SceneryCatalogue& catalogue, const WinePrefix& prefix,
                             const std::string& simFolder) {
   FactsReadPlan plan;

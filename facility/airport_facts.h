@@ -137,6 +137,36 @@ class AirportFactsTable {
   std::vector<RunwayFacts> m_runways;
 };
 
+// The facts of the airports whose record was read, as the query tool keeps
+// them beside its cache of the search rows: each airport's facts with its
+// place in the name order (`byName`: the airports' entries by name, as the
+// cache's rows lie), ascending by latitude, then the runways of those with
+// several. Empty when an airport of the table is missing from `byName`.
+std::vector<uint8_t> CachedFactsBytes(const AirportFactsTable& table, const std::vector<uint32_t>& byName);
+
+// Those bytes, read in place: a question about facts takes the airports of
+// its latitude band, or all, and decodes those alone.
+class CachedFacts {
+ public:
+  // False for bytes of a size CachedFactsBytes does not give.
+  bool Open(const uint8_t* bytes, size_t size);
+  uint32_t size() const { return m_count; }
+  // The airports [first, last) whose latitude lies in [minLatDeg, maxLatDeg]
+  // (in the latitude order; airports without a position count as at 0).
+  std::pair<uint32_t, uint32_t> InLatitudes(double minLatDeg, double maxLatDeg) const;
+  uint32_t EntryAt(uint32_t i) const;
+  // The airport's place in the name order.
+  uint32_t SlotAt(uint32_t i) const;
+  // The airport's facts, and its runways when it has several (kept in
+  // `runways`, which `*list` then spans); false when they lie outside the
+  // bytes.
+  bool At(uint32_t i, AirportFacts* facts, std::vector<RunwayFacts>* runways, RunwayList* list) const;
+
+ private:
+  const uint8_t* m_bytes = nullptr;
+  uint32_t m_count = 0, m_runways = 0;
+};
+
 // Which scenery file holds which airports: worked out on the thread that owns
 // the scenery catalogue, so the reading pass needs nothing process-wide.
 struct FactsReadPlan {

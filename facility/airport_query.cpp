@@ -100,21 +100,74 @@ QuestionAnswer SearchOrdered(const FacilityIndex& index, const AirportFactsTable
   return a;
 }
 
-QuestionAnswer SearchCached(SearchCache& cache, const AirportQuestion& question) {
+// The rows of the cache that answer the question, by name, and with the
+// cache's facts the facts of those rows. The facts part of the rule is
+// asked of the facts kept beside the cache (of those in the latitude band
+// of a radius alone), the rest of the rows' records.
+QuestionAnswer SearchCached(SearchCache& cache, const CachedFacts* facts, const AirportQuestion& question) {
   QuestionAnswer a;
   a.fromCache = true;
   a.answered = false;
-  if (!question.answerableFromCache()) return a;
+  if (!question.answerableFromCache(facts != nullptr)) return a;
   CachedQuery q;
   q.name = question.name;
   q.id = question.id;
   for (int k = 0; k < kPlaceLevels; ++k)
     if (question.placeNames[size_t(k)]) q.above[k] = &*question.placeNames[size_t(k)];
-  // The rows' cells are read and checked once, their offsets taken on the way.
-  if (!cache.Search(q, &a.cacheRows) || !cache.Prepare(a.cacheRows, &a.rows)) {
+  const bool byFacts = question.facts.filtersByFacts();
+  const bool byRecords = !q.name.empty() || !q.id.empty() || question.asksPlaceNames();
+  auto fail = [&] {
     a.cacheRows.clear();
     a.rows.clear();
     return a;
+  };
+  // The rows' cells are read and checked once, their offsets taken on the way.
+  if ((byRecords || !byFacts) && (!cache.Search(q, &a.cacheRows) || !cache.Prepare(a.cacheRows, &a.rows)))
+    return fail();
+  if (facts) {
+    std::unordered_set<uint32_t> found;
+    if (byRecords) found.insert(a.rows.begin(), a.rows.end());
+    const bool banded = byFacts && question.facts.radiusNm && question.facts.near;
+    std::pair<uint32_t, uint32_t> range{0, facts->size()};
+    if (banded) {
+      const LatitudeBand b = LatitudeBandAround(*question.facts.near, *question.facts.radiusNm);
+      range = facts->InLatitudes(b.minLatDeg, b.maxLatDeg);
+    }
+    std::vector<AirportFacts> kept;
+    std::vector<std::vector<RunwayFacts>> keptRunways;
+    std::vector<uint32_t> slots;
+    std::vector<RunwayFacts> runways;
+    for (uint32_t i = range.first; i < range.second; ++i) {
+      if (byRecords && !found.count(facts->EntryAt(i))) continue;
+      AirportFacts f;
+      RunwayList list;
+      if (!facts->At(i, &f, &runways, &list)) return fail();
+      if (byFacts && !FactsFilterAccepts(question.facts, &f, list)) continue;
+      kept.push_back(f);
+      keptRunways.emplace_back(runways);
+      slots.push_back(facts->SlotAt(i));
+    }
+    if (byFacts) {
+      if (byRecords) {
+        // The rows found whose facts pass, in their order.
+        std::unordered_set<uint32_t> passed;
+        for (const AirportFacts& f : kept) passed.insert(f.entryOffset);
+        size_t n = 0;
+        for (size_t i = 0; i < a.rows.size(); ++i) {
+          if (!passed.count(a.rows[i])) continue;
+          a.rows[n] = a.rows[i];
+          a.cacheRows[n++] = a.cacheRows[i];
+        }
+        a.rows.resize(n);
+        a.cacheRows.resize(n);
+      } else {
+        // The places in the name order ascend as the names do.
+        std::sort(slots.begin(), slots.end());
+        a.rows.clear();
+        if (!cache.RowsOfSlots(slots, &a.cacheRows) || !cache.Prepare(a.cacheRows, &a.rows)) return fail();
+      }
+    }
+    a.rowFacts = AirportFactsTable(std::move(kept), keptRunways);
   }
   a.answered = true;
   a.tableCount = cache.tableCount();
@@ -128,8 +181,8 @@ bool AirportQuestion::asksPlaceNames() const {
   return std::any_of(placeNames.begin(), placeNames.end(), [](const auto& n) { return n.has_value(); });
 }
 
-bool AirportQuestion::answerableFromCache() const {
-  return !words && !facts.filtersByFacts() && FiltersAllAny(filters);
+bool AirportQuestion::answerableFromCache(bool withFacts) const {
+  return !words && (withFacts || !facts.filtersByFacts()) && FiltersAllAny(filters);
 }
 
 AirportMatcher::AirportMatcher(const FacilityIndex& index, const AirportFactsTable* facts,
@@ -187,7 +240,7 @@ bool AirportMatcher::Matches(int32_t position) const {
 QuestionAnswer Search(const SearchSources& sources, const AirportQuestion& question, SearchStrategy strategy) {
   if (strategy == SearchStrategy::kCache || (strategy == SearchStrategy::kBest && sources.cache)) {
     if (sources.cache) {
-      QuestionAnswer a = SearchCached(*sources.cache, question);
+      QuestionAnswer a = SearchCached(*sources.cache, sources.cachedFacts, question);
       if (a.answered || strategy == SearchStrategy::kCache) return a;
     } else {
       QuestionAnswer a;

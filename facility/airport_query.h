@@ -38,8 +38,9 @@ struct AirportQuestion {
   FactsFilter facts;
 
   bool asksPlaceNames() const;
-  // Only what the cache holds: name and identifier prefixes and place names.
-  bool answerableFromCache() const;
+  // Only what the cache holds: name and identifier prefixes and place names;
+  // `withFacts`: and the facts filters, the cache's facts file at hand.
+  bool answerableFromCache(bool withFacts = false) const;
 };
 
 // The rule, with what it needs worked out once per question (the words of
@@ -78,6 +79,9 @@ struct SearchSources {
   const FacilityIndex* index = nullptr;  // may be null (or not open) for the cache
   const AirportFactsTable* facts = nullptr;
   SearchCache* cache = nullptr;
+  // With the cache: the facts kept beside it; without them the cache
+  // answers no question about facts.
+  const CachedFacts* cachedFacts = nullptr;
 };
 
 struct QuestionAnswer {
@@ -86,6 +90,9 @@ struct QuestionAnswer {
   std::vector<uint32_t> rows;
   // With the cache: where each row lies in it, for its cells.
   std::vector<uint64_t> cacheRows;
+  // With the cache's facts: those of the rows found (by entry), for their
+  // distances and positions.
+  AirportFactsTable rowFacts;
   int32_t tableCount = -1;
   std::string countText;
   bool fromCache = false;

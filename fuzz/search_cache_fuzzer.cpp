@@ -2,8 +2,9 @@
 // the input holds is sealed so that it passes every check against damage
 // (the identity of the pair, the places of the sections, the hashes), put
 // in a memory file and opened as a cache file is, then asked each kind of
-// question, and every row found is read. Whatever the sections hold, the
-// reader must stay inside its own memory.
+// question, and every row found is read; the facts sections are read as the
+// query tool reads a facts file. Whatever the sections hold, the reader
+// must stay inside its own memory.
 //
 // The seeds (fuzz/corpus/search_cache_fuzzer) are written by
 // build/fuzz/search_cache_seeds: a whole cache of the fuzzer's pair and one
@@ -15,11 +16,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "facility/airport_facts.h"
 #include "index/search_cache.h"
 #include "memory_file.h"
 #include "search_cache_pair.h"
@@ -91,6 +94,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(cache.Row(row, &r));
       for (const char* cell : r.cells) Check(std::strlen(cell) <= 259);
     }
+  }
+  // The facts kept beside a cache, as the query tool reads them: the files
+  // they were read from checked (paths that name nothing here), then every
+  // airport's facts, a latitude band, and the rows of their places.
+  // A file of its own: a question above may have found the cache damaged.
+  OpenedFile again;
+  Check(OpenRegularFile(file.path(), 0, &again));
+  SearchCache factsFile;
+  Check(factsFile.Open(std::move(again), WinePrefix(), folder));
+  uint64_t factsSize = 0;
+  CachedFacts facts;
+  if (const uint8_t* bytes = factsFile.Facts(&factsSize); bytes && facts.Open(bytes, size_t(factsSize))) {
+    std::vector<uint32_t> slots;
+    std::vector<RunwayFacts> runways;
+    for (uint32_t i = 0; i < facts.size(); ++i) {
+      AirportFacts f;
+      RunwayList list;
+      if (facts.At(i, &f, &runways, &list)) Check(list.size() == runways.size());
+      slots.push_back(facts.SlotAt(i));
+    }
+    const auto [first, last] = facts.InLatitudes(40, 50);
+    Check(first <= last && last <= facts.size());
+    std::sort(slots.begin(), slots.end());
+    std::vector<uint64_t> rows;
+    if (factsFile.RowsOfSlots(slots, &rows) && factsFile.Prepare(rows))
+      for (uint64_t row : rows) {
+        CachedRow r;
+        Check(factsFile.Row(row, &r));
+      }
   }
   return 0;
 }

@@ -52,8 +52,14 @@ namespace {
 // ending in a zero. The entries lie under the entries above them in turn
 // (a state's cities together), so that the rows of one place find the
 // names of the places above them in few blocks.
-constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x05'};
-constexpr uint32_t kVersion = 5;
+//
+// A facts file (WriteFactsCache) has the same header and only the last two
+// sections: the files its facts were read from and the folders on their
+// way (FactsDependencies), their number (u32) then each one as it was (the five u64 of a pair's file; all 0 for a file
+// that was missing), whether it was there (one byte), the length of its path (u32) and its bytes, a host path; then the
+// facts, as their writer made them.
+constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x06'};
+constexpr uint32_t kVersion = 6;
 constexpr uint64_t kHeaderBytes = 4096;
 constexpr uint64_t kBlockBytes = 4096;
 constexpr uint64_t kSizesAt = 24;
@@ -537,6 +543,101 @@ bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, co
   }
 }
 
+int64_t CacheClockNow() { return NowTicks(); }
+
+namespace {
+
+// The host paths a facts file keeps for the files its facts were read
+// from: each file's, and each folder on its way down from the simulator's
+// folder (that folder included; only the file's own folder for one
+// elsewhere). A file's Windows path is looked up by letter case, so a name
+// added beside one of them could make it name another file: such a change
+// moves that folder's times. A missing file or folder is kept as missing.
+std::vector<std::string> FactsDependencies(const WinePrefix& prefix, const std::string& simFolder,
+                                           const std::vector<std::string>& files) {
+  std::string sim = HostPath(prefix, simFolder);
+  while (sim.size() > 1 && sim.back() == '/') sim.pop_back();
+  std::vector<std::string> out;
+  for (const std::string& path : files) {
+    const std::string host = HostPath(prefix, path);
+    if (host.empty()) continue;  // a name no file has: never opened
+    out.push_back(host);
+    const bool under =
+        !sim.empty() && host.size() > sim.size() && host.compare(0, sim.size(), sim) == 0 && host[sim.size()] == '/';
+    for (size_t slash = host.rfind('/'); slash != std::string::npos && slash > 0; slash = host.rfind('/', slash - 1)) {
+      out.push_back(host.substr(0, slash));
+      if (!under || slash <= sim.size()) break;
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace
+
+bool WriteFactsCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                     const FacilityIndex& index, const FactsSource& source, const std::vector<uint8_t>& facts,
+                     std::string* distrust) {
+  if (distrust) distrust->clear();
+  if (cachePath.empty() || !index.isOpen() || simFolder.size() > kMaxFolderBytes) return false;
+  const MappedFile* idx = index.indexFile.get();
+  const MappedFile* str = index.strIndex.get();
+  if (!MappedFileReadFromDisk(idx) || !MappedFileReadFromDisk(str)) return false;
+  Header h;
+  h.pair = {idx->info, str->info};
+  h.folder = simFolder;
+  const auto [folderPath, name] = SplitCachePath(cachePath);
+  if (name.empty()) return false;
+  if (ChangedNear(h.pair, NowTicks())) return false;
+  if (MappedFileChangedOnDisk(prefix, idx) || MappedFileChangedOnDisk(prefix, str)) return false;
+  try {
+    // Each file as it is now; one changed since its read began (or so close
+    // before it that its clock could not tell) may hold other bytes than
+    // were read.
+    const std::vector<std::string> paths = FactsDependencies(prefix, simFolder, source.files);
+    Bytes files;
+    AppendU32(files, uint32_t(paths.size()));
+    for (const std::string& path : paths) {
+      FileInformation f{};
+      const bool there = HostFileInformation(path, &f);
+      if (!there) f = FileInformation{};
+      if (there && std::max(f.lastWriteTime, f.creationTime) >= source.readStart - kRacyTicks) return false;
+      files.resize(files.size() + kFileVersionBytes);
+      PutFileVersion(files.data() + files.size() - kFileVersionBytes, f);
+      files.push_back(there ? 1 : 0);
+      AppendU32(files, uint32_t(path.size()));
+      files.insert(files.end(), path.begin(), path.end());
+    }
+    if (files.size() > kMaxCacheBytes || facts.size() > kMaxCacheBytes) return false;
+    OwnFolder folder;
+    std::string why;
+    if (!folder.Open(folderPath, true, &why)) {
+      if (distrust) *distrust = why;
+      return false;
+    }
+    {
+      // A file there that is not the user's alone is left alone.
+      OpenedFile existing;
+      if (!folder.OpenFile(name, kMaxCacheBytes, &existing, &why) && !why.empty()) {
+        if (distrust) *distrust = why;
+        return false;
+      }
+    }
+    h.size[SearchCache::kFactsFiles] = files.size();
+    h.size[SearchCache::kFacts] = facts.size();
+    const std::vector<uint8_t> hashes = BlockHashes({files, facts});
+    h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
+    std::vector<uint8_t> head(kHeaderBytes);
+    PutHeader(head.data(), h);
+    return ReplaceFile(folder, name, h.pair, {head, files, facts, hashes});
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
 void AbandonSearchCacheWrite() { RemoveReplacementOnStop(); }
 
 void SealSearchCache(std::vector<uint8_t>& file, const WinePrefix& prefix, const std::string& simFolder) {
@@ -765,6 +866,54 @@ const uint8_t* SearchCache::Bytes(uint64_t offset, uint64_t length) {
                 size_t(std::min<uint64_t>(kBlockBytes, m_bodySize - b * kBlockBytes)));
   }
   return run + within;
+}
+
+const uint8_t* SearchCache::Facts(uint64_t* size) {
+  *size = 0;
+  if (!m_open || m_damaged || m_size[kFactsFiles] < 4) return nullptr;
+  const uint8_t* files = Bytes(m_at[kFactsFiles], m_size[kFactsFiles]);
+  if (!files) return nullptr;
+  const uint64_t end = m_size[kFactsFiles];
+  const uint32_t count = ReadU32(files);
+  uint64_t at = 4;
+  // The paths stand sorted, a folder's files one after another: each is
+  // looked up by its name in its folder, opened once for them all, rather
+  // than down its whole path.
+  std::string folder;
+  UniqueFd folderFd;
+  auto versionOf = [&](std::string_view path, FileInformation* info) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return HostFileInformation(std::string(path), info);
+    if (path.substr(0, slash) != folder || !folderFd) {
+      folder.assign(path.substr(0, slash));
+      folderFd.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    return HostFileInformationAt(folderFd.get(), std::string(path.substr(slash + 1)).c_str(), info);
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!RangeInside(end, at, kFileVersionBytes + 5)) return nullptr;
+    const FileInformation then = ReadFileVersion(files + at);
+    const bool wasThere = files[at + kFileVersionBytes] != 0;
+    const uint32_t length = ReadU32(files + at + kFileVersionBytes + 1);
+    at += kFileVersionBytes + 5;
+    if (!RangeInside(end, at, length)) return nullptr;
+    const std::string_view path(reinterpret_cast<const char*>(files + at), length);
+    at += length;
+    FileInformation now{};
+    const bool there = versionOf(path, &now);
+    if (there != wasThere) return nullptr;
+    if (there && (!SameFileVersion(then, now) || ChangedNear({then, then}, CacheTime(m_file.st)))) return nullptr;
+  }
+  // The facts are read whole: their blocks in runs, one read each.
+  std::vector<uint64_t> blocks;
+  if (m_size[kFacts] > 0)
+    for (uint64_t b = (m_at[kFacts] - kHeaderBytes) / kBlockBytes;
+         b <= (SectionEnd(kFacts) - 1 - kHeaderBytes) / kBlockBytes && b < m_blockCount; ++b)
+      blocks.push_back(b);
+  if (!ReadBlocks(std::move(blocks))) return nullptr;
+  const uint8_t* facts = Bytes(m_at[kFacts], m_size[kFacts]);
+  if (facts) *size = m_size[kFacts];
+  return facts;
 }
 
 uint32_t SearchCache::U32(Section section, uint64_t index) {
@@ -1004,6 +1153,17 @@ bool SearchCache::Search(const CachedQuery& query, std::vector<uint64_t>* rows) 
     const uint64_t at = recordAt(slot);
     Record r;
     if (!filtered || (ReadRecord(at, &r) && passes(r))) rows->push_back(at);
+  }
+  return !m_damaged;
+}
+
+bool SearchCache::RowsOfSlots(const std::vector<uint32_t>& slots, std::vector<uint64_t>* rows) {
+  rows->clear();
+  if (!m_open) return false;
+  rows->reserve(slots.size());
+  for (uint32_t slot : slots) {
+    if (slot >= m_slotCount) return false;
+    rows->push_back(m_at[kRecords] + U32(kSlotIndex, slot));
   }
   return !m_damaged;
 }

@@ -50,6 +50,30 @@ bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, co
 // writes its cache leaves nothing behind.
 void AbandonSearchCacheWrite();
 
+// The clock file times are kept by, now: taken before facts are read, for
+// WriteFactsCache to tell files changed while they were read.
+int64_t CacheClockNow();
+
+// What facts were read from: every file read or tried (Windows paths in the
+// prefix, or host paths), and the clock when the first read began. The
+// facts file keeps them as the host paths they were found at, with the
+// folders on their way, to be checked by one stat each.
+struct FactsSource {
+  std::vector<std::string> files;
+  int64_t readStart = 0;
+};
+
+// Writes the facts the query tool read besides the pair of `index` (bytes
+// of its own making) to `cachePath`, a file beside the search cache in the
+// same private folder, with the same checks and the same safe write: trusted
+// by a reader only while the pair is the one it was written from and every
+// file of `source` is the very file it was (a file missing then must still
+// be missing). Nothing is written when a file of `source` changed within 2
+// seconds of its read's start (a change could go unseen). True when written.
+bool WriteFactsCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                     const FacilityIndex& index, const FactsSource& source, const std::vector<uint8_t>& facts,
+                     std::string* distrust = nullptr);
+
 // For fuzzing the reader with crafted caches: rewrites `file`, a cache
 // file's bytes however damaged, so that it passes every check against damage
 // (its header names the pair now in `simFolder`, its sections lie where the
@@ -117,6 +141,10 @@ class SearchCache {
   // identifiers cut to the length the file keeps, or a damaged block.
   bool ReverseNameOrder(std::vector<uint64_t>* rows);
   bool OrderByIdent(std::vector<uint64_t>* rows, bool ascending);
+  // The rows at these places of the name order (slots, ascending: the rows
+  // in name order), as Search gives them. False for a place outside the
+  // order or a damaged block.
+  bool RowsOfSlots(const std::vector<uint32_t>& slots, std::vector<uint64_t>* rows);
   // A hint that `row` is asked for soon: its city's entry, the one of its
   // places most likely far from the rows asked before, is brought into the
   // processor's cache when its block has been read already. Rows printed
@@ -126,6 +154,11 @@ class SearchCache {
   // A row found by Search; after Prepare of it, it cannot fail. False
   // (empty cells) for a damaged block.
   bool Row(uint64_t row, CachedRow* cells);
+  // The facts of a facts file (WriteFactsCache) opened here, as its writer
+  // gave them: null when it holds none, when a file they were read from is
+  // not the very file it was (gone, replaced, another size or time; or there
+  // now where it was missing), or when a block is damaged.
+  const uint8_t* Facts(uint64_t* size);
   // The blocks of the file read and checked so far, and all of them: what
   // a question costs in reads.
   uint64_t blocksRead() const { return m_blocksRead; }
@@ -147,6 +180,8 @@ class SearchCache {
     kRegionGroups,   //
     kFoldedNames,    // places in the name order of the names that fold
                      //   beyond A-Z, by folded name (FoldedNameSlotsAmong)
+    kFactsFiles,     // a facts file's: the files its facts were read from,
+    kFacts,          //   as they were, and the facts (empty in a search cache)
     kSectionCount
   };
 

@@ -197,6 +197,24 @@ bool FileInformationAt(const WinePrefix& prefix, std::string_view path, FileInfo
   return true;
 }
 
+bool HostFileInformation(const std::string& hostPath, FileInformation* info) {
+  struct stat st;
+  if (hostPath.empty() || ::stat(hostPath.c_str(), &st) != 0) return false;
+  MappedFile record{};
+  RecordInformation(&record, st);
+  *info = record.info;
+  return true;
+}
+
+bool HostFileInformationAt(int folderFd, const char* name, FileInformation* info) {
+  struct stat st;
+  if (folderFd < 0 || ::fstatat(folderFd, name, &st, 0) != 0) return false;
+  MappedFile record{};
+  RecordInformation(&record, st);
+  *info = record.info;
+  return true;
+}
+
 bool SameFileVersion(const FileInformation& a, const FileInformation& b) {
   return a.fileSizeHigh == b.fileSizeHigh && a.fileSizeLow == b.fileSizeLow && a.lastWriteTime == b.lastWriteTime &&
          a.creationTime == b.creationTime && a.fileIndexHigh == b.fileIndexHigh && a.fileIndexLow == b.fileIndexLow &&

@@ -91,6 +91,11 @@ bool MappedFileChangedOnDisk(const WinePrefix& prefix, const MappedFile* file);
 // `prefix` or a host path) as it stands now, without opening it; false when
 // it cannot be stat'ed.
 bool FileInformationAt(const WinePrefix& prefix, std::string_view path, FileInformation* info);
+// The same for a host path taken as it is (no letter case looked up):
+// one stat. A folder is told as a file is.
+bool HostFileInformation(const std::string& hostPath, FileInformation* info);
+// The same for `name` in the folder open as `folderFd`: one lookup of one name.
+bool HostFileInformationAt(int folderFd, const char* name, FileInformation* info);
 // True when two records name the same file with the same size, modification
 // and change times: a file rewritten in place or replaced differs.
 bool SameFileVersion(const FileInformation& a, const FileInformation& b);

@@ -72,7 +72,7 @@ int AllocateCatalogueSlots(SceneryCatalogue& catalogue) {
 uint32_t CatalogueCount(const SceneryCatalogue& catalogue) { return catalogue.count; }
 
 int ReadAreaCatalogue(SceneryCatalogue& catalogue, const WinePrefix& prefix, const char* simFolder,
-                      const char* areaFolder) {
+                      const char* areaFolder, std::vector<std::string>* read) {
   const CatalogueLayout* layout = CatalogueLayoutOf(catalogue.kind);
   if (!simFolder || !areaFolder || !layout) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -83,6 +83,7 @@ int ReadAreaCatalogue(SceneryCatalogue& catalogue, const WinePrefix& prefix, con
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
+  if (read) read->push_back(path);
   return ReadCatalogueFile(catalogue, prefix, path.c_str());
 }
 

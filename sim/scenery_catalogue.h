@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host_path.h"
 #include "platform/windows_path.h"
@@ -92,9 +93,10 @@ uint32_t CatalogueCount(const SceneryCatalogue& catalogue);
 // ERROR_INVALID_PARAMETER for a missing argument or an unknown catalogue
 // kind, ERROR_FILENAME_EXCED_RANGE for a path over 259 characters (such a
 // path is refused rather than cut, which could name another file), or the
-// open's own error.
+// open's own error. The path it reads (whether or not the file is there)
+// is appended to `read` when given.
 int ReadAreaCatalogue(SceneryCatalogue& catalogue, const WinePrefix& prefix, const char* simFolder,
-                      const char* areaFolder);
+                      const char* areaFolder, std::vector<std::string>* read = nullptr);
 
 // Reads one catalogue file (a Windows path in `prefix` or a host path) and adds its records. 1
 // when it was opened, mapped and of a known kind, whatever it added; else 0.

@@ -57,7 +57,7 @@ std::optional<std::string> SceneryAreaFolder(std::string_view local) {
 }
 
 int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const WinePrefix& prefix, const char* simFolder,
-                       const char* configFileName) {
+                       const char* configFileName, std::vector<std::string>* read) {
   if (!simFolder || !configFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -77,6 +77,7 @@ int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const WinePrefix& 
   // Read once. Only an area the file has a section for can name a folder
   // (any other gives the missing value), so the areas are the file's own
   // sections, taken in their numeric order, not asked for a thousand times.
+  if (read) read->push_back(configPath);
   const PrivateProfile profile = PrivateProfile::Load(prefix, configPath);
   std::vector<int> areas;
   for (const std::string& name : profile.SectionNames())
@@ -91,7 +92,7 @@ int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const WinePrefix& 
     const std::optional<std::string> folder = SceneryAreaFolder(local);
     if (!folder) continue;
     // An area whose catalogue cannot be read simply adds nothing.
-    ReadAreaCatalogue(catalogue, prefix, simFolder, folder->c_str());
+    ReadAreaCatalogue(catalogue, prefix, simFolder, folder->c_str(), read);
   }
   return 1;
 }
@@ -111,13 +112,14 @@ const char* ContainsNoCase(const char* text, const char* pattern) {
   }
 }
 
-int LoadSceneryLibrary(const WinePrefix& prefix, const SimInstall* table, int simIndex, SceneryCatalogue& catalogue) {
+int LoadSceneryLibrary(const WinePrefix& prefix, const SimInstall* table, int simIndex, SceneryCatalogue& catalogue,
+                       std::vector<std::string>* read) {
   if (!table || simIndex < 0 || simIndex >= kSimCount || !table[simIndex].path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   if (!ReadSceneryLibrary(catalogue, CatalogueKindForSim(simIndex), prefix, table[simIndex].path->c_str(),
-                          "Scenery.cfg"))
+                          "Scenery.cfg", read))
     return 0;
   if (CatalogueCount(catalogue) > 0) return 1;
   SetLastError(ERROR_FILE_NOT_FOUND);

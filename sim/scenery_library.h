@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/scenery_catalogue.h"
 #include "sim/sim_table.h"
@@ -28,9 +29,11 @@ std::optional<std::string> SceneryAreaFolder(std::string_view local);
 // missing folder or file name, or the slot array could not be allocated (the
 // catalogue is then empty). A configuration path over 259 characters is not
 // opened (ERROR_FILENAME_EXCED_RANGE) and reads no area, nor does a "Local"
-// value the profile reader had to cut.
+// value the profile reader had to cut. With `read`, every file it reads or
+// tries to read (the configuration file, each area's catalogue file) is
+// appended to it, as a Windows path in `prefix`: what the catalogue depends on.
 int ReadSceneryLibrary(SceneryCatalogue& catalogue, int kind, const WinePrefix& prefix, const char* simFolder,
-                       const char* configFileName);
+                       const char* configFileName, std::vector<std::string>* read = nullptr);
 
 // The first place in `text` where `pattern` occurs, ASCII letters compared
 // without regard to case; null when it does not occur, or with
@@ -42,7 +45,9 @@ const char* ContainsNoCase(const char* text, const char* pattern);
 // `prefix` from its "Scenery.cfg" into `catalogue`. 1 when at least one catalogue record was
 // read; else 0 with
 // ERROR_INVALID_PARAMETER (no table, a row outside 0 to 6, or a row without a
-// folder) or ERROR_FILE_NOT_FOUND (no record read in any area).
-int LoadSceneryLibrary(const WinePrefix& prefix, const SimInstall* table, int simIndex, SceneryCatalogue& catalogue);
+// folder) or ERROR_FILE_NOT_FOUND (no record read in any area). `read` as
+// for ReadSceneryLibrary.
+int LoadSceneryLibrary(const WinePrefix& prefix, const SimInstall* table, int simIndex, SceneryCatalogue& catalogue,
+                       std::vector<std::string>* read = nullptr);
 
 }  // namespace wexo

@@ -202,7 +202,12 @@ TEST_F(OneQuery, EveryStrategyGivesTheReferenceRows) {
   const std::string cachePath = m_cacheHome / "search.cache";
   ASSERT_TRUE(WriteSearchCache(cachePath, WinePrefix(), kSampleFs2002, index));
   const SearchSources pair{&index, &s_world->facts, nullptr};
-  size_t cached = 0;
+  // The facts as the query tool keeps them beside its cache.
+  const std::vector<uint8_t> factsBytes = CachedFactsBytes(s_world->facts, index.order().byName());
+  CachedFacts cachedFacts;
+  ASSERT_TRUE(cachedFacts.Open(factsBytes.data(), factsBytes.size()));
+  EXPECT_EQ(cachedFacts.size(), s_world->facts.KnownCount());
+  size_t cached = 0, cachedWithFacts = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AirportQuestion q;
@@ -233,6 +238,29 @@ TEST_F(OneQuery, EveryStrategyGivesTheReferenceRows) {
     } else {
       EXPECT_TRUE(fromCache.rows.empty());
     }
+    // With the facts kept beside it, the cache answers the facts filters
+    // too, and hands over the facts of its rows.
+    SearchCache withFacts;
+    ASSERT_TRUE(withFacts.Open(cachePath, WinePrefix(), kSampleFs2002));
+    const QuestionAnswer fromFacts =
+        Search(SearchSources{nullptr, nullptr, &withFacts, &cachedFacts}, q, SearchStrategy::kCache);
+    EXPECT_EQ(fromFacts.answered, q.answerableFromCache(true));
+    if (fromFacts.answered) {
+      ++cachedWithFacts;
+      EXPECT_EQ(fromFacts.rows, reference.rows);
+      EXPECT_EQ(fromFacts.countText, reference.countText);
+      EXPECT_EQ(fromFacts.cacheRows.size(), reference.rows.size());
+      for (uint32_t airport : reference.rows) {
+        const AirportFacts* want = s_world->facts.ForEntry(airport);
+        const AirportFacts* got = fromFacts.rowFacts.ForEntry(airport);
+        ASSERT_EQ(got != nullptr, want != nullptr) << airport;
+        if (!want) continue;
+        EXPECT_EQ(got->hasPosition(), want->hasPosition()) << airport;
+        if (want->hasPosition()) {
+          EXPECT_TRUE(got->latDeg == want->latDeg && got->lonDeg == want->lonDeg) << airport;
+        }
+      }
+    }
     // The best strategy with a cache at hand takes it where it can, and
     // reads the pair otherwise.
     SearchCache again;
@@ -242,6 +270,7 @@ TEST_F(OneQuery, EveryStrategyGivesTheReferenceRows) {
     EXPECT_EQ(best.fromCache, q.answerableFromCache());
   }
   EXPECT_GE(cached, 17u);
+  EXPECT_GE(cachedWithFacts, cached + 7);
 }
 
 TEST_F(OneQuery, FactsOfAnotherIndexOrNoneKeepNothingByFacts) {

@@ -188,11 +188,14 @@ class QueryTool : public ::testing::Test {
     const std::string prefix = dir / "prefix";
     formats::WriteWinePrefix(prefix, {{kFs8Key, {formats::StringValue("EXE PATH", kFs8Folder)}}});
     fs::create_directories(prefix + "/" + kGames);
-    fs::copy(kSample + "/" + kGames + "/FS2002", prefix + "/" + kGames + "/FS2002", fs::copy_options::recursive);
-    // A pair changed within 2 seconds gets no cache (it could still change
-    // unseen): the copy is let age past that before the tool reads it, as the
-    // files of an installed simulator are.
-    testing::WaitUntilPairSettled(prefix + "/" + kGames + "/FS2002");
+    const std::string folder = prefix + "/" + kGames + "/FS2002";
+    fs::copy(kSample + "/" + kGames + "/FS2002", folder, fs::copy_options::recursive);
+    // Files changed within 2 seconds get no cache (they could still change
+    // unseen): the copy, pair and scenery, is let age past that before the
+    // tool reads it, as the files of an installed simulator are.
+    std::vector<std::string> copied = {folder};
+    for (const auto& e : fs::recursive_directory_iterator(folder)) copied.push_back(e.path());
+    testing::WaitUntilSettled(copied);
     return prefix;
   }
 
@@ -658,6 +661,16 @@ TEST_F(QueryTool, SearchCacheAnswersAsTheFiles) {
       {"search", "--city", "Seattle", "--name", "s"},
       {"search", "--country", "Japan", "--state", "Washington"},
       {"search", "--name", "\xC3\xA9"},  // an accented letter: outside ASCII in either code
+      // Facts, distances and positions: from the facts file beside the cache.
+      {"search", "--near", "KSEA", "--radius", "50"},
+      {"search", "--near", "ksea", "--min-radius", "20", "--radius", "60", "--format", "csv"},
+      {"search", "--min-runway", "10000", "--country", "united states"},
+      {"search", "--surface", "water", "--service", "tower"},
+      {"search", "--surface", "hard", "--ils", "--id", "K", "--sort", "id"},
+      {"search", "--near", "47.45,-122.31", "--radius", "100", "--service", "atis", "--sort", "name", "--descending"},
+      {"search", "--near", "KSEA", "--radius", "80", "--sort", "distance", "--descending", "--format", "json"},
+      {"search", "--near", "KBFI", "--city", "seattle", "--format", "geojson"},
+      {"search", "--near", "NOSUCH", "--radius", "10"},
   };
   auto same = [](const ToolResult& a, const ToolResult& b, const std::string& what) {
     EXPECT_EQ(a.status, b.status) << what;
@@ -670,12 +683,16 @@ TEST_F(QueryTool, SearchCacheAnswersAsTheFiles) {
   };
   for (const auto& q : questions) {
     const ToolResult files = withoutCache(q);
-    same(RunTool(q, prefix, config.path()), files, q[1] + " cold");
-    same(RunTool(q, prefix, config.path()), files, q[1] + " warm");
+    same(RunTool(q, prefix, config.path()), files, q[1] + " " + q[2] + " cold");
+    same(RunTool(q, prefix, config.path()), files, q[1] + " " + q[2] + " warm");
   }
+  // The search cache, and the facts file beside it.
   std::vector<fs::path> caches;
   for (const auto& e : fs::directory_iterator(cacheFolder)) caches.push_back(e.path());
-  ASSERT_EQ(caches.size(), 1u);
+  std::sort(caches.begin(), caches.end());
+  ASSERT_EQ(caches.size(), 2u);
+  EXPECT_EQ(caches[0].filename().string().substr(caches[0].filename().string().size() - 12), "-facts.cache");
+  std::swap(caches[0], caches[1]);
   EXPECT_EQ(fs::status(cacheFolder).permissions() & fs::perms::all, fs::perms::owner_all);
   std::vector<std::string> simFiles;
   for (const auto& e : fs::directory_iterator(folder)) simFiles.push_back(e.path().filename());
@@ -714,6 +731,125 @@ TEST_F(QueryTool, SearchCacheAnswersAsTheFiles) {
   fs::remove_all(config / ".cache");
   formats::WriteFileText(config / ".cache", "not a folder");
   same(RunTool(q, prefix, config.path()), fresh, "no cache folder");
+}
+
+// The facts file is trusted only while every file its facts were read from
+// is the very file it was: a scenery file or Scenery.cfg changed, touched or
+// gone makes it stale (the answer comes from the files, and the file is
+// written anew once they have settled); a damaged one is not used either.
+TEST_F(QueryTool, FactsFileFollowsTheSceneryFiles) {
+  TempDir dir;
+  const std::string prefix = CopyOfFs2002(dir);
+  const std::string folder = prefix + "/" + kGames + "/FS2002";
+  const std::string cacheFolder = config / ".cache/quorvent/wexo_airports";
+  const std::vector<std::string> q = {"search", "--near", "KSEA", "--radius", "50", "--min-runway", "8000"};
+  auto withoutCache = [&] {
+    std::vector<std::string> args = q;
+    args.push_back("--no-cache");
+    return RunTool(args, prefix, config.path());
+  };
+  auto factsFile = [&] {
+    for (const auto& e : fs::directory_iterator(cacheFolder))
+      if (e.path().string().find("-facts.cache") != std::string::npos) return e.path().string();
+    return std::string();
+  };
+  // The file's identity: a rewrite replaces it.
+  auto identity = [](const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::string();
+    return std::to_string(st.st_ino) + "/" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+  };
+  auto ids = [](const std::string& out) {
+    std::string list;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+      const size_t tab = line.find('\t');
+      list += line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1) + " ";
+    }
+    return list;
+  };
+  // Written by the first search, used by the second.
+  ASSERT_EQ(RunTool(q, prefix, config.path()).status, 0);
+  ASSERT_FALSE(factsFile().empty());
+  const std::string written = identity(factsFile());
+  const ToolResult warm = RunTool(q, prefix, config.path());
+  EXPECT_EQ(ids(warm.out), "KSEA KBFI 0W0 S60 KTCM KPAE ");
+  EXPECT_EQ(warm.err, "(6 of 43703 airports found)\n");
+  EXPECT_EQ(identity(factsFile()), written);
+
+  const std::string washington = folder + "/Scenery/name/scenery/ap_us_wa.bgl";
+  const std::string config_ = folder + "/Scenery.cfg";
+  const std::string cfgText = ReadFile(config_);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool rowsChange;  // the facts themselves change: the rows before are wrong now
+  };
+  const std::vector<Case> cases = {
+      {"scenery file touched",
+       [&] { fs::last_write_time(washington, fs::last_write_time(washington) - std::chrono::hours(1)); }, false},
+      {"Scenery.cfg touched",
+       [&] { fs::last_write_time(config_, fs::last_write_time(config_) - std::chrono::hours(1)); }, false},
+      {"scenery file gone", [&] { fs::rename(washington, washington + ".away"); }, true},
+      {"scenery file back", [&] { fs::rename(washington + ".away", washington); }, true},
+      {"area left out of Scenery.cfg",
+       [&] {
+         std::string text = cfgText;
+         const std::string area = "Local=Scenery\\NAme";
+         const size_t at = text.find(area);
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, area.size(), "Local=Scenery\\None");
+         formats::WriteFileText(config_, text);
+       },
+       true},
+      {"Scenery.cfg as it was", [&] { formats::WriteFileText(config_, cfgText); }, true},
+  };
+  ToolResult before = withoutCache();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string old = identity(factsFile());
+    c.change();
+    const ToolResult files = withoutCache();
+    EXPECT_EQ(files.out != before.out || files.status != before.status, c.rowsChange);
+    // Each change undone gives the first answer again; each other one none.
+    EXPECT_EQ(files.status == 0, files.out == warm.out);
+    for (const char* run : {"just changed", "settled"}) {
+      if (std::string(run) == "settled")
+        testing::WaitUntilSettled({washington, config_, folder + "/Scenery/name/scenery"});
+      const ToolResult r = RunTool(q, prefix, config.path());
+      EXPECT_EQ(r.status, files.status) << run;
+      EXPECT_TRUE(r.out == files.out) << run;
+      EXPECT_EQ(r.err, files.err) << run;
+    }
+    // Read from the files, and written anew for the next search.
+    if (files.status == 0) {
+      EXPECT_NE(identity(factsFile()), old);
+    }
+    before = files;
+  }
+
+  // Damaged in its facts, then cut short: the files answer, and the file is
+  // whole again after.
+  const std::string path = factsFile();
+  for (int damage = 0; damage < 2; ++damage) {
+    std::string bytes = ReadFile(path);
+    if (damage == 0)
+      for (size_t at = 4096 + 100; at < bytes.size(); at += 4096) bytes[at] = char(~bytes[at]);
+    else
+      bytes.resize(bytes.size() / 2);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    for (const char* run : {"damaged", "after the damage"}) {
+      const ToolResult r = RunTool(q, prefix, config.path());
+      EXPECT_EQ(r.status, 0) << run;
+      EXPECT_TRUE(r.out == before.out) << run;
+      EXPECT_EQ(r.err, before.err) << run;
+    }
+    EXPECT_EQ(ReadFile(path).substr(0, 6), "WXSRCH");
+    EXPECT_NE(ReadFile(path), bytes);
+  }
 }
 
 // A search cache that another user could have written is neither read nor
