@@ -4,11 +4,12 @@
 # their six cells and the entry, at the sample's size and at 1,000,000
 # airports, for every kind of question the search answers: a name prefix,
 # an ID prefix, a region, a country, a state, a city, a country with a name
-# prefix, every airport, every airport by ID, every airport descending; and,
-# where the prefix has a scenery library (the sample's size and below: the
-# grown directory's copies have none), questions about facts: airports
-# within a radius of KSEA with a runway of some length, hard with an ILS
-# (nearest first, with distance and bearing), and hard with an ILS anywhere.
+# prefix, every airport, every airport by ID, every airport descending; and
+# questions about facts (the sample's scenery library copied into the
+# prefix: a grown directory's copies keep their originals' scenery files,
+# so they lie where those lie): airports within a radius of KSEA with a
+# runway of some length, hard with an ILS (nearest first, with distance and
+# bearing), and hard with an ILS anywhere.
 # SQLite answers those from tables of the facts, the runways of airports
 # with several, and an R*Tree over the positions.
 # The query tool is timed twice: answering from its search cache (written
@@ -139,13 +140,8 @@ export XDG_CACHE_HOME=$work/cache
 for n in "${sizes[@]}"; do
   prefix=$work/prefix-$n db=$work/airports-$n.sqlite
   echo "== $n airports"
-  asked=("${questions[@]}")
-  scenery=()
-  if [ "$n" -le 43703 ]; then
-    asked+=("${facts_questions[@]}")
-    scenery=(--scenery)
-  fi
-  "$data" "${scenery[@]}" --airports "$n" --prefix "$prefix" --sqlite "$db"
+  asked=("${questions[@]}" "${facts_questions[@]}")
+  "$data" --scenery --airports "$n" --prefix "$prefix" --sqlite "$db"
   export WINEPREFIX=$prefix
   # No cache is written for a pair changed within 2 seconds of it: without
   # this wait the first search would write none, and the first question's
