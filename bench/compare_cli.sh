@@ -120,7 +120,8 @@ time_once() {
   local out=$1
   shift
   local TIMEFORMAT='%3R %3U %3S'
-  { time "$@" >/dev/null 2>&1; } 2>"$work/t"
+  # An empty answer exits 3; it is timed all the same.
+  { time "$@" >/dev/null 2>&1 || true; } 2>"$work/t"
   awk '{printf "%s %.3f\n", $1, $2 + $3}' "$work/t" >>"$out"
 }
 
@@ -164,8 +165,9 @@ for n in "${sizes[@]}"; do
     lite=(sqlite3 -readonly -tabs "$db" "$sql")
     # Byte for byte: the query tool's rows (its heading line left out)
     # against sqlite3's.
-    "${core[@]}" 2>/dev/null | tail -n +2 >"$work/rows-core"
-    "${files[@]}" 2>/dev/null | tail -n +2 >"$work/rows-files"
+    # A question that finds nothing exits 3: its (empty) rows are compared too.
+    { "${core[@]}" 2>/dev/null || true; } | tail -n +2 >"$work/rows-core"
+    { "${files[@]}" 2>/dev/null || true; } | tail -n +2 >"$work/rows-files"
     "${lite[@]}" >"$work/rows-lite"
     same="same rows"
     cmp -s "$work/rows-core" "$work/rows-lite" || same="DIFFERENT ROWS (cache)"
