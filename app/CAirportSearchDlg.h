@@ -206,12 +206,12 @@ class CAirportSearchDlg : public QDialog {
   // The place and size stored at the last close, when a screen still shows it.
   void RestoreWindowGeometry();
   void LoaderFinished(std::shared_ptr<const wexo::FacilityIndex> index, wexo::AirportSearchResult result);
-  // Reads the airport facts of the simulator in use (after the first list).
   // The first rows are on screen, or the window is not shown: the program's
   // icon (decoding its five pictures takes milliseconds the rows need) and
   // the airport facts come next.
   void FirstRowsShown();
   void ShowProgramIcon();
+  // Reads the airport facts of the simulator in use (after the first list).
   void StartFactsReading();
 
   // Control members, bound to the template's controls by DoDataExchange.

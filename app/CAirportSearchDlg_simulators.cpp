@@ -32,10 +32,9 @@ int CAirportSearchDlg::FindSimulators() {
     return 0;
   };
   wexo::FileFailure registry;
-  wexo::DetectSupportedSims(m_sims, m_prefix, &registry);
   // The stored row is read from the store's file by the same reader as the
   // query tool uses, so a hand-edited file starts both on the same simulator.
-  const wexo::StartDecision start = wexo::DecideStartSim(m_sims, wexo::ReadDefaultSim(), registry);
+  const wexo::StartDecision start = wexo::DetectStartSim(m_sims, m_prefix, wexo::ReadDefaultSim(), &registry);
   if (start.row < 0) return cannotLocate(start.code, registry);
   const bool several = wexo::CountFoundSims(m_sims) > 1;
   m_simIndex = start.row;

@@ -7,9 +7,7 @@ IndexOpenAhead::IndexOpenAhead(const wexo::WinePrefix& prefix) : m_prefix(prefix
   m_opened = std::async(std::launch::async, [prefix] {
     Opened result;
     wexo::SimInstall sims[wexo::kSimCount] = {};
-    wexo::FileFailure registry;
-    wexo::DetectSupportedSims(sims, prefix, &registry);
-    const wexo::StartDecision start = wexo::DecideStartSim(sims, wexo::ReadDefaultSim(), registry);
+    const wexo::StartDecision start = wexo::DetectStartSim(sims, prefix, wexo::ReadDefaultSim());
     const std::string* folder = start.row < 0 ? nullptr : wexo::SimPath(sims, start.row);
     if (!folder) return result;
     result.folder = *folder;

@@ -35,9 +35,7 @@ constexpr char kWrittenMark[] = "written-by-wexo-airports";
 // empty string when it would find one.
 std::string NoSimulatorMessage(const WinePrefix& prefix) {
   SimTable sims;
-  FileFailure registry;
-  DetectSupportedSims(sims, prefix, &registry);
-  const StartDecision start = DecideStartSim(sims, kDefaultSimRow, registry);
+  const StartDecision start = DetectStartSim(sims, prefix, kDefaultSimRow);
   return start.row < 0 ? ErrorMessage(start.code, "Flight Simulator cannot be located.") : std::string();
 }
 

@@ -270,11 +270,6 @@ constexpr size_t kRunwayBytes = 6;
 void Put(uint8_t* p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
 }
-uint32_t Get(const uint8_t* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
-  return v;
-}
 uint32_t FloatBits(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
@@ -348,7 +343,7 @@ bool CachedFacts::Open(const uint8_t* bytes, size_t size) {
   m_bytes = nullptr;
   m_count = m_runways = 0;
   if (!bytes || size < kHeadBytes) return false;
-  const uint64_t count = Get(bytes, 4), runways = Get(bytes + 4, 4);
+  const uint64_t count = ReadU32(bytes), runways = ReadU32(bytes + 4);
   if (kHeadBytes + kAirportBytes * count + kRunwayBytes * runways != size) return false;
   m_bytes = bytes;
   m_count = uint32_t(count);
@@ -357,7 +352,7 @@ bool CachedFacts::Open(const uint8_t* bytes, size_t size) {
 }
 
 std::pair<uint32_t, uint32_t> CachedFacts::InLatitudes(double minLatDeg, double maxLatDeg) const {
-  auto latAt = [&](uint32_t i) { return double(BitsFloat(Get(m_bytes + kHeadBytes + kAirportBytes * i + 4, 4))); };
+  auto latAt = [&](uint32_t i) { return double(BitsFloat(ReadU32(m_bytes + kHeadBytes + kAirportBytes * i + 4))); };
   // The first at or above each end, by halving.
   auto firstFrom = [&](double lat, bool above) {
     uint32_t lo = 0, hi = m_count;
@@ -374,24 +369,24 @@ std::pair<uint32_t, uint32_t> CachedFacts::InLatitudes(double minLatDeg, double 
   return {first, std::max(first, firstFrom(maxLatDeg, true))};
 }
 
-uint32_t CachedFacts::EntryAt(uint32_t i) const { return Get(m_bytes + kHeadBytes + kAirportBytes * i, 4); }
+uint32_t CachedFacts::EntryAt(uint32_t i) const { return ReadU32(m_bytes + kHeadBytes + kAirportBytes * i); }
 
-uint32_t CachedFacts::SlotAt(uint32_t i) const { return Get(m_bytes + kHeadBytes + kAirportBytes * i + 24, 4); }
+uint32_t CachedFacts::SlotAt(uint32_t i) const { return ReadU32(m_bytes + kHeadBytes + kAirportBytes * i + 24); }
 
 bool CachedFacts::At(uint32_t i, AirportFacts* facts, std::vector<RunwayFacts>* runways, RunwayList* list) const {
   if (i >= m_count) return false;
   const uint8_t* p = m_bytes + kHeadBytes + kAirportBytes * i;
   AirportFacts& f = *facts;
-  f.entryOffset = Get(p, 4);
-  f.latDeg = BitsFloat(Get(p + 4, 4));
-  f.lonDeg = BitsFloat(Get(p + 8, 4));
-  f.longestRunway = int32_t(Get(p + 12, 4));
-  f.elevationFt = int16_t(uint16_t(Get(p + 16, 2)));
-  f.services = uint16_t(Get(p + 18, 2));
-  f.parkingCount = uint16_t(Get(p + 20, 2));
+  f.entryOffset = ReadU32(p);
+  f.latDeg = BitsFloat(ReadU32(p + 4));
+  f.lonDeg = BitsFloat(ReadU32(p + 8));
+  f.longestRunway = int32_t(ReadU32(p + 12));
+  f.elevationFt = int16_t(ReadU16(p + 16));
+  f.services = ReadU16(p + 18);
+  f.parkingCount = ReadU16(p + 20);
   f.ilsCount = p[22];
   f.classes = p[23];
-  const uint32_t first = Get(p + 28, 4), n = Get(p + 32, 2);
+  const uint32_t first = ReadU32(p + 28), n = ReadU16(p + 32);
   runways->clear();
   *list = {};
   if (!(f.classes & AirportFacts::kSeveralRunways)) return f.known();
@@ -399,7 +394,7 @@ bool CachedFacts::At(uint32_t i, AirportFacts* facts, std::vector<RunwayFacts>* 
   runways->resize(n);
   const uint8_t* r = m_bytes + kHeadBytes + kAirportBytes * m_count + kRunwayBytes * first;
   for (uint32_t k = 0; k < n; ++k, r += kRunwayBytes) {
-    (*runways)[k].lengthFt = int32_t(Get(r, 4));
+    (*runways)[k].lengthFt = int32_t(ReadU32(r));
     (*runways)[k].surfaceClass = r[4];
     (*runways)[k].ils = r[5] != 0;
   }

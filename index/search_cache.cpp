@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "index/airport_search.h"
@@ -496,20 +497,58 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
 
 }  // namespace
 
-bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
-                      const FacilityIndex& index, std::string* distrust) {
-  if (distrust) distrust->clear();
-  if (cachePath.empty() || !index.isOpen() || simFolder.size() > kMaxFolderBytes) return false;
+namespace {
+
+// The header of a file kept for the pair of `index`, opened from
+// `simFolder`; none for a pair not read from its files: only those have an
+// identity to key the file by.
+std::optional<Header> PairHeader(const FacilityIndex& index, const std::string& simFolder) {
+  if (!index.isOpen() || simFolder.size() > kMaxFolderBytes) return std::nullopt;
   const MappedFile* idx = index.indexFile.get();
   const MappedFile* str = index.strIndex.get();
-  // Only a pair read from its files has an identity to key the cache by.
-  if (!MappedFileReadFromDisk(idx) || !MappedFileReadFromDisk(str)) return false;
-  const int32_t tableCount = AirportCount(str);
-  if (tableCount < 0 || index.order().size() != size_t(tableCount)) return false;
+  if (!MappedFileReadFromDisk(idx) || !MappedFileReadFromDisk(str)) return std::nullopt;
   Header h;
   h.pair = {idx->info, str->info};
   h.folder = simFolder;
-  const auto [folderPath, name] = SplitCachePath(cachePath);
+  return h;
+}
+
+// True when a file written now may vouch for the pair `h` names: a pair
+// changed this recently would get a file no search may use, and what was
+// read must still be what the files hold, or the file would vouch for bytes
+// nobody checked.
+bool PairSettledAsRead(const WinePrefix& prefix, const FacilityIndex& index, const Header& h) {
+  return !ChangedNear(h.pair, NowTicks()) && !MappedFileChangedOnDisk(prefix, index.indexFile.get()) &&
+         !MappedFileChangedOnDisk(prefix, index.strIndex.get());
+}
+
+// A cache is an aid: memory running out while one is made is no error, and
+// nothing is written.
+template <class Write>
+bool WriteAsAnAid(Write write) {
+  try {
+    return write();
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                      const FacilityIndex& index, std::string* distrust) {
+  if (distrust) distrust->clear();
+  if (cachePath.empty()) return false;
+  const std::optional<Header> pair = PairHeader(index, simFolder);
+  if (!pair) return false;
+  const Header& h = *pair;
+  const int32_t tableCount = AirportCount(index.strIndex.get());
+  if (tableCount < 0 || index.order().size() != size_t(tableCount)) return false;
+  const auto split = SplitCachePath(cachePath);
+  const std::string& folderPath = split.first;
+  const std::string& name = split.second;
   if (name.empty()) return false;
   OwnFolder folder;
   std::string why;
@@ -528,19 +567,8 @@ bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, co
       return false;
     }
   }
-  // A pair changed this recently would get a cache no search may use.
-  if (ChangedNear(h.pair, NowTicks())) return false;
-  // What was read must still be what the files hold, or the cache would
-  // vouch for bytes nobody checked.
-  if (MappedFileChangedOnDisk(prefix, idx) || MappedFileChangedOnDisk(prefix, str)) return false;
-  // The cache is an aid: memory running out while it is made is no error.
-  try {
-    return WriteCache(folder, name, index, h);
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
+  if (!PairSettledAsRead(prefix, index, h)) return false;
+  return WriteAsAnAid([&] { return WriteCache(folder, name, index, h); });
 }
 
 int64_t CacheClockNow() { return NowTicks(); }
@@ -580,18 +608,15 @@ bool WriteFactsCache(const std::string& cachePath, const WinePrefix& prefix, con
                      const FacilityIndex& index, const FactsSource& source, const std::vector<uint8_t>& facts,
                      std::string* distrust) {
   if (distrust) distrust->clear();
-  if (cachePath.empty() || !index.isOpen() || simFolder.size() > kMaxFolderBytes) return false;
-  const MappedFile* idx = index.indexFile.get();
-  const MappedFile* str = index.strIndex.get();
-  if (!MappedFileReadFromDisk(idx) || !MappedFileReadFromDisk(str)) return false;
-  Header h;
-  h.pair = {idx->info, str->info};
-  h.folder = simFolder;
-  const auto [folderPath, name] = SplitCachePath(cachePath);
-  if (name.empty()) return false;
-  if (ChangedNear(h.pair, NowTicks())) return false;
-  if (MappedFileChangedOnDisk(prefix, idx) || MappedFileChangedOnDisk(prefix, str)) return false;
-  try {
+  if (cachePath.empty()) return false;
+  std::optional<Header> pair = PairHeader(index, simFolder);
+  if (!pair) return false;
+  Header& h = *pair;
+  const auto split = SplitCachePath(cachePath);
+  const std::string& folderPath = split.first;
+  const std::string& name = split.second;
+  if (name.empty() || !PairSettledAsRead(prefix, index, h)) return false;
+  return WriteAsAnAid([&] {
     // Each file as it is now; one changed since its read began (or so close
     // before it that its clock could not tell) may hold other bytes than
     // were read.
@@ -631,11 +656,7 @@ bool WriteFactsCache(const std::string& cachePath, const WinePrefix& prefix, con
     std::vector<uint8_t> head(kHeaderBytes);
     PutHeader(head.data(), h);
     return ReplaceFile(folder, name, h.pair, {head, files, facts, hashes});
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
+  });
 }
 
 void AbandonSearchCacheWrite() { RemoveReplacementOnStop(); }

@@ -188,27 +188,16 @@ bool MappedFileChangedOnDisk(const WinePrefix& prefix, const MappedFile* file) {
 }
 
 bool FileInformationAt(const WinePrefix& prefix, std::string_view path, FileInformation* info) {
-  const std::string host = HostPath(prefix, path);
-  struct stat st;
-  if (host.empty() || ::stat(host.c_str(), &st) != 0) return false;
-  MappedFile record{};
-  RecordInformation(&record, st);
-  *info = record.info;
-  return true;
+  return HostFileInformation(HostPath(prefix, path), info);
 }
 
 bool HostFileInformation(const std::string& hostPath, FileInformation* info) {
-  struct stat st;
-  if (hostPath.empty() || ::stat(hostPath.c_str(), &st) != 0) return false;
-  MappedFile record{};
-  RecordInformation(&record, st);
-  *info = record.info;
-  return true;
+  return !hostPath.empty() && HostFileInformationAt(AT_FDCWD, hostPath.c_str(), info);
 }
 
 bool HostFileInformationAt(int folderFd, const char* name, FileInformation* info) {
   struct stat st;
-  if (folderFd < 0 || ::fstatat(folderFd, name, &st, 0) != 0) return false;
+  if ((folderFd < 0 && folderFd != AT_FDCWD) || ::fstatat(folderFd, name, &st, 0) != 0) return false;
   MappedFile record{};
   RecordInformation(&record, st);
   *info = record.info;

@@ -78,4 +78,12 @@ StartDecision DecideStartSim(const SimInstall* table, int storedRow, const FileF
   return start;
 }
 
+StartDecision DetectStartSim(SimInstall* table, const WinePrefix& prefix, int storedRow, FileFailure* registryFailure) {
+  FileFailure registry;
+  DetectSupportedSims(table, prefix, &registry);
+  const StartDecision start = DecideStartSim(table, storedRow, registry);
+  if (registryFailure) *registryFailure = std::move(registry);
+  return start;
+}
+
 }  // namespace wexo

@@ -81,5 +81,10 @@ struct StartDecision {
   uint32_t code = 0;
 };
 StartDecision DecideStartSim(const SimInstall* table, int storedRow, const FileFailure& registryFailure);
+// The simulators detected in `prefix`, into `table`, and that decision over
+// them; *registryFailure (if given) tells why the registry file could not
+// be read.
+StartDecision DetectStartSim(SimInstall* table, const WinePrefix& prefix, int storedRow,
+                             FileFailure* registryFailure = nullptr);
 
 }  // namespace wexo

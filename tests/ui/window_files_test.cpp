@@ -153,7 +153,7 @@ class WindowFilesTest : public QObject {
     QVERIFY(!elsewhere.Take(wexo::WinePrefix(prefix.path() + "/other"), "C:\\FS2002", &opening));
   }
 
-  void aPairThatFailsAheadIsOpenedAgainByTheLoader() {
+  void aPairThatFailedAheadIsNotTaken() {
     SimSpec spec = Sim(5, "C:\\FS2002");
     spec.writeStrIndex = false;
     SimPrefix prefix({spec});
