@@ -190,18 +190,31 @@ void XAirportFactsRow::StartReading(std::shared_ptr<const wexo::FacilityIndex> i
   m_worker = std::thread([this, plan, generation] {
     auto progress = [this, generation](size_t done, size_t all) {
       const QString text = QStringLiteral("(Reading facts %1 of %2)").arg(done).arg(all);
-      QMetaObject::invokeMethod(
-          this,
-          [this, generation, text] {
-            if (generation == m_generation && !m_facts) ShowProgress(text);
-          },
-          Qt::QueuedConnection);
+      PostToWindow([this, generation, text] {
+        if (generation == m_generation && !m_facts) ShowProgress(text);
+      });
     };
     auto table = std::make_shared<const wexo::AirportFactsTable>(wexo::ReadAirportFacts(*plan, progress, &m_cancel));
     if (m_cancel) return;
-    QMetaObject::invokeMethod(
-        this, [this, generation, table] { ReadingDone(generation, table); }, Qt::QueuedConnection);
+    PostToWindow([this, generation, table] { ReadingDone(generation, table); });
   });
+}
+
+void XAirportFactsRow::PostToWindow(std::function<void()> f) {
+  {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    m_posted.push_back(std::move(f));
+  }
+  QMetaObject::invokeMethod(this, &XAirportFactsRow::RunPosted, Qt::QueuedConnection);
+}
+
+void XAirportFactsRow::RunPosted() {
+  std::deque<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    work.swap(m_posted);
+  }
+  for (std::function<void()>& step : work) step();
 }
 
 void XAirportFactsRow::ReadingDone(unsigned generation, std::shared_ptr<const wexo::AirportFactsTable> table) {

@@ -7,8 +7,10 @@
 // shown; its controls enable once the facts are complete.
 #include <QWidget>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -106,7 +108,16 @@ class XAirportFactsRow : public QWidget {
   std::shared_ptr<const wexo::FacilityIndex> m_index;
   std::shared_ptr<const wexo::AirportFactsTable> m_facts;
   bool m_searchEnabled = true;
+  // Hands `f` from the reading thread to the window thread, which runs it in
+  // posting order: through a standard mutex, which every thread checker
+  // sees (Qt's own queue orders it with locks the checker cannot see), the
+  // window thread only woken by a queued call.
+  void PostToWindow(std::function<void()> f);
+  void RunPosted();
+
   std::thread m_worker;
+  std::mutex m_postMutex;
+  std::deque<std::function<void()>> m_posted;
   std::atomic<bool> m_cancel{false};
   unsigned m_generation = 0;
 };
