@@ -4,9 +4,11 @@
 
 #include "app/IndexOpenAhead.h"
 #include "controls/windows1252_text.h"
+#include "index/search_cache.h"
 #include "platform/last_error.h"
 #include "platform/windows1252.h"
 #include "sim/scenery_library.h"
+#include "sim/sim_choice.h"
 
 using wexo::FilterLevel;
 using wexo::ui::FromWindows1252;
@@ -20,7 +22,10 @@ IndexOpening OpenIndexFiles(const wexo::WinePrefix& prefix, const wexo::SimInsta
     result.strIndexPath = wexo::StrIndexPath(*folder);
     if ((failure = wexo::SimFolderProblem(*folder))) {
       result.message = wexo::SimFolderMessage(*failure, wexo::MessageForm::kErrorBox);
-    } else if (const wexo::Result<void> opened = wexo::OpenIndexPair(prefix, *folder, index); !opened) {
+    } else if (const wexo::Result<void> opened = wexo::OpenIndexPair(
+                   prefix, *folder, index,
+                   wexo::KeptOrderAt(wexo::OrderCachePath(wexo::SearchCachePath(prefix, *folder)), prefix, *folder));
+               !opened) {
       // The message names the file as the host names it too, and why it
       // failed: the Windows path alone does not say where to look.
       failure = opened.failure();
@@ -184,6 +189,8 @@ bool SimulatorLoader::Run(const wexo::WinePrefix& prefix, const SimArray& sims, 
     Post([this, index, level, contents] { m_handlers.filterList(FilterLevel(level), index, contents); });
   }
   if (Closing()) return false;
+  // A change runs on the window thread, which lists the rows next: the
+  // order is kept by the loads of the start alone, on the loader's thread.
   if (mode == Mode::kChange) return true;
   Post([this] { m_handlers.progressText(QStringLiteral("Loading airports")); });
   // Every airport is listed: the ordered search answers that without a walk
@@ -196,5 +203,14 @@ bool SimulatorLoader::Run(const wexo::WinePrefix& prefix, const SimArray& sims, 
   }
   wexo::AirportSearchResult result = wexo::SearchAirports(*index, wexo::AirportQuery{});
   Post([this, index, result] { m_handlers.finished(index, result); });
+  KeepOrder(prefix, folder, *index);
   return true;
+}
+
+void SimulatorLoader::KeepOrder(const wexo::WinePrefix& prefix, const std::string* folder,
+                                const wexo::FacilityIndex& index) {
+  // Once the rows are out: the next start on these very files takes the
+  // order instead of sorting every airport again.
+  if (folder && index.isOpen() && !index.orderWasKept() && !Closing())
+    wexo::WriteOrderCache(wexo::OrderCachePath(wexo::SearchCachePath(prefix, *folder)), prefix, *folder, index);
 }

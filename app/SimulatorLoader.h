@@ -86,6 +86,9 @@ class SimulatorLoader : public QObject {
   bool Run(const wexo::WinePrefix& prefix, const SimArray& sims, int simIndex, Mode mode,
            IndexOpenAhead* ahead = nullptr);
   bool Closing();
+  // Keeps the order of `index`, opened from `folder`, for the next open
+  // (WriteOrderCache), unless it was a kept one.
+  void KeepOrder(const wexo::WinePrefix& prefix, const std::string* folder, const wexo::FacilityIndex& index);
   // Hands `f` to the window thread, which runs it in posting order.
   void Post(std::function<void()> f);
   void RunPosted();

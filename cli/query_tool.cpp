@@ -216,12 +216,16 @@ int ChooseSimulator(Options& o, SimInstall* sims, int* row, std::string* err) {
   return 0;
 }
 
-int OpenIndex(const WinePrefix& prefix, const std::string& folder, FacilityIndex* index, std::string* err) {
+// Opens the pair, taking the order kept beside the search cache at
+// `cachePath` when it is this pair's (none without a path).
+int OpenIndex(const WinePrefix& prefix, const std::string& folder, const std::string& cachePath, FacilityIndex* index,
+              std::string* err) {
   if (const std::optional<Failure> problem = SimFolderProblem(folder)) {
     *err += SimFolderMessage(*problem, MessageForm::kTerminal);
     return kExitUnreadable;
   }
-  const Result<void> opened = OpenIndexPair(prefix, folder, *index);
+  const KeptOrder kept = cachePath.empty() ? KeptOrder() : KeptOrderAt(OrderCachePath(cachePath), prefix, folder);
+  const Result<void> opened = OpenIndexPair(prefix, folder, *index, kept);
   if (opened) return 0;
   *err += IndexOpenMessage(opened.failure(), MessageForm::kTerminal);
   return kExitUnreadable;
@@ -403,12 +407,6 @@ AirportQuestion QuestionOf(const Options& o, const FactsOptions& facts) {
   return q;
 }
 
-// The facts file kept beside the search cache at `cachePath`.
-std::string FactsCachePath(const std::string& cachePath) {
-  const size_t dot = cachePath.rfind(".cache");
-  return cachePath.substr(0, dot) + "-facts.cache";
-}
-
 // The distance and bearing cells of an airport from `near`, and with
 // `geojson` its position, as the facts tell them.
 RowPlace PlaceOfRow(const std::optional<GeoPoint>& near, const AirportFactsTable* facts, uint32_t airport,
@@ -538,7 +536,8 @@ extern "C" void StopDuringCacheWrite(int signal) {
   ::raise(signal);
 }
 
-// Writes the search cache and, with `facts`, the facts file beside it;
+// Writes the search cache and, with `facts`, the facts file beside it,
+// then the order file;
 // Ctrl-C or a SIGTERM meanwhile stops the program as it would have, the rows
 // already out, and removes the half-written file.
 void WriteCacheStoppable(const std::string& cachePath, const WinePrefix& prefix, const std::string& folder,
@@ -562,9 +561,14 @@ void WriteCacheStoppable(const std::string& cachePath, const WinePrefix& prefix,
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   const bool sizeIgnored = ::sigaction(SIGXFSZ, &ignore, &oldSize) == 0;
-  if (WriteSearchCache(cachePath, prefix, folder, index, distrust) && facts)
-    if (const std::vector<uint8_t> bytes = CachedFactsBytes(*facts, index.order().byName()); !bytes.empty())
-      WriteFactsCache(FactsCachePath(cachePath), prefix, folder, index, source, bytes, distrust);
+  // The files beside the search cache are written only with it: the order
+  // worked out for this search spares the next open of the pair its sort.
+  if (WriteSearchCache(cachePath, prefix, folder, index, distrust)) {
+    if (facts)
+      if (const std::vector<uint8_t> bytes = CachedFactsBytes(*facts, index.order().byName()); !bytes.empty())
+        WriteFactsCache(FactsCachePath(cachePath), prefix, folder, index, source, bytes, distrust);
+    if (!index.orderWasKept()) WriteOrderCache(OrderCachePath(cachePath), prefix, folder, index, distrust);
+  }
   if (sizeIgnored) ::sigaction(SIGXFSZ, &oldSize, nullptr);
   for (int i = 0; i < 2; ++i)
     if (installed[i]) ::sigaction(signals[i], &old[i], nullptr);
@@ -603,7 +607,7 @@ int RunSearch(const Options& o, SearchOptions search, const SimInstall* sims, in
   }
 
   FacilityIndex index;
-  if (int status = OpenIndex(o.prefix, folder, &index, err)) return status;
+  if (int status = OpenIndex(o.prefix, folder, cachePath, &index, err)) return status;
   // A place that names nothing is told with the nearest names; the question
   // itself matches the places by name.
   PlaceEntries places;
@@ -672,7 +676,9 @@ int RunPlaces(const Options& o, const SimInstall* sims, int row, CommandOutput* 
   const std::string* levelText = o.value("level");
   const FilterLevel level = FilterLevel(levelText ? PlaceLevelOf(*levelText) : 0);
   FacilityIndex index;
-  if (int status = OpenIndex(o.prefix, *SimPath(sims, row), &index, err)) return status;
+  if (int status =
+          OpenIndex(o.prefix, *SimPath(sims, row), SearchCachePath(o.prefix, *SimPath(sims, row)), &index, err))
+    return status;
   PlaceEntries places;
   std::string problem;
   if (!ResolvePlaces(index, PlaceOptions(o), &places, &problem)) {
@@ -719,7 +725,7 @@ int RunAirportCommand(const Options& o, const SimInstall* sims, int row, Command
   const bool report = o.command == "report";
   const std::string& folder = *SimPath(sims, row);
   FacilityIndex index;
-  if (int status = OpenIndex(o.prefix, folder, &index, err)) return status;
+  if (int status = OpenIndex(o.prefix, folder, SearchCachePath(o.prefix, folder), &index, err)) return status;
   uint32_t airport = 0;
   if (int status = FindAirport(o, index, &airport, err)) return status;
 

@@ -3,8 +3,9 @@
 // (the identity of the pair, the places of the sections, the hashes), put
 // in a memory file and opened as a cache file is, then asked each kind of
 // question, and every row found is read; the facts sections are read as the
-// query tool reads a facts file. Whatever the sections hold, the reader
-// must stay inside its own memory.
+// query tool reads a facts file, and the order section as an open of the
+// pair takes it, then searched. Whatever the sections hold, the reader must
+// stay inside its own memory.
 //
 // The seeds (fuzz/corpus/search_cache_fuzzer) are written by
 // build/fuzz/search_cache_seeds: a whole cache of the fuzzer's pair and one
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "facility/airport_facts.h"
+#include "index/airport_search.h"
+#include "index/facility_index.h"
 #include "index/search_cache.h"
 #include "memory_file.h"
 #include "search_cache_pair.h"
@@ -123,6 +126,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CachedRow r;
         Check(factsFile.Row(row, &r));
       }
+  }
+  // The order kept beside a cache, as an open of the pair takes it: when
+  // taken, every search and ordering over it stays inside the pair.
+  FacilityIndex index;
+  const KeptOrder kept = [&](const MappedFile* indexFile, const MappedFile* strIndex,
+                             const std::vector<uint64_t>& airportsByOffset, AirportOrder* order) {
+    OpenedFile orderFile;
+    Check(OpenRegularFile(file.path(), 0, &orderFile));
+    SearchCache cacheFile;
+    return cacheFile.Open(std::move(orderFile), WinePrefix(), folder) &&
+           cacheFile.Order(indexFile, strIndex, airportsByOffset, order);
+  };
+  Check(bool(OpenIndexPair(WinePrefix(), folder, index, kept)));
+  if (index.orderWasKept()) {
+    for (const char* name : {"", "a", "G", "\xC9"}) {
+      AirportQuery query;
+      query.name = name;
+      std::vector<uint32_t> rows = SearchAirports(index, query).rows;
+      SortResultRows(index, rows, 1, true);
+      SortResultRows(index, rows, 1, false);
+      SortResultRows(index, rows, 0, false);
+    }
+    AirportQuery byIdent;
+    byIdent.id = "K";
+    SearchAirports(index, byIdent);
+    for (int level = 0; level < 4; ++level) FillFilterList(index, FilterLevel(level), FilterSelection());
   }
   return 0;
 }

@@ -2,7 +2,8 @@
 // pair as the query tool writes it, and for each of its sections a copy
 // with that section's bytes damaged, so that every section's reader starts
 // from a cache that reaches it; and a facts file of the pair (made-up facts
-// of its airports), whole and with each of its two sections damaged. Built as <build>/fuzz/search_cache_seeds;
+// of its airports), whole and with each of its two sections damaged; and the
+// pair's order file, whole and damaged. Built as <build>/fuzz/search_cache_seeds;
 // after a change of the cache's layout, run it as
 //   build/fuzz/search_cache_seeds fuzz/corpus/search_cache_fuzzer
 #include <stdlib.h>
@@ -68,20 +69,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the facts file of the pair cannot be written\n");
     return 1;
   }
+  const std::string orderPath = folder + "/cache/search-order.cache";
+  if (!wexo::WriteOrderCache(orderPath, wexo::WinePrefix(), folder, index)) {
+    std::fprintf(stderr, "the order file of the pair cannot be written\n");
+    return 1;
+  }
   auto read = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
   };
-  const std::vector<uint8_t> whole = read(cachePath), factsWhole = read(factsPath);
+  const std::vector<uint8_t> whole = read(cachePath), factsWhole = read(factsPath), orderWhole = read(orderPath);
   std::filesystem::remove_all(folder);
   const std::string dir = argv[1];
   wexo::formats::WriteFileBytes(dir + "/whole", whole);
   wexo::formats::WriteFileBytes(dir + "/facts_whole", factsWhole);
+  wexo::formats::WriteFileBytes(dir + "/order_whole", orderWhole);
   // The sections' sizes stand in the header from byte 24 on, one u64 each.
   static const char* const kNames[wexo::SearchCache::kSectionCount] = {
-      "slot_index",  "ident_order",  "cities",         "states",        "countries",    "regions",     "records",
-      "city_groups", "state_groups", "country_groups", "region_groups", "folded_names", "facts_files", "facts"};
-  for (const std::vector<uint8_t>* file : {&whole, &factsWhole}) {
+      "slot_index",    "ident_order",  "cities",      "states",       "countries",
+      "regions",       "records",      "city_groups", "state_groups", "country_groups",
+      "region_groups", "folded_names", "facts_files", "facts",        "order"};
+  for (const std::vector<uint8_t>* file : {&whole, &factsWhole, &orderWhole}) {
     uint64_t at = 4096;
     for (int s = 0; s < wexo::SearchCache::kSectionCount; ++s) {
       uint64_t size = 0;

@@ -187,6 +187,10 @@ void SortByText(Keys& keyed, const WordOf& wordOf, const TextOf& textOf, bool ne
   }
 }
 
+void PutLittle32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
 // Gives a vector's memory back (an assignment of {} would keep it).
 template <typename Vector>
 void Release(Vector& v) {
@@ -215,6 +219,8 @@ struct StateCities {
 
 class AirportOrderBuilder {
  public:
+  static constexpr size_t kKeptHead = 16;
+
   static AirportOrder Build(const MappedFile* idx, const std::vector<uint64_t>& byOffset) {
     AirportOrder order;
     const size_t n = byOffset.size();
@@ -349,6 +355,124 @@ class AirportOrderBuilder {
     order.m_markShift = shift;
   }
 
+ public:
+  // The kept numbers: how many airports, identifiers, folded names and
+  // cities, then the name order, the identifier order (with its marks of
+  // equal identifiers), the folded names, the cities and each airport's city
+  // by name slot.
+  static std::vector<uint8_t> Bytes(const AirportOrder& order) {
+    const size_t n = order.m_byName.size();
+    std::vector<uint8_t> out(kKeptHead +
+                             4 * (2 * n + order.m_byIdent.size() + order.m_foldedNames.size() + order.m_cities.size()));
+    uint8_t* at = out.data();
+    for (const size_t count : {n, order.m_byIdent.size(), order.m_foldedNames.size(), order.m_cities.size()}) {
+      PutLittle32(at, uint32_t(count));
+      at += 4;
+    }
+    auto put = [&at](const uint32_t* values, size_t count) {
+      for (size_t i = 0; i < count; ++i, at += 4) PutLittle32(at, values[i]);
+    };
+    put(order.m_byName.data(), n);
+    put(order.m_byIdent.data(), order.m_byIdent.size());
+    put(order.m_foldedNames.data(), order.m_foldedNames.size());
+    put(order.m_cities.data(), order.m_cities.size());
+    put(order.m_cityByName.data(), n);
+    return out;
+  }
+
+  static bool FromBytes(const uint8_t* bytes, size_t size, const MappedFile* idx, const std::vector<uint64_t>& byOffset,
+                        AirportOrder* out) {
+    const size_t n = byOffset.size();
+    if (n == 0 || (byOffset.back() >> 32) >= AirportOrder::kSameIdentBit || size < kKeptHead) return false;
+    const size_t idents = ReadU32(bytes + 4), folded = ReadU32(bytes + 8), cityCount = ReadU32(bytes + 12);
+    if (ReadU32(bytes) != n || idents > n || folded > n || cityCount > n ||
+        size != kKeptHead + 4 * (2 * n + idents + folded + cityCount))
+      return false;
+    AirportOrder order;
+    MarkSpan(order, byOffset);
+    const uint8_t* at = bytes + kKeptHead;
+    auto take = [&at](auto& values, size_t count) {
+      values.resize(count);
+      for (size_t i = 0; i < count; ++i, at += 4) values[i] = ReadU32(at);
+    };
+    take(order.m_byName, n);
+    take(order.m_byIdent, idents);
+    take(order.m_foldedNames, folded);
+    take(order.m_cities, cityCount);
+    take(order.m_cityByName, n);
+
+    // Each airport's place among the airports by offset, from its mark: the
+    // marks of the airports, and how many lie before each word of them.
+    const size_t marks = (size_t(order.m_lastAirport - order.m_firstAirport) >> order.m_markShift) + 1;
+    std::vector<uint64_t> isAirport((marks + 63) / 64);
+    for (const uint64_t a : byOffset) {
+      const size_t m = size_t(uint32_t(a >> 32) - order.m_firstAirport) >> order.m_markShift;
+      isAirport[m >> 6] |= uint64_t(1) << (m & 63);
+    }
+    std::vector<uint32_t> before(isAirport.size());
+    for (size_t w = 1; w < isAirport.size(); ++w) before[w] = before[w - 1] + uint32_t(std::popcount(isAirport[w - 1]));
+    constexpr uint32_t kNone = UINT32_MAX;
+    auto placeOf = [&](uint32_t offset) {
+      if (offset < order.m_firstAirport || offset > order.m_lastAirport) return kNone;
+      const size_t m = size_t(offset - order.m_firstAirport) >> order.m_markShift;
+      const uint64_t word = isAirport[m >> 6], bit = uint64_t(1) << (m & 63);
+      if (!(word & bit)) return kNone;
+      const uint32_t k = before[m >> 6] + uint32_t(std::popcount(word & (bit - 1)));
+      return uint32_t(byOffset[k] >> 32) == offset ? k : kNone;
+    };
+    // Every airport once by name...
+    BulkVector<uint32_t> slotOf(n, kNone);  // by place by offset
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t k = placeOf(order.m_byName[i]);
+      if (k == kNone || slotOf[k] != kNone) return false;
+      slotOf[k] = i;
+    }
+    // ... and at most once by identifier.
+    std::vector<uint64_t> hasIdent((n + 63) / 64);  // by name slot
+    BulkVector<uint32_t> identSlot(idents);
+    for (size_t j = 0; j < idents; ++j) {
+      const uint32_t k = placeOf(order.m_byIdent[j] & ~AirportOrder::kSameIdentBit);
+      if (k == kNone) return false;
+      const uint32_t slot = identSlot[j] = slotOf[k];
+      if (hasIdent[slot >> 6] >> (slot & 63) & 1) return false;
+      hasIdent[slot >> 6] |= uint64_t(1) << (slot & 63);
+      order.m_sharedIdents = order.m_sharedIdents || (j > 0 && (order.m_byIdent[j] & AirportOrder::kSameIdentBit));
+    }
+    if (idents > 0) order.m_byIdent[0] &= ~AirportOrder::kSameIdentBit;
+    for (const uint32_t slot : order.m_foldedNames)
+      if (slot >= n) return false;
+    // Each airport's city as the file gives it, walking the file forwards;
+    // every city listed once, and of some airport.
+    std::vector<bool> cityUsed(cityCount);
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t number = order.m_cityByName[slotOf[k]];
+      if (number >= cityCount || order.m_cities[number] != EntryParent(idx, uint32_t(byOffset[k] >> 32))) return false;
+      cityUsed[number] = true;
+    }
+    if (std::find(cityUsed.begin(), cityUsed.end(), false) != cityUsed.end()) return false;
+    std::vector<uint32_t> distinct = order.m_cities;
+    std::sort(distinct.begin(), distinct.end());
+    if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end()) return false;
+
+    // The airports without an identifier and the stretches between them,
+    // as a build makes them.
+    for (uint32_t i = 0; i < n; ++i)
+      if (!(hasIdent[i >> 6] >> (i & 63) & 1)) order.m_identlessSlots.push_back(i);
+    if (!order.m_identlessSlots.empty() && order.m_identlessSlots.size() <= UINT16_MAX) {
+      BulkVector<uint16_t> stretchAt(n);  // by name slot
+      for (uint32_t i = 0, s = 0; i < n; ++i) {
+        stretchAt[i] = uint16_t(s);
+        s += !(hasIdent[i >> 6] >> (i & 63) & 1);
+      }
+      order.m_identStretch.resize(idents);
+      for (size_t j = 0; j < idents; ++j) order.m_identStretch[j] = stretchAt[identSlot[j]];
+      KeepLongStretchRuns(order);
+    }
+    *out = std::move(order);
+    return true;
+  }
+
+ private:
   // Turns each airport's city entry (by name slot) into its city number.
   static void NumberCities(AirportOrder& order, const MappedFile* idx, BulkVector<uint32_t>& cityByName) {
     const size_t n = cityByName.size();
@@ -398,6 +522,13 @@ class AirportOrderBuilder {
 
 AirportOrder BuildAirportOrder(const MappedFile* indexFile, const std::vector<uint64_t>& airportsByOffset) {
   return AirportOrderBuilder::Build(indexFile, airportsByOffset);
+}
+
+std::vector<uint8_t> AirportOrderBytes(const AirportOrder& order) { return AirportOrderBuilder::Bytes(order); }
+
+bool AirportOrderFromBytes(const uint8_t* bytes, size_t size, const MappedFile* indexFile,
+                           const std::vector<uint64_t>& airportsByOffset, AirportOrder* order) {
+  return AirportOrderBuilder::FromBytes(bytes, size, indexFile, airportsByOffset, order);
 }
 
 }  // namespace wexo

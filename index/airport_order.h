@@ -36,6 +36,23 @@ TextKey EntryTextKey(const MappedFile* indexFile, uint32_t offset);
 // and the searches walk the table.
 AirportOrder BuildAirportOrder(const MappedFile* indexFile, const std::vector<uint64_t>& airportsByOffset);
 
+// The order's numbers as bytes, kept in the user's cache folder so that the
+// next open of the same pair takes the order instead of sorting again:
+// every airport twice (by name and by identifier), its city, the cities and
+// the names that fold. Four bytes each, little-endian.
+std::vector<uint8_t> AirportOrderBytes(const AirportOrder& order);
+
+// The order AirportOrderBytes gave, for the validated pair whose INDEX_FILE
+// and airports (as ValidatePair gives them) are these. False, `order` left
+// as it was, unless the bytes list each airport exactly once in each order,
+// give every airport the city INDEX_FILE gives it, and hold folded names of
+// airports only: whatever the bytes, the searches then read entries of the
+// pair alone. The rest is worked out from those numbers as a build does;
+// that the orders are the names' and identifiers' own is taken as written
+// (telling it would cost the sort the bytes are kept to spare).
+bool AirportOrderFromBytes(const uint8_t* bytes, size_t size, const MappedFile* indexFile,
+                           const std::vector<uint64_t>& airportsByOffset, AirportOrder* order);
+
 // A set of airports of one order, one bit each, for the length of one
 // search or ordering: marking the rows found one way and walking another
 // order emits them in that order without a sort.

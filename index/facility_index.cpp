@@ -115,19 +115,23 @@ void FacilityIndex::reset() {
   strIndex.m_file.reset();
   indexFile.m_file.reset();
   m_order = {};
+  m_orderWasKept = false;
 }
 
-int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFilePtr strIndex, IndexProblem* problem) {
+int FacilityIndex::Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFilePtr strIndex, IndexProblem* problem,
+                         const KeptOrder& kept) {
   index.reset();
   std::vector<uint64_t> airportsByOffset;
   if (!ValidatePair(indexFile.get(), strIndex.get(), problem, &airportsByOffset)) return 0;
-  index.m_order = BuildAirportOrder(indexFile.get(), airportsByOffset);
+  index.m_orderWasKept = kept && kept(indexFile.get(), strIndex.get(), airportsByOffset, &index.m_order);
+  if (!index.m_orderWasKept) index.m_order = BuildAirportOrder(indexFile.get(), airportsByOffset);
   index.indexFile.m_file = std::move(indexFile);
   index.strIndex.m_file = std::move(strIndex);
   return 1;
 }
 
-Result<void> OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index) {
+Result<void> OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index,
+                           const KeptOrder& kept) {
   index.reset();
   const std::string indexPath = IndexFilePath(simFolder);
   const std::string strPath = StrIndexPath(simFolder);
@@ -149,7 +153,7 @@ Result<void> OpenIndexPair(const WinePrefix& prefix, const std::string& simFolde
   }
 
   IndexProblem problem;
-  if (!FacilityIndex::Adopt(index, std::move(indexFile), std::move(strIndex), &problem)) {
+  if (!FacilityIndex::Adopt(index, std::move(indexFile), std::move(strIndex), &problem, kept)) {
     // The folder and the name joined by one backslash, however the folder
     // ends.
     return Failure{LastError(), JoinWindowsPath(simFolder, problem.file == "STR_INDEX" ? "STR_INDEX" : "INDEX_FILE"),

@@ -6,6 +6,7 @@
 // identity everywhere.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,6 +198,12 @@ class IndexFileHandle {
   MappedFilePtr m_file;
 };
 
+// An order kept from an earlier open of a pair: given the pair's files as
+// read and its airports (as ValidatePair gives them), fills `order` and
+// returns true when it holds one for those very files.
+using KeptOrder = std::function<bool(const MappedFile* indexFile, const MappedFile* strIndex,
+                                     const std::vector<uint64_t>& airportsByOffset, AirportOrder* order)>;
+
 // The open index of one simulator, made only by OpenIndexPair or
 // OpenIndexPairFromMemory, which validate the pair and work out its airport
 // order: an index whose two files are open is a validated one. When
@@ -212,18 +219,24 @@ class FacilityIndex {
 
   bool isOpen() const { return indexFile && strIndex; }
   const AirportOrder& order() const { return m_order; }
+  // True when the order was taken as kept from an earlier open (KeptOrder)
+  // rather than worked out by this one.
+  bool orderWasKept() const { return m_orderWasKept; }
   void reset();
 
  private:
-  friend Result<void> OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index);
+  friend Result<void> OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index,
+                                    const KeptOrder& kept);
   friend int OpenIndexPairFromMemory(const uint8_t* indexBytes, uint64_t indexSize, const uint8_t* strBytes,
                                      uint64_t strSize, FacilityIndex& index, IndexProblem* problem);
   // Validates the pair and keeps it with its order; on a refusal `index`
   // stays closed.
-  static int Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFilePtr strIndex, IndexProblem* problem);
+  static int Adopt(FacilityIndex& index, MappedFilePtr indexFile, MappedFilePtr strIndex, IndexProblem* problem,
+                   const KeptOrder& kept = {});
   // INDEX_FILE alone, when STR_INDEX could not be opened.
   void KeepIndexFileOnly(MappedFilePtr indexFile) { this->indexFile.m_file = std::move(indexFile); }
   AirportOrder m_order;
+  bool m_orderWasKept = false;
 };
 
 // "<folder>\INDEX_FILE" and "<folder>\STR_INDEX": a backslash is put in
@@ -240,7 +253,10 @@ std::string StrIndexPath(const std::string& simFolder);
 // give it; empty for a path refused before any file was looked up); for a
 // refused pair, the offset, the field and what is wrong
 // (IndexProblem). The thread's last-error code is not part of the result.
-Result<void> OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index);
+// With `kept`, the order is taken from it when it has one for this very
+// pair (it is asked once the pair is validated), and worked out otherwise.
+Result<void> OpenIndexPair(const WinePrefix& prefix, const std::string& simFolder, FacilityIndex& index,
+                           const KeptOrder& kept = {});
 
 // The message the window and the query tool show for a failure of
 // OpenIndexPair: "ERROR:%X Cannot open INDEX_FILE.\r\n\r\n<system text>"

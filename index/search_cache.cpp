@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 
+#include "index/airport_order.h"
 #include "index/airport_search.h"
 #include "index/folded_names.h"
 #include "index/index_layout.h"
@@ -54,13 +55,16 @@ namespace {
 // (a state's cities together), so that the rows of one place find the
 // names of the places above them in few blocks.
 //
-// A facts file (WriteFactsCache) has the same header and only the last two
-// sections: the files its facts were read from and the folders on their
+// An order file (WriteOrderCache) has the same header and only the last
+// section, the order's numbers.
+//
+// A facts file (WriteFactsCache) has the same header and only the two
+// sections before that: the files its facts were read from and the folders on their
 // way (FactsDependencies), their number (u32) then each one as it was (the five u64 of a pair's file; all 0 for a file
 // that was missing), whether it was there (one byte), the length of its path (u32) and its bytes, a host path; then the
 // facts, as their writer made them.
-constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x06'};
-constexpr uint32_t kVersion = 6;
+constexpr char kMagic[8] = {'W', 'X', 'S', 'R', 'C', 'H', '\0', '\x07'};
+constexpr uint32_t kVersion = 7;
 constexpr uint64_t kHeaderBytes = 4096;
 constexpr uint64_t kBlockBytes = 4096;
 constexpr uint64_t kSizesAt = 24;
@@ -659,6 +663,53 @@ bool WriteFactsCache(const std::string& cachePath, const WinePrefix& prefix, con
   });
 }
 
+bool WriteOrderCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                     const FacilityIndex& index, std::string* distrust) {
+  if (distrust) distrust->clear();
+  if (cachePath.empty() || index.order().size() == 0) return false;
+  std::optional<Header> pair = PairHeader(index, simFolder);
+  if (!pair) return false;
+  Header& h = *pair;
+  const auto [folderPath, name] = SplitCachePath(cachePath);
+  if (name.empty()) return false;
+  OwnFolder folder;
+  std::string why;
+  if (!folder.Open(folderPath, true, &why)) {
+    if (distrust) *distrust = why;
+    return false;
+  }
+  {
+    OpenedFile existing;
+    Header old;
+    if (folder.OpenFile(name, kMaxCacheBytes, &existing, &why) && IsCurrent(existing, simFolder, h.pair, &old))
+      return true;
+    if (!why.empty()) {
+      if (distrust) *distrust = why;
+      return false;
+    }
+  }
+  if (!PairSettledAsRead(prefix, index, h)) return false;
+  return WriteAsAnAid([&, &folder = folder, &name = name] {
+    const std::vector<uint8_t> order = AirportOrderBytes(index.order());
+    if (order.size() > kMaxCacheBytes) return false;
+    h.size[SearchCache::kOrder] = order.size();
+    const std::vector<uint8_t> hashes = BlockHashes({order});
+    h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
+    std::vector<uint8_t> head(kHeaderBytes);
+    PutHeader(head.data(), h);
+    return ReplaceFile(folder, name, h.pair, {head, order, hashes});
+  });
+}
+
+KeptOrder KeptOrderAt(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder) {
+  if (cachePath.empty()) return {};
+  return [cachePath, prefix, simFolder](const MappedFile* indexFile, const MappedFile* strIndex,
+                                        const std::vector<uint64_t>& airportsByOffset, AirportOrder* order) {
+    SearchCache file;
+    return file.Open(cachePath, prefix, simFolder) && file.Order(indexFile, strIndex, airportsByOffset, order);
+  };
+}
+
 void AbandonSearchCacheWrite() { RemoveReplacementOnStop(); }
 
 void SealSearchCache(std::vector<uint8_t>& file, const WinePrefix& prefix, const std::string& simFolder) {
@@ -746,6 +797,7 @@ bool SearchCache::Open(OpenedFile file, const WinePrefix& prefix, const std::str
   m_slotCount = h.slotCount();
   m_identCount = h.identCount();
   m_foldedCount = uint32_t(h.size[kFoldedNames] / 4);
+  m_pair = h.pair;
   for (int s = 0; s < kSections; ++s) {
     m_at[s] = h.at(s);
     m_size[s] = h.size[s];
@@ -887,6 +939,27 @@ const uint8_t* SearchCache::Bytes(uint64_t offset, uint64_t length) {
                 size_t(std::min<uint64_t>(kBlockBytes, m_bodySize - b * kBlockBytes)));
   }
   return run + within;
+}
+
+bool SearchCache::Order(const MappedFile* indexFile, const MappedFile* strIndex,
+                        const std::vector<uint64_t>& airportsByOffset, AirportOrder* order) {
+  // Bytes read from memory or from files since changed are not the files
+  // the order was kept for.
+  if (!m_open || m_damaged || m_size[kOrder] == 0 || !MappedFileReadFromDisk(indexFile) ||
+      !MappedFileReadFromDisk(strIndex) || !SamePair(m_pair, {indexFile->info, strIndex->info}))
+    return false;
+  std::vector<uint64_t> blocks;
+  for (uint64_t b = (m_at[kOrder] - kHeaderBytes) / kBlockBytes;
+       b <= (SectionEnd(kOrder) - 1 - kHeaderBytes) / kBlockBytes && b < m_blockCount; ++b)
+    blocks.push_back(b);
+  if (!ReadBlocks(std::move(blocks))) return false;
+  const uint8_t* bytes = Bytes(m_at[kOrder], m_size[kOrder]);
+  if (!bytes) return false;
+  if (!AirportOrderFromBytes(bytes, size_t(m_size[kOrder]), indexFile, airportsByOffset, order)) {
+    Damaged();
+    return false;
+  }
+  return true;
 }
 
 const uint8_t* SearchCache::Facts(uint64_t* size) {

@@ -74,6 +74,23 @@ bool WriteFactsCache(const std::string& cachePath, const WinePrefix& prefix, con
                      const FacilityIndex& index, const FactsSource& source, const std::vector<uint8_t>& facts,
                      std::string* distrust = nullptr);
 
+// Writes the airport order of `index` (AirportOrderBytes) to `cachePath`, a
+// file beside the search cache in the same private folder, with the same
+// checks and the same safe write, for the next open of the very same pair
+// to take (KeptOrderAt) instead of sorting every airport again. Nothing is
+// written when the file there already holds this pair's order, or for a
+// pair that changed since it was read or within 2 seconds. True when the
+// file there is this pair's afterwards.
+bool WriteOrderCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                     const FacilityIndex& index, std::string* distrust = nullptr);
+
+// The order kept at `cachePath` by WriteOrderCache, for OpenIndexPair: taken
+// only when the file is the user's alone, whole, and was written from the
+// very files the open read (the same identity as the search cache's), and
+// when its numbers agree with the pair (AirportOrderFromBytes); a file that
+// does not is removed, for the next write to make anew.
+KeptOrder KeptOrderAt(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder);
+
 // For fuzzing the reader with crafted caches: rewrites `file`, a cache
 // file's bytes however damaged, so that it passes every check against damage
 // (its header names the pair now in `simFolder`, its sections lie where the
@@ -159,6 +176,11 @@ class SearchCache {
   // not the very file it was (gone, replaced, another size or time; or there
   // now where it was missing), or when a block is damaged.
   const uint8_t* Facts(uint64_t* size);
+  // The airport order of an order file (WriteOrderCache) opened here, for
+  // the pair of these files as they were read: false when the file was
+  // written from other files or its numbers do not agree with the pair.
+  bool Order(const MappedFile* indexFile, const MappedFile* strIndex, const std::vector<uint64_t>& airportsByOffset,
+             AirportOrder* order);
   // The blocks of the file read and checked so far, and all of them: what
   // a question costs in reads.
   uint64_t blocksRead() const { return m_blocksRead; }
@@ -182,6 +204,7 @@ class SearchCache {
                      //   beyond A-Z, by folded name (FoldedNameSlotsAmong)
     kFactsFiles,     // a facts file's: the files its facts were read from,
     kFacts,          //   as they were, and the facts (empty in a search cache)
+    kOrder,          // an order file's: the airport order (AirportOrderBytes)
     kSectionCount
   };
 
@@ -239,6 +262,7 @@ class SearchCache {
   char* m_spilled = nullptr;     // whether its slot holds the next block's start
   uint32_t m_slotCount = 0, m_identCount = 0, m_foldedCount = 0;
   uint64_t m_at[kSectionCount] = {}, m_size[kSectionCount] = {};
+  std::array<FileInformation, 2> m_pair{};  // the pair's files as the file was written from them
   uint64_t m_blocksRead = 0;
   bool m_damaged = false;
 };

@@ -33,6 +33,17 @@ std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFold
   return cache + "/" + kSettingsOrganization + "/" + kSettingsApplication + "/" + name;
 }
 
+namespace {
+// "search-<digits>.cache" as "search-<digits>-<what>.cache".
+std::string BesideSearchCache(const std::string& cachePath, const char* what) {
+  const size_t dot = cachePath.rfind(".cache");
+  return cachePath.substr(0, dot) + "-" + what + ".cache";
+}
+}  // namespace
+
+std::string FactsCachePath(const std::string& cachePath) { return BesideSearchCache(cachePath, "facts"); }
+std::string OrderCachePath(const std::string& cachePath) { return BesideSearchCache(cachePath, "order"); }
+
 std::string SampleSimulatorFolder() {
   const std::string data = UserFolder(UserFolderKind::Data);
   if (data.empty()) return {};

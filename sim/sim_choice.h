@@ -40,6 +40,10 @@ std::string SampleSimulatorFolder();
 // user's cache folder (UserFolder: $XDG_CACHE_HOME when absolute, or
 // ~/.cache). Empty without one: no cache is kept then.
 std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFolder);
+// The files kept beside the search cache at `cachePath`, in the same folder:
+// the facts the query tool read, and the airport order an open worked out.
+std::string FactsCachePath(const std::string& cachePath);
+std::string OrderCachePath(const std::string& cachePath);
 
 // True when the settings file can be read and written without waiting: it
 // is a regular file, or there is none yet. A named pipe, a folder or a device

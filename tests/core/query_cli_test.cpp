@@ -686,13 +686,14 @@ TEST_F(QueryTool, SearchCacheAnswersAsTheFiles) {
     same(RunTool(q, prefix, config.path()), files, q[1] + " " + q[2] + " cold");
     same(RunTool(q, prefix, config.path()), files, q[1] + " " + q[2] + " warm");
   }
-  // The search cache, and the facts file beside it.
+  // The search cache, and the facts and order files beside it.
   std::vector<fs::path> caches;
   for (const auto& e : fs::directory_iterator(cacheFolder)) caches.push_back(e.path());
   std::sort(caches.begin(), caches.end());
-  ASSERT_EQ(caches.size(), 2u);
+  ASSERT_EQ(caches.size(), 3u);
   EXPECT_EQ(caches[0].filename().string().substr(caches[0].filename().string().size() - 12), "-facts.cache");
-  std::swap(caches[0], caches[1]);
+  EXPECT_EQ(caches[1].filename().string().substr(caches[1].filename().string().size() - 12), "-order.cache");
+  std::swap(caches[0], caches[2]);
   EXPECT_EQ(fs::status(cacheFolder).permissions() & fs::perms::all, fs::perms::owner_all);
   std::vector<std::string> simFiles;
   for (const auto& e : fs::directory_iterator(folder)) simFiles.push_back(e.path().filename());
@@ -864,10 +865,12 @@ TEST_F(QueryTool, SearchCacheOnlyTheUsersOwn) {
   const ToolResult files = RunSample(noCache);
   ASSERT_EQ(files.status, 0);
   const std::string cacheFolder = config / ".cache/quorvent/wexo_airports";
-  // The names of the two simulators' caches, and the planted bytes.
+  // The names of the two simulators' caches (not the orders beside them),
+  // and the planted bytes.
   auto cacheFiles = [&] {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(cacheFolder)) names.insert(e.path().filename());
+    for (const auto& e : fs::directory_iterator(cacheFolder))
+      if (e.path().filename().string().find("-order.") == std::string::npos) names.insert(e.path().filename());
     return names;
   };
   ASSERT_EQ(RunSample(q).status, 0);

@@ -153,6 +153,30 @@ class WindowFilesTest : public QObject {
     QVERIFY(!elsewhere.Take(wexo::WinePrefix(prefix.path() + "/other"), "C:\\FS2002", &opening));
   }
 
+  void theOrderWorkedOutAtStartIsKeptForTheNextStart() {
+    SimPrefix prefix({Sim(5, "C:\\FS2002")});
+    const wexo::WinePrefix wine(prefix.path());
+    // A pair changed within 2 seconds gets no order kept.
+    wexo::testing::WaitUntilPairSettled(prefix.HostFolder("C:\\FS2002"));
+    const std::string kept = wexo::OrderCachePath(wexo::SearchCachePath(wine, "C:\\FS2002"));
+    QVERIFY(!std::filesystem::exists(kept));
+    {
+      auto dlg = StartMainWindow();
+      QVERIFY(dlg);
+      QCOMPARE(FoundLabel(*dlg)->text(), QStringLiteral("(12 airports found)"));
+      QTRY_VERIFY(std::filesystem::exists(kept));
+    }
+    IndexOpening opening;
+    IndexOpenAhead ahead(wine);
+    const std::shared_ptr<wexo::FacilityIndex> index = ahead.Take(wine, "C:\\FS2002", &opening);
+    QVERIFY(index && index->orderWasKept());
+    QCOMPARE(index->order().size(), size_t(12));
+    // The next start lists the same rows from it.
+    auto dlg = StartMainWindow();
+    QVERIFY(dlg);
+    QCOMPARE(FoundLabel(*dlg)->text(), QStringLiteral("(12 airports found)"));
+  }
+
   void aPairThatFailedAheadIsNotTaken() {
     SimSpec spec = Sim(5, "C:\\FS2002");
     spec.writeStrIndex = false;

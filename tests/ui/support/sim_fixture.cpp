@@ -124,6 +124,9 @@ ScopedSettings::ScopedSettings() {
   ::setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
   if (const char* old = std::getenv("HOME")) m_oldHome = old;
   if (const char* old = std::getenv("XDG_DATA_HOME")) m_oldDataHome = old;
+  // The order a window keeps goes to the home's own cache folder.
+  if (const char* old = std::getenv("XDG_CACHE_HOME")) m_oldCacheHome = old;
+  ::unsetenv("XDG_CACHE_HOME");
   QDir().mkpath(QString::fromStdString(Home()));
   ::setenv("HOME", Home().c_str(), 1);
   ::unsetenv("XDG_DATA_HOME");
@@ -141,6 +144,7 @@ ScopedSettings::~ScopedSettings() {
   restore("XDG_CONFIG_HOME", m_oldConfigHome);
   restore("HOME", m_oldHome);
   restore("XDG_DATA_HOME", m_oldDataHome);
+  restore("XDG_CACHE_HOME", m_oldCacheHome);
 }
 
 void ScopedSettings::SetDefaultSim(int row) {

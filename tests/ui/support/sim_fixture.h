@@ -81,6 +81,7 @@ class ScopedSettings {
   std::optional<std::string> m_oldConfigHome;
   std::optional<std::string> m_oldHome;
   std::optional<std::string> m_oldDataHome;
+  std::optional<std::string> m_oldCacheHome;
 };
 
 // Starts the main window as the program does, shows it and waits for the
