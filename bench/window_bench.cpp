@@ -21,7 +21,12 @@
 //                      from its spawn to its first painted rows, wall time,
 //                      the window and the bare dialog started in turn (this
 //                      program started again as either); the medians of
-//                      both and their ratio are its counters
+//                      both and their ratio are its counters; the order
+//                      an earlier start kept is there, as at every start
+//                      after the first on the same files
+//   start_process/first_window_vs_bare
+//                      the same for the first start on the files, which
+//                      works the order out (removed before each start)
 // The start benchmarks also count the loader's progress texts ("(%d of %d)")
 // that reached the count label.
 //
@@ -55,6 +60,9 @@
 #include "bench/bench_data_set.h"
 #include "controls/XFlatEdit.h"
 #include "controls/dialog_units.h"
+#include "index/search_cache.h"
+#include "sim/sim_choice.h"
+#include "sim/sim_table.h"
 #include "ui_CAirportSearchDlg.h"
 
 namespace {
@@ -88,6 +96,9 @@ class Environment {
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string settings = wexo::bench::TempFolder("window-bench-settings");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings));
+    // The order a start keeps goes to a cache folder of the benchmark's
+    // own, which the start children inherit.
+    if (!getenv("WEXO_BENCH_CHILD")) setenv("XDG_CACHE_HOME", wexo::bench::TempFolder("window-bench-cache").c_str(), 1);
   }
   std::unique_ptr<QApplication> m_app;
 };
@@ -279,6 +290,7 @@ int64_t MonotonicNanoseconds() {
 // or =bare): shows the window or the bare dialog, prints the monotonic
 // clock at its first painted rows and ends.
 int RunStartChild(const char* what) {
+  setenv("WEXO_BENCH_CHILD", "1", 1);
   auto app = Environment::NewApplication();
   Environment::Get();
   if (!std::strcmp(what, "window")) {
@@ -335,10 +347,44 @@ double Median(std::vector<double> v) {
 
 // The window's start and the bare dialog's, in turn, each in a new process;
 // the iteration's time is the window's.
-void BM_StartProcess(benchmark::State& state, size_t airports) {
+// Where the window's start keeps the order of the start simulator of the
+// prefix in use; empty when it finds none.
+std::string StartOrderPath(wexo::WinePrefix* prefix, std::string* folder) {
+  *prefix = wexo::WinePrefix(getenv("WINEPREFIX"));
+  wexo::SimInstall sims[wexo::kSimCount] = {};
+  const wexo::StartDecision start = wexo::DetectStartSim(sims, *prefix, wexo::ReadDefaultSim());
+  const std::string* found = start.row < 0 ? nullptr : wexo::SimPath(sims, start.row);
+  if (!found) return {};
+  *folder = *found;
+  return wexo::OrderCachePath(wexo::SearchCachePath(*prefix, *folder));
+}
+
+// What an earlier start on the same files leaves: the order it worked out,
+// kept for the next. False when it cannot be kept.
+bool KeepOrderAsAStartWould(const std::string& path, const wexo::WinePrefix& prefix, const std::string& folder) {
+  for (int tries = 0; tries < 3; ++tries) {
+    wexo::FacilityIndex index;
+    if (!wexo::OpenIndexPair(prefix, folder, index)) return false;
+    if (wexo::WriteOrderCache(path, prefix, folder, index)) return true;
+    sleep(2);  // a pair written within 2 seconds gets no order kept yet
+  }
+  return false;
+}
+
+// `first`: the first start on these files, which works the order out;
+// else every later one, which takes the order the first kept.
+void BM_StartProcess(benchmark::State& state, size_t airports, bool first) {
   UsePrefix(airports);
+  wexo::WinePrefix prefix;
+  std::string folder;
+  const std::string orderPath = StartOrderPath(&prefix, &folder);
+  if (orderPath.empty() || (!first && !KeepOrderAsAStartWould(orderPath, prefix, folder))) {
+    state.SkipWithError("no order kept for the start simulator");
+    return;
+  }
   std::vector<double> window, bare;
   for (auto _ : state) {
+    if (first) std::filesystem::remove(orderPath);
     const double w = TimeStartChild("window");
     const double b = TimeStartChild("bare");
     if (w < 0 || b < 0) {
@@ -380,10 +426,13 @@ int main(int argc, char** argv) {
     Timed(benchmark::RegisterBenchmark(("fit/all" + size).c_str(), BM_Fit, n, ""));
     Timed(benchmark::RegisterBenchmark(("fit/name_s" + size).c_str(), BM_Fit, n, "s"));
     Timed(benchmark::RegisterBenchmark(("start/window" + size).c_str(), BM_StartWindow, n));
-    benchmark::RegisterBenchmark(("start_process/window_vs_bare" + size).c_str(), BM_StartProcess, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(10);
+    for (const bool first : {false, true})
+      benchmark::RegisterBenchmark(
+          ((first ? "start_process/first_window_vs_bare" : "start_process/window_vs_bare") + size).c_str(),
+          BM_StartProcess, n, first)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(10);
   }
   Timed(benchmark::RegisterBenchmark("start/bare_dialog", BM_StartBareDialog));
   benchmark::RunSpecifiedBenchmarks();
