@@ -36,6 +36,7 @@ std::string SearchCachePath(const WinePrefix& prefix, const std::string& simFold
 namespace {
 // "search-<digits>.cache" as "search-<digits>-<what>.cache".
 std::string BesideSearchCache(const std::string& cachePath, const char* what) {
+  if (cachePath.empty()) return {};  // no cache folder: nothing is kept
   const size_t dot = cachePath.rfind(".cache");
   return cachePath.substr(0, dot) + "-" + what + ".cache";
 }
