@@ -412,27 +412,53 @@ class AirportOrderBuilder {
     std::vector<uint32_t> before(isAirport.size());
     for (size_t w = 1; w < isAirport.size(); ++w) before[w] = before[w - 1] + uint32_t(std::popcount(isAirport[w - 1]));
     constexpr uint32_t kNone = UINT32_MAX;
-    auto placeOf = [&](uint32_t offset) {
+    // The place the mark of `offset` gives, if an airport has that mark;
+    // the airport there is `offset` itself only if its offset is.
+    auto markedPlace = [&](uint32_t offset) {
       if (offset < order.m_firstAirport || offset > order.m_lastAirport) return kNone;
       const size_t m = size_t(offset - order.m_firstAirport) >> order.m_markShift;
       const uint64_t word = isAirport[m >> 6], bit = uint64_t(1) << (m & 63);
       if (!(word & bit)) return kNone;
-      const uint32_t k = before[m >> 6] + uint32_t(std::popcount(word & (bit - 1)));
-      return uint32_t(byOffset[k] >> 32) == offset ? k : kNone;
+      return before[m >> 6] + uint32_t(std::popcount(word & (bit - 1)));
+    };
+    // Each offset's place, some offsets ahead of its check against the
+    // airports: the places are far apart in memory, and the checks should
+    // not wait on them one by one.
+    constexpr size_t kAhead = 16;
+    uint32_t ahead[kAhead];
+    auto placesOf = [&](const auto& offsets, size_t count, auto&& use) {
+      auto offsetAt = [&](size_t i) { return uint32_t(offsets[i]) & ~AirportOrder::kSameIdentBit; };
+      for (size_t i = 0; i < std::min(kAhead, count); ++i) ahead[i] = markedPlace(offsetAt(i));
+      for (size_t i = 0; i < count; ++i) {
+        const uint32_t k = ahead[i % kAhead];
+        if (i + kAhead < count) {
+          const uint32_t next = ahead[i % kAhead] = markedPlace(offsetAt(i + kAhead));
+          if (next != kNone) __builtin_prefetch(&byOffset[next]);
+        }
+        if (k == kNone || uint32_t(byOffset[k] >> 32) != offsetAt(i) || !use(i, k)) return false;
+      }
+      return true;
     };
     // Every airport once by name...
     BulkVector<uint32_t> slotOf(n, kNone);  // by place by offset
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t k = placeOf(order.m_byName[i]);
-      if (k == kNone || slotOf[k] != kNone) return false;
-      slotOf[k] = i;
-    }
+    if (!placesOf(order.m_byName, n, [&](size_t i, uint32_t k) {
+          if (slotOf[k] != kNone) return false;
+          slotOf[k] = uint32_t(i);
+          return true;
+        }))
+      return false;
     // ... and at most once by identifier.
     std::vector<uint64_t> hasIdent((n + 63) / 64);  // by name slot
     BulkVector<uint32_t> identSlot(idents);
+    BulkVector<uint32_t> identPlace(idents);
+    if (!placesOf(order.m_byIdent, idents, [&](size_t j, uint32_t k) {
+          identPlace[j] = k;
+          return true;
+        }))
+      return false;
     for (size_t j = 0; j < idents; ++j) {
-      const uint32_t k = placeOf(order.m_byIdent[j] & ~AirportOrder::kSameIdentBit);
-      if (k == kNone) return false;
+      const uint32_t k = identPlace[j];
+      if (j + kAhead < idents) __builtin_prefetch(&slotOf[identPlace[j + kAhead]]);
       const uint32_t slot = identSlot[j] = slotOf[k];
       if (hasIdent[slot >> 6] >> (slot & 63) & 1) return false;
       hasIdent[slot >> 6] |= uint64_t(1) << (slot & 63);
