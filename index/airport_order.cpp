@@ -360,10 +360,10 @@ class AirportOrderBuilder {
   // cities, then the name order, the identifier order (with its marks of
   // equal identifiers), the folded names, the cities and each airport's city
   // by name slot.
-  static std::vector<uint8_t> Bytes(const AirportOrder& order) {
+  static BulkVector<uint8_t> Bytes(const AirportOrder& order) {
     const size_t n = order.m_byName.size();
-    std::vector<uint8_t> out(kKeptHead +
-                             4 * (2 * n + order.m_byIdent.size() + order.m_foldedNames.size() + order.m_cities.size()));
+    BulkVector<uint8_t> out(kKeptHead +
+                            4 * (2 * n + order.m_byIdent.size() + order.m_foldedNames.size() + order.m_cities.size()));
     uint8_t* at = out.data();
     for (const size_t count : {n, order.m_byIdent.size(), order.m_foldedNames.size(), order.m_cities.size()}) {
       PutLittle32(at, uint32_t(count));
@@ -550,7 +550,7 @@ AirportOrder BuildAirportOrder(const MappedFile* indexFile, const std::vector<ui
   return AirportOrderBuilder::Build(indexFile, airportsByOffset);
 }
 
-std::vector<uint8_t> AirportOrderBytes(const AirportOrder& order) { return AirportOrderBuilder::Bytes(order); }
+BulkVector<uint8_t> AirportOrderBytes(const AirportOrder& order) { return AirportOrderBuilder::Bytes(order); }
 
 bool AirportOrderFromBytes(const uint8_t* bytes, size_t size, const MappedFile* indexFile,
                            const std::vector<uint64_t>& airportsByOffset, AirportOrder* order) {

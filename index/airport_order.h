@@ -40,7 +40,7 @@ AirportOrder BuildAirportOrder(const MappedFile* indexFile, const std::vector<ui
 // next open of the same pair takes the order instead of sorting again:
 // every airport twice (by name and by identifier), its city, the cities and
 // the names that fold. Four bytes each, little-endian.
-std::vector<uint8_t> AirportOrderBytes(const AirportOrder& order);
+BulkVector<uint8_t> AirportOrderBytes(const AirportOrder& order);
 
 // The order AirportOrderBytes gave, for the validated pair whose INDEX_FILE
 // and airports (as ValidatePair gives them) are these. False, `order` left

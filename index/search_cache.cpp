@@ -690,7 +690,7 @@ bool WriteOrderCache(const std::string& cachePath, const WinePrefix& prefix, con
   }
   if (!PairSettledAsRead(prefix, index, h)) return false;
   return WriteAsAnAid([&, &folder = folder, &name = name] {
-    const std::vector<uint8_t> order = AirportOrderBytes(index.order());
+    const BulkVector<uint8_t> order = AirportOrderBytes(index.order());
     if (order.size() > kMaxCacheBytes) return false;
     h.size[SearchCache::kOrder] = order.size();
     const std::vector<uint8_t> hashes = BlockHashes({order});
