@@ -575,13 +575,20 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
     size_t used = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t airport = byName[i];
+      // The airport's entry from its head, where its identifier's place
+      // lies, through the first bytes of its name: the head and the name
+      // are on different cache lines for half the entries.
       if (i + kAhead < n) {
-        const char* ahead = EntryName(idx, byName[i + kAhead]);
+        const uint8_t* ahead = EntryAt(idx, byName[i + kAhead]);
         __builtin_prefetch(ahead);
         __builtin_prefetch(ahead + 64);
       }
-      // The identifier is an entry of its own, found once the airport is in.
-      if (i + kAhead / 2 < n) __builtin_prefetch(EntryAt(idx, EntryIdent(idx, byName[i + kAhead / 2])));
+      // The identifier is an entry of its own, found once the airport is in:
+      // its text, not its head.
+      if (i + kAhead / 2 < n) {
+        const uint32_t identEntry = EntryIdent(idx, byName[i + kAhead / 2]);
+        if (identEntry != 0) __builtin_prefetch(EntryName(idx, identEntry));
+      }
       PutU32(slotIndex.data() + 4ull * i, uint32_t(recordsSize + used));
       const std::string_view name = ShownName(EntryName(idx, airport));
       const std::string_view ident = ShownName(AirportIdentText(idx, airport));
