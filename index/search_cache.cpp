@@ -97,12 +97,6 @@ void AppendU32(Bytes& out, uint32_t v) {
   out.resize(out.size() + 4);
   PutU32(out.data() + out.size() - 4, v);
 }
-// A name as the program shows it: its first kMaxNameBytes bytes at most.
-void AppendText(Bytes& out, const char* text) {
-  const std::string_view shown = ShownName(text);
-  out.insert(out.end(), shown.begin(), shown.end());
-  out.push_back(0);
-}
 
 // The fields of a file's record SameFileVersion compares.
 void PutFileVersion(uint8_t* p, const FileInformation& f) {
@@ -519,32 +513,46 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
     const size_t m = level.entries.size();
     // The entries by folded name (equal ones by offset), for a typed name
     // to be found by halving.
+    std::vector<std::string_view> shown(m);
     std::vector<std::string> folded(m);
-    for (size_t d = 0; d < m; ++d) folded[d] = SearchFoldText(ShownName(EntryName(idx, level.entries[d])));
+    uint64_t textBytes = 0;
+    for (size_t d = 0; d < m; ++d) {
+      shown[d] = ShownName(EntryName(idx, level.entries[d]));
+      folded[d] = SearchFoldText(shown[d]);
+      textBytes += shown[d].size() + 1;
+    }
     std::vector<uint32_t> byFolded(m);
     for (size_t d = 0; d < m; ++d) byFolded[d] = uint32_t(d);
-    std::sort(byFolded.begin(), byFolded.end(),
-              [&](uint32_t a, uint32_t b) { return folded[a] != folded[b] ? folded[a] < folded[b] : a < b; });
+    std::sort(byFolded.begin(), byFolded.end(), [&](uint32_t a, uint32_t b) {
+      const int c = folded[a].compare(folded[b]);
+      return c != 0 ? c < 0 : a < b;
+    });
     // Laid out under the entries above, by name under each.
     const Level* above = k < 3 ? &levels[k + 1] : nullptr;
     std::vector<uint32_t> layout = byFolded;
-    if (above)
+    if (above) {
+      std::vector<uint32_t> aboveRank(m);
+      for (size_t d = 0; d < m; ++d) aboveRank[d] = above->rank[level.up[d]];
       std::stable_sort(layout.begin(), layout.end(),
-                       [&](uint32_t a, uint32_t b) { return above->rank[level.up[a]] < above->rank[level.up[b]]; });
+                       [&](uint32_t a, uint32_t b) { return aboveRank[a] < aboveRank[b]; });
+    }
     Bytes& out = levelSections[k];
-    out.resize(4 + 4 * m);
+    out.resize(4 + 4 * m + kLevelHead * m + textBytes);
     PutU32(out.data(), uint32_t(m));
     level.at.resize(m);
     level.rank.resize(m);
+    uint8_t* entry = out.data() + 4 + 4 * m;
     for (size_t r = 0; r < m; ++r) {
       const uint32_t d = layout[r];
       level.rank[d] = uint32_t(r);
-      level.at[d] = uint32_t(out.size());
-      AppendU32(out, level.first[d]);
-      AppendU32(out, level.first[d + 1] - level.first[d]);
-      out.push_back(std::binary_search(listed.begin(), listed.end(), level.entries[d]) ? 1 : 0);
-      AppendU32(out, above ? above->at[level.up[d]] : 0);
-      AppendText(out, EntryName(idx, level.entries[d]));
+      level.at[d] = uint32_t(entry - out.data());
+      PutU32(entry, level.first[d]);
+      PutU32(entry + 4, level.first[d + 1] - level.first[d]);
+      entry[8] = std::binary_search(listed.begin(), listed.end(), level.entries[d]) ? 1 : 0;
+      PutU32(entry + 9, above ? above->at[level.up[d]] : 0);
+      std::memcpy(entry + kLevelHead, shown[d].data(), shown[d].size());
+      entry[kLevelHead + shown[d].size()] = 0;
+      entry += kLevelHead + shown[d].size() + 1;
     }
     for (size_t r = 0; r < m; ++r) PutU32(out.data() + 4 * r + 4, level.at[byFolded[r]]);
     // The places in it are 32-bit.
