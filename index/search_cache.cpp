@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <new>
 #include <optional>
 #include <span>
@@ -98,12 +100,6 @@ using Bytes = BulkVector<uint8_t>;
 void AppendU32(Bytes& out, uint32_t v) {
   out.resize(out.size() + 4);
   PutU32(out.data() + out.size() - 4, v);
-}
-// A name as the program shows it: its first kMaxNameBytes bytes at most.
-void AppendText(Bytes& out, const char* text) {
-  const std::string_view shown = ShownName(text);
-  out.insert(out.end(), shown.begin(), shown.end());
-  out.push_back(0);
 }
 
 // The fields of a file's record SameFileVersion compares.
@@ -304,38 +300,121 @@ void Sweep(const OwnFolder& folder, bool unused) {
   }
 }
 
-// Writes the pieces, one after another, to a new file in `folder` and
-// renames it over `name`. Nothing is left when the pair turns out to have
-// changed near the new file's time.
-bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVersion& pair,
-                 const std::vector<std::span<const uint8_t>>& pieces) {
+// Writes all of `bytes` at `at` in the file open as `fd`.
+bool WriteAllAt(int fd, const uint8_t* bytes, size_t size, uint64_t at) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = ::pwrite(fd, bytes + done, size - done, off_t(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Makes a new file in `folder` by `fill` (given its descriptor) and renames
+// it over `name`. Nothing is left when `fill` fails (or throws) or when the
+// pair turns out to have changed near the new file's time.
+template <class Fill>
+bool ReplaceFileBy(const OwnFolder& folder, const std::string& name, const PairVersion& pair, Fill fill) {
   // A stop of the query tool removes the new file (AbandonSearchCacheWrite).
   Replacement file;
   if (!file.Begin(folder.fd(), name, Replacement::kFile, true)) return false;
-  bool ok = true;
-  for (const std::span<const uint8_t>& bytes : pieces) {
-    for (size_t done = 0; ok && done < bytes.size();) {
-      const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += size_t(n);
-    }
-  }
   struct stat st;
-  ok = ok && ::fstat(file.fd(), &st) == 0 && !ChangedNear(pair, CacheTime(st));
+  const bool ok = fill(file.fd()) && ::fstat(file.fd(), &st) == 0 && !ChangedNear(pair, CacheTime(st));
   return ok && file.Commit();
 }
 
+// Writes the pieces, one after another, to a new file in `folder` and
+// renames it over `name`, as ReplaceFileBy.
+bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVersion& pair,
+                 const std::vector<std::span<const uint8_t>>& pieces) {
+  return ReplaceFileBy(folder, name, pair, [&](int fd) {
+    uint64_t at = 0;
+    for (const std::span<const uint8_t>& bytes : pieces) {
+      if (!WriteAllAt(fd, bytes.data(), bytes.size(), at)) return false;
+      at += bytes.size();
+    }
+    return true;
+  });
+}
+
+// The body of a cache file, written piece by piece at each piece's place as
+// soon as the piece is made, in whatever order, each byte once: the memory
+// of a section is used again for the next one instead of the whole file
+// being held at once (at a million airports, fresh memory costs more than
+// the work that fills it). Each block's hash is taken as the block's last
+// byte is written, from the piece in hand; a block split between pieces is
+// gathered from copies of its parts.
+class BodyWriter {
+ public:
+  explicit BodyWriter(int fd) : m_fd(fd) {}
+
+  bool Write(uint64_t at, const uint8_t* bytes, size_t size) {
+    if (!WriteAllAt(m_fd, bytes, size, kHeaderBytes + at)) return false;
+    for (uint64_t pos = at; pos < at + size;) {
+      const uint64_t block = pos / kBlockBytes, start = block * kBlockBytes;
+      const uint64_t end = std::min<uint64_t>(at + size, start + kBlockBytes);
+      if (block >= m_hashes.size()) m_hashes.resize(block + 1);
+      if (pos == start && end == start + kBlockBytes) {
+        Hash(block, bytes + (pos - at), kBlockBytes);
+      } else {
+        Split& split = m_split[block];
+        std::memcpy(split.bytes.data() + (pos - start), bytes + (pos - at), size_t(end - pos));
+        split.filled += end - pos;
+        if (split.filled == kBlockBytes) {
+          Hash(block, split.bytes.data(), kBlockBytes);
+          m_split.erase(block);
+        }
+      }
+      pos = end;
+    }
+    return true;
+  }
+
+  // The hashes of the blocks of a body `size` bytes long, eight bytes each,
+  // as BlockHashes gives them; false when a byte of it was not written.
+  bool Hashes(uint64_t size, std::vector<uint8_t>* out) {
+    const uint64_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
+    if (size % kBlockBytes != 0) {
+      // The last block is shorter: hashed as far as it goes.
+      const uint64_t last = blocks - 1;
+      const auto split = m_split.find(last);
+      if (split == m_split.end() || split->second.filled != size - last * kBlockBytes) return false;
+      m_hashes.resize(std::max<uint64_t>(m_hashes.size(), blocks));
+      Hash(last, split->second.bytes.data(), size_t(split->second.filled));
+      m_split.erase(split);
+    }
+    if (m_hashed != blocks || m_hashes.size() != blocks || !m_split.empty()) return false;
+    out->resize(8 * blocks);
+    for (uint64_t b = 0; b < blocks; ++b) PutU64(out->data() + 8 * b, m_hashes[b]);
+    return true;
+  }
+
+ private:
+  struct Split {
+    std::array<uint8_t, kBlockBytes> bytes;
+    uint64_t filled = 0;
+  };
+  void Hash(uint64_t block, const uint8_t* bytes, size_t size) {
+    m_hashes[block] = XXH3_64bits(bytes, size);
+    ++m_hashed;
+  }
+  int m_fd;
+  std::vector<uint64_t> m_hashes;
+  uint64_t m_hashed = 0;
+  std::map<uint64_t, Split> m_split;
+};
+
 // The entries one level above the airports of the name order: each once,
-// ascending, which of them each airport lies under, and where each one's
+// ascending, which of them each city lies under, and where each one's
 // group of airports starts in the level's groups section.
 struct Level {
   std::vector<uint32_t> entries;
-  BulkVector<uint32_t> bySlot;  // index into entries
-  std::vector<uint32_t> up;     // index into the next level's entries
-  std::vector<uint32_t> at;     // where each entry lies in the level's section
-  std::vector<uint32_t> rank;   // each entry's place in the section
-  std::vector<uint32_t> first;  // where each entry's group starts; the end last
+  std::vector<uint32_t> ofCity;  // index into entries, by the order's city number
+  std::vector<uint32_t> up;      // index into the next level's entries
+  std::vector<uint32_t> at;      // where each entry lies in the level's section
+  std::vector<uint32_t> rank;    // each entry's place in the section
+  std::vector<uint32_t> first;   // where each entry's group starts; the end last
 };
 
 // Replaces each value of `of` by its place among the distinct values, which
@@ -353,6 +432,38 @@ void NumberDistinct(std::vector<uint32_t>& of, std::vector<uint32_t>* entries) {
   }
 }
 
+// Each airport's rank among the airports by offset, from its bit in a map
+// of their offsets as the order's marks place them: a count of the bits
+// before each 64 and those below it in its own. Some hundred KB at a
+// million airports, where a table by offset would take tens of MB of fresh
+// memory.
+class AirportRanks {
+ public:
+  explicit AirportRanks(const AirportOrder& order)
+      : m_first(order.firstAirport()),
+        m_shift(order.markShift()),
+        m_words(((size_t(order.lastAirport() - m_first) >> m_shift) >> 6) + 1, 0),
+        m_before(m_words.size()) {
+    for (uint32_t airport : order.byName()) m_words[Bit(airport) >> 6] |= uint64_t(1) << (Bit(airport) & 63);
+    uint32_t count = 0;
+    for (size_t w = 0; w < m_words.size(); ++w) {
+      m_before[w] = count;
+      count += uint32_t(std::popcount(m_words[w]));
+    }
+  }
+  uint32_t operator()(uint32_t airport) const {
+    const size_t bit = Bit(airport);
+    return m_before[bit >> 6] + uint32_t(std::popcount(m_words[bit >> 6] & ((uint64_t(1) << (bit & 63)) - 1)));
+  }
+
+ private:
+  size_t Bit(uint32_t airport) const { return size_t(airport - m_first) >> m_shift; }
+  uint32_t m_first;
+  int m_shift;
+  std::vector<uint64_t> m_words;
+  std::vector<uint32_t> m_before;
+};
+
 // Builds the cache of `index`, whose pair `h` names, and writes it as
 // `name` in `folder`.
 bool WriteCache(const OwnFolder& folder, const std::string& name, const FacilityIndex& index, Header h) {
@@ -362,31 +473,39 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
   const AirportOrder& order = index.order();
   const std::vector<uint32_t>& byName = order.byName();
   const uint32_t n = uint32_t(byName.size());
+  const size_t cityCount = order.cities().size();
+  // Each level's entries, and the entry of each city at each level: the
+  // airports' own entries follow from their cities, with no table the size
+  // of the airports per level.
+  std::vector<uint32_t> airportsInCity(cityCount, 0);
+  for (uint32_t i = 0; i < n; ++i) ++airportsInCity[order.CityNumberAt(i)];
   Level levels[4];
   for (int k = 0; k < 4; ++k) {
     Level& level = levels[k];
     if (k == 0) {
       // The cities as the order numbers them.
       level.entries = order.cities();
-      level.bySlot.resize(n);
-      for (uint32_t i = 0; i < n; ++i) level.bySlot[i] = order.CityNumberAt(i);
+      level.ofCity.resize(cityCount);
+      for (size_t c = 0; c < cityCount; ++c) level.ofCity[c] = uint32_t(c);
     } else {
-      // The entry above each entry of the level below, then each airport's
+      // The entry above each entry of the level below, then each city's
       // through its own.
-      const Level& below = levels[k - 1];
+      Level& below = levels[k - 1];
       std::vector<uint32_t> parent(below.entries.size());
       for (size_t d = 0; d < parent.size(); ++d) parent[d] = EntryParent(idx, below.entries[d]);
       NumberDistinct(parent, &level.entries);
-      level.bySlot.resize(n);
-      for (uint32_t i = 0; i < n; ++i) level.bySlot[i] = parent[below.bySlot[i]];
-      levels[k - 1].up = std::move(parent);
+      level.ofCity.resize(cityCount);
+      for (size_t c = 0; c < cityCount; ++c) level.ofCity[c] = parent[below.ofCity[c]];
+      below.up = std::move(parent);
     }
     level.first.assign(level.entries.size() + 1, 0);
-    for (uint32_t i = 0; i < n; ++i) ++level.first[level.bySlot[i] + 1];
+    for (size_t c = 0; c < cityCount; ++c) level.first[level.ofCity[c] + 1] += airportsInCity[c];
     for (size_t d = 1; d < level.first.size(); ++d) level.first[d] += level.first[d - 1];
   }
 
-  Bytes sections[kSections];
+  // The levels' sections are small: made first, for the records to name
+  // where their cities lie.
+  Bytes levelSections[4];
   // From the regions down, for each entry to know where the one above it lies.
   for (int k = 3; k >= 0; --k) {
     const int32_t count = TableCount(str, kLevelTables[k]);
@@ -398,105 +517,154 @@ bool WriteCache(const OwnFolder& folder, const std::string& name, const Facility
     const size_t m = level.entries.size();
     // The entries by folded name (equal ones by offset), for a typed name
     // to be found by halving.
+    std::vector<std::string_view> shown(m);
     std::vector<std::string> folded(m);
-    for (size_t d = 0; d < m; ++d) folded[d] = SearchFoldText(ShownName(EntryName(idx, level.entries[d])));
+    uint64_t textBytes = 0;
+    for (size_t d = 0; d < m; ++d) {
+      shown[d] = ShownName(EntryName(idx, level.entries[d]));
+      folded[d] = SearchFoldText(shown[d]);
+      textBytes += shown[d].size() + 1;
+    }
     std::vector<uint32_t> byFolded(m);
     for (size_t d = 0; d < m; ++d) byFolded[d] = uint32_t(d);
-    std::sort(byFolded.begin(), byFolded.end(),
-              [&](uint32_t a, uint32_t b) { return folded[a] != folded[b] ? folded[a] < folded[b] : a < b; });
+    std::sort(byFolded.begin(), byFolded.end(), [&](uint32_t a, uint32_t b) {
+      const int c = folded[a].compare(folded[b]);
+      return c != 0 ? c < 0 : a < b;
+    });
     // Laid out under the entries above, by name under each.
     const Level* above = k < 3 ? &levels[k + 1] : nullptr;
     std::vector<uint32_t> layout = byFolded;
-    if (above)
+    if (above) {
+      std::vector<uint32_t> aboveRank(m);
+      for (size_t d = 0; d < m; ++d) aboveRank[d] = above->rank[level.up[d]];
       std::stable_sort(layout.begin(), layout.end(),
-                       [&](uint32_t a, uint32_t b) { return above->rank[level.up[a]] < above->rank[level.up[b]]; });
-    Bytes& out = sections[LevelSection(k)];
-    out.resize(4 + 4 * m);
+                       [&](uint32_t a, uint32_t b) { return aboveRank[a] < aboveRank[b]; });
+    }
+    Bytes& out = levelSections[k];
+    out.resize(4 + 4 * m + kLevelHead * m + textBytes);
     PutU32(out.data(), uint32_t(m));
     level.at.resize(m);
     level.rank.resize(m);
+    uint8_t* entry = out.data() + 4 + 4 * m;
     for (size_t r = 0; r < m; ++r) {
       const uint32_t d = layout[r];
       level.rank[d] = uint32_t(r);
-      level.at[d] = uint32_t(out.size());
-      AppendU32(out, level.first[d]);
-      AppendU32(out, level.first[d + 1] - level.first[d]);
-      out.push_back(std::binary_search(listed.begin(), listed.end(), level.entries[d]) ? 1 : 0);
-      AppendU32(out, above ? above->at[level.up[d]] : 0);
-      AppendText(out, EntryName(idx, level.entries[d]));
+      level.at[d] = uint32_t(entry - out.data());
+      PutU32(entry, level.first[d]);
+      PutU32(entry + 4, level.first[d + 1] - level.first[d]);
+      entry[8] = std::binary_search(listed.begin(), listed.end(), level.entries[d]) ? 1 : 0;
+      PutU32(entry + 9, above ? above->at[level.up[d]] : 0);
+      std::memcpy(entry + kLevelHead, shown[d].data(), shown[d].size());
+      entry[kLevelHead + shown[d].size()] = 0;
+      entry += kLevelHead + shown[d].size() + 1;
     }
-    for (size_t r = 0; r < m; ++r) PutU32(out.data() + 4 + 4 * r, level.at[byFolded[r]]);
+    for (size_t r = 0; r < m; ++r) PutU32(out.data() + 4 * r + 4, level.at[byFolded[r]]);
+    // The places in it are 32-bit.
+    if (out.size() > UINT32_MAX) return false;
   }
-  // The rows once, in name order.
-  Bytes& records = sections[SearchCache::kRecords];
-  Bytes& slotIndex = sections[SearchCache::kSlotIndex];
-  BulkVector<uint32_t> recordAt(n);
-  slotIndex.resize(4ull * n);
-  records.reserve(64ull * n);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t airport = byName[i];
-    if (i + kAhead < n) {
-      const char* ahead = EntryName(idx, byName[i + kAhead]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
-    }
-    // The identifier is an entry of its own, found once the airport is in.
-    if (i + kAhead / 2 < n) __builtin_prefetch(EntryAt(idx, EntryIdent(idx, byName[i + kAhead / 2])));
-    recordAt[i] = uint32_t(records.size());
-    PutU32(slotIndex.data() + 4ull * i, recordAt[i]);
-    const std::string_view name = ShownName(EntryName(idx, airport));
-    const std::string_view ident = ShownName(AirportIdentText(idx, airport));
-    records.resize(records.size() + kRecordHead + name.size() + 1 + ident.size() + 1);
-    uint8_t* record = records.data() + recordAt[i];
-    PutU32(record, airport);
-    PutU32(record + 4, levels[0].at[levels[0].bySlot[i]]);
-    uint8_t* text = record + kRecordHead;
-    std::memcpy(text, name.data(), name.size());
-    text[name.size()] = 0;
-    text += name.size() + 1;
-    std::memcpy(text, ident.data(), ident.size());
-    text[ident.size()] = 0;
-    // The places in the file are 32-bit.
-    if (records.size() > UINT32_MAX) return false;
-  }
-  // Each level's airports place by place, by name in each (a stable
-  // counting sort of the name order).
-  for (int k = 0; k < 4; ++k) {
-    const Level& level = levels[k];
-    Bytes& out = sections[GroupsOf(k)];
-    out.resize(4ull * n);
-    std::vector<uint32_t> next(level.first.begin(), level.first.end() - 1);
-    for (uint32_t i = 0; i < n; ++i) PutU32(out.data() + 4ull * next[level.bySlot[i]]++, recordAt[i]);
-  }
-  // The place in the name order of each airport, by its bit in the order's
-  // map of airport offsets.
-  if (n > 0) {
-    // Only the airports' own places are set and read.
-    BulkVector<uint32_t> slotOf((size_t(order.lastAirport() - order.firstAirport()) >> order.markShift()) + 1);
-    for (uint32_t i = 0; i < n; ++i) slotOf[(byName[i] - order.firstAirport()) >> order.markShift()] = i;
-    Bytes& identOrder = sections[SearchCache::kIdentOrder];
-    identOrder.resize(4 * order.identCount());
-    for (size_t i = 0; i < order.identCount(); ++i)
-      PutU32(identOrder.data() + 4 * i,
-             slotOf[(order.IdentOrderAirport(i) - order.firstAirport()) >> order.markShift()]);
-  }
-  for (uint32_t slot : order.foldedNames()) AppendU32(sections[SearchCache::kFoldedNames], slot);
-  for (const Bytes& section : sections)
-    if (section.size() > UINT32_MAX) return false;  // the places in it are 32-bit
 
-  std::vector<std::span<const uint8_t>> body;
-  for (int s = 0; s < kSections; ++s) {
-    h.size[s] = sections[s].size();
-    body.emplace_back(sections[s]);
-  }
-  const std::vector<uint8_t> hashes = BlockHashes(body);
-  h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
-  std::vector<uint8_t> head(kHeaderBytes);
-  PutHeader(head.data(), h);
-  std::vector<std::span<const uint8_t>> pieces = {head};
-  for (const Bytes& section : sections) pieces.emplace_back(section);
-  pieces.emplace_back(hashes);
-  return ReplaceFile(folder, name, h.pair, pieces);
+  // Where each section lies in the body. The records' size is known once
+  // they are made; the sections after them are placed then.
+  uint64_t at[kSections] = {};
+  h.size[SearchCache::kSlotIndex] = 4ull * n;
+  h.size[SearchCache::kIdentOrder] = 4ull * order.identCount();
+  for (int k = 0; k < 4; ++k) h.size[LevelSection(k)] = levelSections[k].size();
+  for (int s = 1; s <= SearchCache::kRecords; ++s) at[s] = at[s - 1] + h.size[s - 1];
+
+  return ReplaceFileBy(folder, name, h.pair, [&](int fd) {
+    BodyWriter body(fd);
+    for (int k = 0; k < 4; ++k) {
+      if (!body.Write(at[LevelSection(k)], levelSections[k].data(), levelSections[k].size())) return false;
+      levelSections[k] = Bytes();
+    }
+    // The rows once, in name order, made and written a piece at a time
+    // through one buffer; the slot index keeps where each one lies.
+    Bytes slotIndex(4ull * n);
+    constexpr size_t kPieceBytes = size_t(1) << 20;
+    constexpr size_t kLongestRecord = kRecordHead + 2 * (kMaxNameBytes + 1);
+    Bytes piece(kPieceBytes + kLongestRecord);
+    uint64_t recordsSize = 0;
+    size_t used = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t airport = byName[i];
+      // The airport's entry from its head, where its identifier's place
+      // lies, through the first bytes of its name: the head and the name
+      // are on different cache lines for half the entries.
+      if (i + kAhead < n) {
+        const uint8_t* ahead = EntryAt(idx, byName[i + kAhead]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+      }
+      // The identifier is an entry of its own, found once the airport is in:
+      // its text, not its head.
+      if (i + kAhead / 2 < n) {
+        const uint32_t identEntry = EntryIdent(idx, byName[i + kAhead / 2]);
+        if (identEntry != 0) __builtin_prefetch(EntryName(idx, identEntry));
+      }
+      PutU32(slotIndex.data() + 4ull * i, uint32_t(recordsSize + used));
+      const std::string_view name = ShownName(EntryName(idx, airport));
+      const std::string_view ident = ShownName(AirportIdentText(idx, airport));
+      uint8_t* record = piece.data() + used;
+      PutU32(record, airport);
+      PutU32(record + 4, levels[0].at[order.CityNumberAt(i)]);
+      uint8_t* text = record + kRecordHead;
+      std::memcpy(text, name.data(), name.size());
+      text[name.size()] = 0;
+      text += name.size() + 1;
+      std::memcpy(text, ident.data(), ident.size());
+      text[ident.size()] = 0;
+      used = size_t(text + ident.size() + 1 - piece.data());
+      // The places in the file are 32-bit.
+      if (recordsSize + used > UINT32_MAX) return false;
+      if (used >= kPieceBytes || i + 1 == n) {
+        if (!body.Write(at[SearchCache::kRecords] + recordsSize, piece.data(), used)) return false;
+        recordsSize += used;
+        used = 0;
+      }
+    }
+    piece = Bytes();
+    h.size[SearchCache::kRecords] = recordsSize;
+    for (int k = 0; k < 4; ++k) h.size[GroupsOf(k)] = 4ull * n;
+    h.size[SearchCache::kFoldedNames] = 4ull * order.foldedNames().size();
+    for (int s = SearchCache::kRecords + 1; s < kSections; ++s) at[s] = at[s - 1] + h.size[s - 1];
+    if (!body.Write(at[SearchCache::kSlotIndex], slotIndex.data(), slotIndex.size())) return false;
+
+    // Each level's airports place by place, by name in each (a stable
+    // counting sort of the name order), made in turn in one buffer.
+    Bytes scratch(4ull * n);
+    for (int k = 0; k < 4; ++k) {
+      const Level& level = levels[k];
+      std::vector<uint32_t> next(level.first.begin(), level.first.end() - 1);
+      for (uint32_t i = 0; i < n; ++i)
+        std::memcpy(scratch.data() + 4ull * next[level.ofCity[order.CityNumberAt(i)]]++, slotIndex.data() + 4ull * i,
+                    4);
+      if (!body.Write(at[GroupsOf(k)], scratch.data(), scratch.size())) return false;
+    }
+    // The place in the name order of each airport in the identifier order,
+    // through each airport's rank among the airports by offset; the slot
+    // index, written, holds the places by rank.
+    if (n > 0) {
+      const AirportRanks rankOf(order);
+      for (uint32_t i = 0; i < n; ++i) PutU32(slotIndex.data() + 4ull * rankOf(byName[i]), i);
+      for (size_t i = 0; i < order.identCount(); ++i)
+        std::memcpy(scratch.data() + 4 * i, slotIndex.data() + 4ull * rankOf(order.IdentOrderAirport(i)), 4);
+      if (!body.Write(at[SearchCache::kIdentOrder], scratch.data(), 4 * order.identCount())) return false;
+    }
+    slotIndex = Bytes();
+    scratch = Bytes();
+    Bytes foldedNames;
+    for (uint32_t slot : order.foldedNames()) AppendU32(foldedNames, slot);
+    if (!body.Write(at[SearchCache::kFoldedNames], foldedNames.data(), foldedNames.size())) return false;
+
+    const uint64_t bodySize = at[kSections - 1] + h.size[kSections - 1];
+    std::vector<uint8_t> hashes;
+    if (!body.Hashes(bodySize, &hashes) || !WriteAllAt(fd, hashes.data(), hashes.size(), kHeaderBytes + bodySize))
+      return false;
+    h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
+    std::vector<uint8_t> head(kHeaderBytes);
+    PutHeader(head.data(), h);
+    return WriteAllAt(fd, head.data(), head.size(), 0);
+  });
 }
 
 }  // namespace

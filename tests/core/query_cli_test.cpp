@@ -1078,13 +1078,15 @@ TEST_F(QueryTool, CacheThatCannotBeWrittenIsNoError) {
   std::vector<std::string> noCache = q;
   noCache.push_back("--no-cache");
   int answered = 0, withoutCache = 0;
-  for (rlim_t mb = 10; mb <= 40; mb += 2) {
-    SCOPED_TRACE(std::to_string(mb) + " MB");
+  // Half a megabyte a step where the search starts to answer: the cache
+  // of the sample takes about one more than the search alone.
+  for (rlim_t kb = 10 << 10; kb <= 40 << 10; kb += kb < (24 << 10) ? 512 : 2048) {
+    SCOPED_TRACE(std::to_string(kb) + " KB");
     TempDir home;
-    const ToolResult files = RunToolLimited(noCache, home.path(), RLIMIT_AS, mb << 20);
+    const ToolResult files = RunToolLimited(noCache, home.path(), RLIMIT_AS, kb << 10);
     if (files.status != 0) continue;
     ++answered;
-    const ToolResult r = RunToolLimited(q, home.path(), RLIMIT_AS, mb << 20);
+    const ToolResult r = RunToolLimited(q, home.path(), RLIMIT_AS, kb << 10);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out == files.out);
     EXPECT_EQ(r.err, files.err);

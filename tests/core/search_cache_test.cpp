@@ -228,6 +228,17 @@ class SearchCacheWorlds : public ::testing::Test {
     ASSERT_EQ(wexo::testing::OpenPairMessage(WinePrefix(), folder, index), "");
     const std::string cachePath = m_cacheHome / "search.cache";
     ASSERT_TRUE(WriteSearchCache(cachePath, WinePrefix(), folder, index));
+    {
+      // Every block's hash and the header as a reader checks them, whatever
+      // blocks the questions below happen to read: sealing the file again
+      // (hashes taken anew over the body in one pass) changes no byte.
+      std::ifstream in(cachePath, std::ios::binary);
+      const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<uint8_t> sealed = written;
+      SealSearchCache(sealed, WinePrefix(), folder);
+      EXPECT_GT(written.size(), 8192u);
+      EXPECT_TRUE(sealed == written);
+    }
     size_t rows = 0;
     for (const Question& question : kQuestions) {
       std::vector<std::string> names;
