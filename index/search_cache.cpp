@@ -707,17 +707,19 @@ bool WriteAsAnAid(Write write) {
   }
 }
 
-}  // namespace
-
-bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
-                      const FacilityIndex& index, std::string* distrust) {
+// Writes the file of the pair of `index` at `cachePath` by `write(folder,
+// name, header)`, unless the file there is already this pair's: in the
+// user's private folder (made when missing), only while the folder and file
+// are the user's alone (else *distrust says why), and only for a pair
+// settled and still as read. With `sweep`, the folder's abandoned and
+// unused files are removed first.
+template <class Write>
+bool WritePairFile(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                   const FacilityIndex& index, bool sweep, std::string* distrust, Write write) {
   if (distrust) distrust->clear();
   if (cachePath.empty()) return false;
-  const std::optional<Header> pair = PairHeader(index, simFolder);
+  std::optional<Header> pair = PairHeader(index, simFolder);
   if (!pair) return false;
-  const Header& h = *pair;
-  const int32_t tableCount = AirportCount(index.strIndex.get());
-  if (tableCount < 0 || index.order().size() != size_t(tableCount)) return false;
   const auto split = SplitCachePath(cachePath);
   const std::string& folderPath = split.first;
   const std::string& name = split.second;
@@ -728,19 +730,34 @@ bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, co
     if (distrust) *distrust = why;
     return false;
   }
-  Sweep(folder, true);
+  if (sweep) Sweep(folder, true);
   {
     OpenedFile existing;
     Header old;
-    if (folder.OpenFile(name, kMaxCacheBytes, &existing, &why) && IsCurrent(existing, simFolder, h.pair, &old))
+    if (folder.OpenFile(name, kMaxCacheBytes, &existing, &why) && IsCurrent(existing, simFolder, pair->pair, &old))
       return true;
     if (!why.empty()) {
       if (distrust) *distrust = why;
       return false;
     }
   }
-  if (!PairSettledAsRead(prefix, index, h)) return false;
-  return WriteAsAnAid([&] { return WriteCache(folder, name, index, h); });
+  if (!PairSettledAsRead(prefix, index, *pair)) return false;
+  return WriteAsAnAid([&] { return write(folder, name, *pair); });
+}
+
+}  // namespace
+
+bool WriteSearchCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
+                      const FacilityIndex& index, std::string* distrust) {
+  const int32_t tableCount = AirportCount(index.strIndex.get());
+  if (tableCount < 0 || index.order().size() != size_t(tableCount)) {
+    if (distrust) distrust->clear();
+    return false;
+  }
+  return WritePairFile(cachePath, prefix, simFolder, index, true, distrust,
+                       [&](const OwnFolder& folder, const std::string& name, const Header& h) {
+                         return WriteCache(folder, name, index, h);
+                       });
 }
 
 int64_t CacheClockNow() { return NowTicks(); }
@@ -833,40 +850,21 @@ bool WriteFactsCache(const std::string& cachePath, const WinePrefix& prefix, con
 
 bool WriteOrderCache(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder,
                      const FacilityIndex& index, std::string* distrust) {
-  if (distrust) distrust->clear();
-  if (cachePath.empty() || index.order().size() == 0) return false;
-  std::optional<Header> pair = PairHeader(index, simFolder);
-  if (!pair) return false;
-  Header& h = *pair;
-  const auto [folderPath, name] = SplitCachePath(cachePath);
-  if (name.empty()) return false;
-  OwnFolder folder;
-  std::string why;
-  if (!folder.Open(folderPath, true, &why)) {
-    if (distrust) *distrust = why;
+  if (index.order().size() == 0) {
+    if (distrust) distrust->clear();
     return false;
   }
-  {
-    OpenedFile existing;
-    Header old;
-    if (folder.OpenFile(name, kMaxCacheBytes, &existing, &why) && IsCurrent(existing, simFolder, h.pair, &old))
-      return true;
-    if (!why.empty()) {
-      if (distrust) *distrust = why;
-      return false;
-    }
-  }
-  if (!PairSettledAsRead(prefix, index, h)) return false;
-  return WriteAsAnAid([&, &folder = folder, &name = name] {
-    const BulkVector<uint8_t> order = AirportOrderBytes(index.order());
-    if (order.size() > kMaxCacheBytes) return false;
-    h.size[SearchCache::kOrder] = order.size();
-    const std::vector<uint8_t> hashes = BlockHashes({order});
-    h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
-    std::vector<uint8_t> head(kHeaderBytes);
-    PutHeader(head.data(), h);
-    return ReplaceFile(folder, name, h.pair, {head, order, hashes});
-  });
+  return WritePairFile(cachePath, prefix, simFolder, index, false, distrust,
+                       [&](const OwnFolder& folder, const std::string& name, Header h) {
+                         const BulkVector<uint8_t> order = AirportOrderBytes(index.order());
+                         if (order.size() > kMaxCacheBytes) return false;
+                         h.size[SearchCache::kOrder] = order.size();
+                         const std::vector<uint8_t> hashes = BlockHashes({order});
+                         h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
+                         std::vector<uint8_t> head(kHeaderBytes);
+                         PutHeader(head.data(), h);
+                         return ReplaceFile(folder, name, h.pair, {head, order, hashes});
+                       });
 }
 
 KeptOrder KeptOrderAt(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder) {
