@@ -2,8 +2,8 @@
 // pair takes it and gets the order it would have worked out, whatever the
 // identifiers; an open of other files does not; and no bytes of the file,
 // however crafted, make an open take numbers that disagree with the pair.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
