@@ -546,6 +546,8 @@ class AirportOrderBuilder {
   }
 };
 
+static_assert(AirportOrderMostBytes(0) == AirportOrderBuilder::kKeptHead);
+
 AirportOrder BuildAirportOrder(const MappedFile* indexFile, const std::vector<uint64_t>& airportsByOffset) {
   return AirportOrderBuilder::Build(indexFile, airportsByOffset);
 }

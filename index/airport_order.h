@@ -42,6 +42,10 @@ AirportOrder BuildAirportOrder(const MappedFile* indexFile, const std::vector<ui
 // the names that fold. Four bytes each, little-endian.
 BulkVector<uint8_t> AirportOrderBytes(const AirportOrder& order);
 
+// The most bytes AirportOrderBytes gives for `airports` airports: a file
+// holding more is no order of theirs, and is not read.
+constexpr size_t AirportOrderMostBytes(size_t airports) { return 16 + 4 * 5 * airports; }
+
 // The order AirportOrderBytes gave, for the validated pair whose INDEX_FILE
 // and airports (as ValidatePair gives them) are these. False, `order` left
 // as it was, unless the bytes list each airport exactly once in each order,

@@ -1111,8 +1111,9 @@ bool SearchCache::Order(const MappedFile* indexFile, const MappedFile* strIndex,
                         const std::vector<uint64_t>& airportsByOffset, AirportOrder* order) {
   // Bytes read from memory or from files since changed are not the files
   // the order was kept for.
-  if (!m_open || m_damaged || m_size[kOrder] == 0 || !MappedFileReadFromDisk(indexFile) ||
-      !MappedFileReadFromDisk(strIndex) || !SamePair(m_pair, {indexFile->info, strIndex->info}))
+  if (!m_open || m_damaged || m_size[kOrder] == 0 || m_size[kOrder] > AirportOrderMostBytes(airportsByOffset.size()) ||
+      !MappedFileReadFromDisk(indexFile) || !MappedFileReadFromDisk(strIndex) ||
+      !SamePair(m_pair, {indexFile->info, strIndex->info}))
     return false;
   std::vector<uint64_t> blocks;
   for (uint64_t b = (m_at[kOrder] - kHeaderBytes) / kBlockBytes;
