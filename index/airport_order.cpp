@@ -401,26 +401,9 @@ class AirportOrderBuilder {
     take(order.m_cities, cityCount);
     take(order.m_cityByName, n);
 
-    // Each airport's place among the airports by offset, from its mark: the
-    // marks of the airports, and how many lie before each word of them.
-    const size_t marks = (size_t(order.m_lastAirport - order.m_firstAirport) >> order.m_markShift) + 1;
-    std::vector<uint64_t> isAirport((marks + 63) / 64);
-    for (const uint64_t a : byOffset) {
-      const size_t m = size_t(uint32_t(a >> 32) - order.m_firstAirport) >> order.m_markShift;
-      isAirport[m >> 6] |= uint64_t(1) << (m & 63);
-    }
-    std::vector<uint32_t> before(isAirport.size());
-    for (size_t w = 1; w < isAirport.size(); ++w) before[w] = before[w - 1] + uint32_t(std::popcount(isAirport[w - 1]));
-    constexpr uint32_t kNone = UINT32_MAX;
-    // The place the mark of `offset` gives, if an airport has that mark;
-    // the airport there is `offset` itself only if its offset is.
-    auto markedPlace = [&](uint32_t offset) {
-      if (offset < order.m_firstAirport || offset > order.m_lastAirport) return kNone;
-      const size_t m = size_t(offset - order.m_firstAirport) >> order.m_markShift;
-      const uint64_t word = isAirport[m >> 6], bit = uint64_t(1) << (m & 63);
-      if (!(word & bit)) return kNone;
-      return before[m >> 6] + uint32_t(std::popcount(word & (bit - 1)));
-    };
+    // Each airport's place among the airports by offset, from its mark.
+    const AirportRanks ranks(order, byOffset);
+    constexpr uint32_t kNone = AirportRanks::kNone;
     // Each offset's place, some offsets ahead of its check against the
     // airports: the places are far apart in memory, and the checks should
     // not wait on them one by one.
@@ -428,11 +411,11 @@ class AirportOrderBuilder {
     uint32_t ahead[kAhead];
     auto placesOf = [&](const auto& offsets, size_t count, auto&& use) {
       auto offsetAt = [&](size_t i) { return uint32_t(offsets[i]) & ~AirportOrder::kSameIdentBit; };
-      for (size_t i = 0; i < std::min(kAhead, count); ++i) ahead[i] = markedPlace(offsetAt(i));
+      for (size_t i = 0; i < std::min(kAhead, count); ++i) ahead[i] = ranks.MarkedRank(offsetAt(i));
       for (size_t i = 0; i < count; ++i) {
         const uint32_t k = ahead[i % kAhead];
         if (i + kAhead < count) {
-          const uint32_t next = ahead[i % kAhead] = markedPlace(offsetAt(i + kAhead));
+          const uint32_t next = ahead[i % kAhead] = ranks.MarkedRank(offsetAt(i + kAhead));
           if (next != kNone) __builtin_prefetch(&byOffset[next]);
         }
         if (k == kNone || uint32_t(byOffset[k] >> 32) != offsetAt(i) || !use(i, k)) return false;
@@ -545,6 +528,32 @@ class AirportOrderBuilder {
     for (size_t k = 0; k < n; ++k) cityByName[uint32_t(byCity[k])] = numberOf[found[k]];
   }
 };
+
+AirportRanks::AirportRanks(const AirportOrder& span, SpanOnly)
+    : m_first(span.firstAirport()),
+      m_last(span.lastAirport()),
+      m_shift(span.markShift()),
+      m_words(((size_t(m_last - m_first) >> m_shift) >> 6) + 1, 0),
+      m_before(m_words.size()) {}
+
+AirportRanks::AirportRanks(const AirportOrder& order) : AirportRanks(order, SpanOnly{}) {
+  for (const uint32_t airport : order.byName()) Mark(airport);
+  Count();
+}
+
+AirportRanks::AirportRanks(const AirportOrder& span, const std::vector<uint64_t>& airportsByOffset)
+    : AirportRanks(span, SpanOnly{}) {
+  for (const uint64_t a : airportsByOffset) Mark(uint32_t(a >> 32));
+  Count();
+}
+
+void AirportRanks::Count() {
+  uint32_t count = 0;
+  for (size_t w = 0; w < m_words.size(); ++w) {
+    m_before[w] = count;
+    count += uint32_t(std::popcount(m_words[w]));
+  }
+}
 
 static_assert(AirportOrderMostBytes(0) == AirportOrderBuilder::kKeptHead);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Working out an index's AirportOrder, and the case folding it shares with
 // the comparisons.
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +57,44 @@ constexpr size_t AirportOrderMostBytes(size_t airports) { return 16 + 4 * 5 * ai
 // (telling it would cost the sort the bytes are kept to spare).
 bool AirportOrderFromBytes(const uint8_t* bytes, size_t size, const MappedFile* indexFile,
                            const std::vector<uint64_t>& airportsByOffset, AirportOrder* order);
+
+// Each airport's rank among the airports by offset, from its mark in a
+// map of their offsets (AirportMarks' bits): a count of the marks before
+// each 64 and those below it in its own. Some hundred KB at a million
+// airports, where a table by offset would take tens of MB of fresh memory.
+class AirportRanks {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // The airports of `order`.
+  explicit AirportRanks(const AirportOrder& order);
+  // The airports of a validated pair (as ValidatePair gives them), in the
+  // span of offsets and under the shift `span` gives.
+  AirportRanks(const AirportOrder& span, const std::vector<uint64_t>& airportsByOffset);
+  // The rank of `airport`, one of the airports the map was made of.
+  uint32_t operator()(uint32_t airport) const {
+    const size_t bit = Bit(airport);
+    return m_before[bit >> 6] + uint32_t(std::popcount(m_words[bit >> 6] & ((uint64_t(1) << (bit & 63)) - 1)));
+  }
+  // The rank of the airport whose mark `offset` has; kNone outside the
+  // span or for a mark no airport has. That airport's offset is `offset`
+  // only if it is: whatever else lies within the mark's bytes has its mark.
+  uint32_t MarkedRank(uint32_t offset) const {
+    if (offset < m_first || offset > m_last) return kNone;
+    const size_t bit = Bit(offset);
+    return (m_words[bit >> 6] >> (bit & 63) & 1) ? (*this)(offset) : kNone;
+  }
+
+ private:
+  struct SpanOnly {};
+  AirportRanks(const AirportOrder& span, SpanOnly);
+  void Mark(uint32_t airport) { m_words[Bit(airport) >> 6] |= uint64_t(1) << (Bit(airport) & 63); }
+  void Count();
+  size_t Bit(uint32_t airport) const { return size_t(airport - m_first) >> m_shift; }
+  uint32_t m_first, m_last;
+  int m_shift;
+  std::vector<uint64_t> m_words;
+  std::vector<uint32_t> m_before;
+};
 
 // A set of airports of one order, one bit each, for the length of one
 // search or ordering: marking the rows found one way and walking another

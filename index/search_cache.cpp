@@ -432,38 +432,6 @@ void NumberDistinct(std::vector<uint32_t>& of, std::vector<uint32_t>* entries) {
   }
 }
 
-// Each airport's rank among the airports by offset, from its bit in a map
-// of their offsets as the order's marks place them: a count of the bits
-// before each 64 and those below it in its own. Some hundred KB at a
-// million airports, where a table by offset would take tens of MB of fresh
-// memory.
-class AirportRanks {
- public:
-  explicit AirportRanks(const AirportOrder& order)
-      : m_first(order.firstAirport()),
-        m_shift(order.markShift()),
-        m_words(((size_t(order.lastAirport() - m_first) >> m_shift) >> 6) + 1, 0),
-        m_before(m_words.size()) {
-    for (uint32_t airport : order.byName()) m_words[Bit(airport) >> 6] |= uint64_t(1) << (Bit(airport) & 63);
-    uint32_t count = 0;
-    for (size_t w = 0; w < m_words.size(); ++w) {
-      m_before[w] = count;
-      count += uint32_t(std::popcount(m_words[w]));
-    }
-  }
-  uint32_t operator()(uint32_t airport) const {
-    const size_t bit = Bit(airport);
-    return m_before[bit >> 6] + uint32_t(std::popcount(m_words[bit >> 6] & ((uint64_t(1) << (bit & 63)) - 1)));
-  }
-
- private:
-  size_t Bit(uint32_t airport) const { return size_t(airport - m_first) >> m_shift; }
-  uint32_t m_first;
-  int m_shift;
-  std::vector<uint64_t> m_words;
-  std::vector<uint32_t> m_before;
-};
-
 // Builds the cache of `index`, whose pair `h` names, and writes it as
 // `name` in `folder`.
 bool WriteCache(const OwnFolder& folder, const std::string& name, const FacilityIndex& index, Header h) {
