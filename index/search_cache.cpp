@@ -338,6 +338,24 @@ bool ReplaceFile(const OwnFolder& folder, const std::string& name, const PairVer
   });
 }
 
+// Writes a file of the header `h` and these sections alone (in the order
+// the sections lie), then their blocks' hashes, as ReplaceFile.
+bool ReplaceWithSections(const OwnFolder& folder, const std::string& name, Header h,
+                         const std::vector<std::pair<SearchCache::Section, std::span<const uint8_t>>>& sections) {
+  std::vector<std::span<const uint8_t>> body;
+  for (const auto& [section, bytes] : sections) {
+    h.size[section] = bytes.size();
+    body.push_back(bytes);
+  }
+  const std::vector<uint8_t> hashes = BlockHashes(body);
+  h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
+  std::vector<uint8_t> head(kHeaderBytes);
+  PutHeader(head.data(), h);
+  body.insert(body.begin(), head);
+  body.push_back(hashes);
+  return ReplaceFile(folder, name, h.pair, body);
+}
+
 // The body of a cache file, written piece by piece at each piece's place as
 // soon as the piece is made, in whatever order, each byte once: the memory
 // of a section is used again for the next one instead of the whole file
@@ -806,13 +824,7 @@ bool WriteFactsCache(const std::string& cachePath, const WinePrefix& prefix, con
         return false;
       }
     }
-    h.size[SearchCache::kFactsFiles] = files.size();
-    h.size[SearchCache::kFacts] = facts.size();
-    const std::vector<uint8_t> hashes = BlockHashes({files, facts});
-    h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
-    std::vector<uint8_t> head(kHeaderBytes);
-    PutHeader(head.data(), h);
-    return ReplaceFile(folder, name, h.pair, {head, files, facts, hashes});
+    return ReplaceWithSections(folder, name, h, {{SearchCache::kFactsFiles, files}, {SearchCache::kFacts, facts}});
   });
 }
 
@@ -822,17 +834,12 @@ bool WriteOrderCache(const std::string& cachePath, const WinePrefix& prefix, con
     if (distrust) distrust->clear();
     return false;
   }
-  return WritePairFile(cachePath, prefix, simFolder, index, false, distrust,
-                       [&](const OwnFolder& folder, const std::string& name, Header h) {
-                         const BulkVector<uint8_t> order = AirportOrderBytes(index.order());
-                         if (order.size() > kMaxCacheBytes) return false;
-                         h.size[SearchCache::kOrder] = order.size();
-                         const std::vector<uint8_t> hashes = BlockHashes({order});
-                         h.hashesHash = XXH3_64bits(hashes.data(), hashes.size());
-                         std::vector<uint8_t> head(kHeaderBytes);
-                         PutHeader(head.data(), h);
-                         return ReplaceFile(folder, name, h.pair, {head, order, hashes});
-                       });
+  return WritePairFile(
+      cachePath, prefix, simFolder, index, false, distrust,
+      [&](const OwnFolder& folder, const std::string& name, const Header& h) {
+        const BulkVector<uint8_t> order = AirportOrderBytes(index.order());
+        return order.size() <= kMaxCacheBytes && ReplaceWithSections(folder, name, h, {{SearchCache::kOrder, order}});
+      });
 }
 
 KeptOrder KeptOrderAt(const std::string& cachePath, const WinePrefix& prefix, const std::string& simFolder) {
@@ -1083,12 +1090,7 @@ bool SearchCache::Order(const MappedFile* indexFile, const MappedFile* strIndex,
       !MappedFileReadFromDisk(indexFile) || !MappedFileReadFromDisk(strIndex) ||
       !SamePair(m_pair, {indexFile->info, strIndex->info}))
     return false;
-  std::vector<uint64_t> blocks;
-  for (uint64_t b = (m_at[kOrder] - kHeaderBytes) / kBlockBytes;
-       b <= (SectionEnd(kOrder) - 1 - kHeaderBytes) / kBlockBytes && b < m_blockCount; ++b)
-    blocks.push_back(b);
-  if (!ReadBlocks(std::move(blocks))) return false;
-  const uint8_t* bytes = Bytes(m_at[kOrder], m_size[kOrder]);
+  const uint8_t* bytes = WholeSection(kOrder);
   if (!bytes) return false;
   if (!AirportOrderFromBytes(bytes, size_t(m_size[kOrder]), indexFile, airportsByOffset, order)) {
     Damaged();
@@ -1133,16 +1135,19 @@ const uint8_t* SearchCache::Facts(uint64_t* size) {
     if (there != wasThere) return nullptr;
     if (there && (!SameFileVersion(then, now) || ChangedNear({then, then}, CacheTime(m_file.st)))) return nullptr;
   }
-  // The facts are read whole: their blocks in runs, one read each.
-  std::vector<uint64_t> blocks;
-  if (m_size[kFacts] > 0)
-    for (uint64_t b = (m_at[kFacts] - kHeaderBytes) / kBlockBytes;
-         b <= (SectionEnd(kFacts) - 1 - kHeaderBytes) / kBlockBytes && b < m_blockCount; ++b)
-      blocks.push_back(b);
-  if (!ReadBlocks(std::move(blocks))) return nullptr;
-  const uint8_t* facts = Bytes(m_at[kFacts], m_size[kFacts]);
+  const uint8_t* facts = WholeSection(kFacts);
   if (facts) *size = m_size[kFacts];
   return facts;
+}
+
+const uint8_t* SearchCache::WholeSection(Section s) {
+  std::vector<uint64_t> blocks;
+  if (m_size[s] > 0)
+    for (uint64_t b = (m_at[s] - kHeaderBytes) / kBlockBytes;
+         b <= (SectionEnd(s) - 1 - kHeaderBytes) / kBlockBytes && b < m_blockCount; ++b)
+      blocks.push_back(b);
+  if (!ReadBlocks(std::move(blocks))) return nullptr;
+  return Bytes(m_at[s], m_size[s]);
 }
 
 uint32_t SearchCache::U32(Section section, uint64_t index) {

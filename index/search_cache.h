@@ -225,6 +225,9 @@ class SearchCache {
   uint8_t* Block(uint64_t block);
   uint32_t U32(Section section, uint64_t index);
   const char* TextIn(uint64_t at, Section section);
+  // A section's bytes whole, its blocks read in runs, one read each; null
+  // on damage.
+  const uint8_t* WholeSection(Section s);
   const uint8_t* RecordHead(uint64_t at);
   const char* RecordName(uint64_t at);
   bool ReadRecord(uint64_t at, Record* record);
