@@ -83,23 +83,12 @@ void SimulatorLoader::Post(std::function<void()> f) {
     f();
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    m_posted.push_back(std::move(f));
-  }
-  // The work itself goes through the queue above, whose lock orders the
-  // handoff where every thread checker sees it; the window thread is only
-  // woken here.
+  m_posted.Add(std::move(f));
   QMetaObject::invokeMethod(this, &SimulatorLoader::RunPosted, Qt::QueuedConnection);
 }
 
 void SimulatorLoader::RunPosted() {
-  std::deque<std::function<void()>> work;
-  {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    work.swap(m_posted);
-  }
-  for (std::function<void()>& step : work) {
+  for (std::function<void()>& step : m_posted.TakeAll()) {
     // What a stopped loader posted before it stopped is dropped: the window
     // is closing.
     if (m_stopped) return;

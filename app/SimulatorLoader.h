@@ -9,7 +9,6 @@
 #include <QObject>
 #include <array>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "app/PostedWork.h"
 #include "index/airport_search.h"
 #include "index/facility_index.h"
 #include "platform/host_path.h"
@@ -104,8 +104,7 @@ class SimulatorLoader : public QObject {
   bool m_closing = false;
   bool m_stopped = false;  // window thread only
   bool m_here = false;     // LoadHere is running: steps are handed over at once
-  std::mutex m_postMutex;
-  std::deque<std::function<void()>> m_posted;
+  PostedWork m_posted;
 };
 
 // What opening a simulator's index pair gave: the paths used (empty when

@@ -201,20 +201,12 @@ void XAirportFactsRow::StartReading(std::shared_ptr<const wexo::FacilityIndex> i
 }
 
 void XAirportFactsRow::PostToWindow(std::function<void()> f) {
-  {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    m_posted.push_back(std::move(f));
-  }
+  m_posted.Add(std::move(f));
   QMetaObject::invokeMethod(this, &XAirportFactsRow::RunPosted, Qt::QueuedConnection);
 }
 
 void XAirportFactsRow::RunPosted() {
-  std::deque<std::function<void()>> work;
-  {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    work.swap(m_posted);
-  }
-  for (std::function<void()>& step : work) step();
+  for (std::function<void()>& step : m_posted.TakeAll()) step();
 }
 
 void XAirportFactsRow::ReadingDone(unsigned generation, std::shared_ptr<const wexo::AirportFactsTable> table) {

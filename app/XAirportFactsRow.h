@@ -7,14 +7,13 @@
 // shown; its controls enable once the facts are complete.
 #include <QWidget>
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "app/PostedWork.h"
 #include "facility/airport_facts.h"
 #include "facility/facts_filter.h"
 #include "index/facility_index.h"
@@ -116,8 +115,7 @@ class XAirportFactsRow : public QWidget {
   void RunPosted();
 
   std::thread m_worker;
-  std::mutex m_postMutex;
-  std::deque<std::function<void()>> m_posted;
+  PostedWork m_posted;
   std::atomic<bool> m_cancel{false};
   unsigned m_generation = 0;
 };
